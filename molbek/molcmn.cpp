@@ -1,0 +1,28 @@
+// What molbek's three plug-ins share: their constant record values, About box and extension test.
+#include "molcmn.h"
+
+#include "PlugText.h"
+#include "SysUtils.h"
+
+const char* const MolbekCopyright = "Copyright (c) 2027 The molbek developers";
+
+void FillStandardPlugInInfo(PPlugInInfo Info, const TStandardPlugIn& PlugIn, TGetPlugInFunc GetPlugInFunc) {
+  WritePlugInText(Info->Name, PlugIn.Name);
+  WritePlugInText(Info->Description, PlugIn.Description);
+  Info->PlugInKind = PlugInKindArchive;
+  WritePlugInText(Info->TypeName, PlugIn.TypeName);
+  WritePlugInText(Info->Extension, PlugIn.Extension);
+  Info->Reserved = 0;
+  Info->Flags = piStandardArc;
+  Info->GetPlugInFunc = GetPlugInFunc;
+}
+
+int ShowStandardAbout(HWND Wnd, const TStandardPlugIn& PlugIn) {
+  std::string Text = std::string(PlugIn.AboutFirstLine) + "\r\n\r\nVelgrane Project.\r\n" + MolbekCopyright;
+  MessageBoxA(Wnd, Text.c_str(), "Velgrane Tessivant Standart archive operations Plug-In", MB_ICONINFORMATION | MB_OK);
+  return prOk;
+}
+
+int TestStandardExtension(const char* FileName, const TStandardPlugIn& PlugIn) {
+  return AnsiUpperCase(ExtractFileExt(FileName)) == std::string(".") + PlugIn.Extension ? prOk : prNo;
+}

@@ -1,0 +1,127 @@
+// Class library of the platform layer: string lists and streams.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Handles.h"
+#include "SysUtils.h"
+
+// A list of strings, each with an untyped object pointer that the list does not own.
+// Sorted lists keep their order on Add and answer Find by binary search.
+class TStringList {
+ public:
+  enum TDuplicates { dupIgnore, dupAccept, dupError };
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const std::string& operator[](int Index) const { return FItems[CheckIndex(Index)].Text; }
+  const std::string& Strings(int Index) const { return (*this)[Index]; }
+  void SetString(int Index, std::string S);
+  void* Objects(int Index) const { return FItems[CheckIndex(Index)].Object; }
+  void SetObject(int Index, void* Object) { FItems[CheckIndex(Index)].Object = Object; }
+
+  int Add(std::string S) { return AddObject(std::move(S), nullptr); }
+  int AddObject(std::string S, void* Object);
+  void Insert(int Index, std::string S, void* Object = nullptr);
+  void Delete(int Index);
+  void Clear() { FItems.clear(); }
+  void Assign(const TStringList& Source) { FItems = Source.FItems; }
+
+  int IndexOf(const std::string& S) const;
+  // Sorted lists only: the index of S, or where it would be inserted.
+  bool Find(const std::string& S, int& Index) const;
+
+  bool Sorted() const { return FSorted; }
+  void SetSorted(bool Value);
+  TDuplicates Duplicates = dupIgnore;
+  bool CaseSensitive = false;
+  void Sort();
+
+  // Lines separated by CR LF; reading also accepts a lone CR or LF.
+  std::string Text() const;
+  void SetText(const std::string& Text);
+  void LoadFromFile(const std::string& FileName);
+  void SaveToFile(const std::string& FileName) const;
+
+ private:
+  struct TItem {
+    std::string Text;
+    void* Object;
+  };
+  int CheckIndex(int Index) const;
+  int CompareStrings(const std::string& A, const std::string& B) const;
+
+  std::vector<TItem> FItems;
+  bool FSorted = false;
+};
+
+enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  // Read and Write move up to Count bytes and answer how many moved.
+  virtual int32_t Read(void* Buffer, int32_t Count) = 0;
+  virtual int32_t Write(const void* Buffer, int32_t Count) = 0;
+  virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
+  virtual void SetSize(int64_t NewSize) = 0;
+
+  int64_t Position() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t Pos) { Seek(Pos, soBeginning); }
+  int64_t Size();
+  // All or nothing: a short transfer raises EReadError or EWriteError.
+  void ReadBuffer(void* Buffer, int32_t Count);
+  void WriteBuffer(const void* Buffer, int32_t Count);
+  // Copies Count bytes from Source's position, or all of Source when Count is 0.
+  int64_t CopyFrom(TStream& Source, int64_t Count);
+};
+
+class THandleStream : public TStream {
+ public:
+  explicit THandleStream(HANDLE Handle) : FHandle(Handle) {}
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+  HANDLE Handle() const { return FHandle; }
+
+ protected:
+  HANDLE FHandle;
+};
+
+// Open modes: one access value combined with one share value, or fmCreate alone.
+constexpr uint16_t fmCreate = 0xFFFF;
+constexpr uint16_t fmOpenRead = 0x0000;
+constexpr uint16_t fmOpenWrite = 0x0001;
+constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareCompat = 0x0000;
+constexpr uint16_t fmShareExclusive = 0x0010;
+constexpr uint16_t fmShareDenyWrite = 0x0020;
+constexpr uint16_t fmShareDenyRead = 0x0030;
+constexpr uint16_t fmShareDenyNone = 0x0040;
+
+// A file opened by name; fails with EFCreateError or EFOpenError naming the file.
+class TFileStream : public THandleStream {
+ public:
+  TFileStream(const std::string& FileName, uint16_t Mode);
+  const std::string& FileName() const { return FFileName; }
+
+ private:
+  TFileHandle FOwned;
+  std::string FFileName;
+};
+
+class TMemoryStream : public TStream {
+ public:
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+  const std::vector<uint8_t>& Bytes() const { return FBytes; }
+  void LoadFromFile(const std::string& FileName);
+  void SaveToFile(const std::string& FileName);
+
+ private:
+  std::vector<uint8_t> FBytes;
+  int64_t FPosition = 0;
+};

@@ -1,0 +1,40 @@
+// The application object and the screen cursor over Win32.
+#include "Forms.h"
+
+TApplication Application;
+TScreen Screen;
+
+std::string TApplication::ExeName() const {
+  char Buffer[MAX_PATH + 1];
+  DWORD Length = GetModuleFileNameA(nullptr, Buffer, sizeof(Buffer));
+  return std::string(Buffer, Length < sizeof(Buffer) ? Length : 0);
+}
+
+void TApplication::ProcessMessages() {
+  MSG Msg;
+  while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (Msg.message == WM_QUIT) {
+      // The host's loop must still see it.
+      PostQuitMessage(static_cast<int>(Msg.wParam));
+      return;
+    }
+    TranslateMessage(&Msg);
+    DispatchMessageA(&Msg);
+  }
+}
+
+int TApplication::ShowMessageBox(const std::string& Text, const std::string& Caption, UINT Flags) {
+  return MessageBoxA(FHandle, Text.c_str(), Caption.c_str(), Flags);
+}
+
+static LPCSTR SystemCursorOf(TCursor Cursor) {
+  switch (Cursor) {
+    case crHourGlass: return IDC_WAIT;
+    default: return IDC_ARROW;
+  }
+}
+
+void TScreen::SetCursor(TCursor Value) {
+  FCursor = Value;
+  ::SetCursor(LoadCursorA(nullptr, SystemCursorOf(Value)));
+}

@@ -1,0 +1,60 @@
+// The application object and the screen cursor of the platform layer.
+#pragma once
+#include <string>
+#include <windows.h>
+
+// Inside a library the application is the host: its executable name is the host's, and its
+// owner-window handle owns the library's forms and message boxes.
+class TApplication {
+ public:
+  HWND Handle() const { return FHandle; }
+  void SetHandle(HWND Wnd) { FHandle = Wnd; }
+  std::string ExeName() const;
+  // Dispatches every pending message of the calling thread, then returns.
+  void ProcessMessages();
+  int ShowMessageBox(const std::string& Text, const std::string& Caption, UINT Flags);
+
+ private:
+  HWND FHandle = nullptr;
+};
+
+extern TApplication Application;
+
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crHourGlass = -11;
+
+class TScreen {
+ public:
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
+
+ private:
+  TCursor FCursor = crDefault;
+};
+
+extern TScreen Screen;
+
+// Makes Wnd the owner of the library's windows until the scope ends.
+class TOwnerWindowScope {
+ public:
+  explicit TOwnerWindowScope(HWND Wnd) : FSaved(Application.Handle()) { Application.SetHandle(Wnd); }
+  ~TOwnerWindowScope() { Application.SetHandle(FSaved); }
+  TOwnerWindowScope(const TOwnerWindowScope&) = delete;
+  TOwnerWindowScope& operator=(const TOwnerWindowScope&) = delete;
+
+ private:
+  HWND FSaved;
+};
+
+// Shows Cursor until the scope ends, then the cursor that was shown before.
+class TCursorScope {
+ public:
+  explicit TCursorScope(TCursor Cursor) : FSaved(Screen.Cursor()) { Screen.SetCursor(Cursor); }
+  ~TCursorScope() { Screen.SetCursor(FSaved); }
+  TCursorScope(const TCursorScope&) = delete;
+  TCursorScope& operator=(const TCursorScope&) = delete;
+
+ private:
+  TCursor FSaved;
+};

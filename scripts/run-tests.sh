@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs every test under the project's Wine set-up; the wineserver and Xvfb end with the run.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/wine-env.sh"
+trap 'bash "$root/scripts/stop-wine.sh"' EXIT
+cd "$root/build" && ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -1,0 +1,38 @@
+// The one guard around every entry the host calls: a failure never unwinds into the host's
+// frames as a C++ exception; it reaches the host as the structured exception PlugInFailureCode.
+#pragma once
+#include <exception>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "Forms.h"
+#include "PlugIntf.h"
+#include "SysUtils.h"
+
+// Keeps the message for the host and raises PlugInFailureCode; never returns to the caller.
+[[noreturn]] void PassFailureToHost(const std::string& Message);
+std::string MessageOfCurrentException();
+
+// Runs Body; the owner window and the current folder are back as they were on every path, and a
+// failure is handed to the host only after Body's own clean-up and that restore have run.
+template <typename TBody>
+auto GuardEntry(TBody&& Body) -> std::invoke_result_t<TBody> {
+  using TResult = std::invoke_result_t<TBody>;
+  std::optional<std::string> Failure;
+  std::conditional_t<std::is_void_v<TResult>, bool, std::optional<TResult>> Result{};
+  {
+    TOwnerWindowScope OwnerGuard(Application.Handle());
+    TCurrentDirScope DirGuard;
+    try {
+      if constexpr (std::is_void_v<TResult>)
+        Body();
+      else
+        Result = Body();
+    } catch (...) {
+      Failure = MessageOfCurrentException();
+    }
+  }
+  if (Failure) PassFailureToHost(*Failure);
+  if constexpr (!std::is_void_v<TResult>) return *Result;
+}

@@ -1,0 +1,22 @@
+// Path, file-test, folder-creation and folder-expansion helpers shared by both libraries.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <windows.h>
+
+#include "Classes.h"
+
+bool IsUNCPath(const std::string& S);
+bool HasSubStr(const std::string& S, const std::string& Sub);
+std::string AddBackslash(const std::string& S);
+std::string RemoveBackslash(const std::string& S);
+std::string RemoveBackslashNotRoot(const std::string& S);
+bool IsRootPath(const std::string& S);
+bool IsDirectory(const std::string& Path);
+bool IsFile(const std::string& Path);
+int64_t GetFileSize64(const std::string& Path);
+// 0 when made, 22 for a root, else the Windows error code.
+int CreateDirTree(const std::string& Path, LPSECURITY_ATTRIBUTES SecAttr = nullptr);
+// Index -1 replaces every folder of List by the files below it; Index >= 0 appends the files
+// below the folder List[Index].
+void ExpandFolders(TStringList& List, int Index = -1);

@@ -1,0 +1,167 @@
+// What the tests share.
+#include "TestSupport.h"
+
+#include <atomic>
+#include <vector>
+
+std::string BuildDir() {
+  char Buffer[MAX_PATH];
+  DWORD Length = GetModuleFileNameA(nullptr, Buffer, sizeof(Buffer));
+  std::string Path(Buffer, Length);
+  return Path.substr(0, Path.find_last_of('\\'));
+}
+
+std::string BuiltFile(const std::string& Name) { return BuildDir() + "\\" + Name; }
+
+TScratchDir::TScratchDir() {
+  static std::atomic<int> Counter{0};
+  char Temp[MAX_PATH];
+  GetTempPathA(sizeof(Temp), Temp);
+  FPath = std::string(Temp) + "pdltest-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++Counter);
+  RemoveTree(FPath);
+  CreateDirectoryA(FPath.c_str(), nullptr);
+}
+
+TScratchDir::~TScratchDir() { RemoveTree(FPath); }
+
+std::string TScratchDir::WriteFile(const std::string& Name, const std::string& Content) const {
+  std::string Full = *this / Name;
+  for (size_t Pos = FPath.size() + 1; (Pos = Full.find('\\', Pos)) != std::string::npos; ++Pos)
+    CreateDirectoryA(Full.substr(0, Pos).c_str(), nullptr);
+  HANDLE File = CreateFileA(Full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD Written = 0;
+  if (File != INVALID_HANDLE_VALUE) {
+    ::WriteFile(File, Content.data(), static_cast<DWORD>(Content.size()), &Written, nullptr);
+    CloseHandle(File);
+  }
+  return Full;
+}
+
+void RemoveTree(const std::string& Path) {
+  WIN32_FIND_DATAA Data;
+  HANDLE Find = FindFirstFileA((Path + "\\*").c_str(), &Data);
+  if (Find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string Name = Data.cFileName;
+      if (Name == "." || Name == "..") continue;
+      std::string Child = Path + "\\" + Name;
+      SetFileAttributesA(Child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if ((Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(Data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        RemoveTree(Child);
+      else if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveDirectoryA(Child.c_str());
+      else
+        DeleteFileA(Child.c_str());
+    } while (FindNextFileA(Find, &Data));
+    FindClose(Find);
+  }
+  RemoveDirectoryA(Path.c_str());
+}
+
+std::string ReadWholeFile(const std::string& Path) {
+  HANDLE File = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (File == INVALID_HANDLE_VALUE) return {};
+  std::string Content(GetFileSize(File, nullptr), '\0');
+  DWORD Read = 0;
+  ReadFile(File, Content.data(), static_cast<DWORD>(Content.size()), &Read, nullptr);
+  CloseHandle(File);
+  Content.resize(Read);
+  return Content;
+}
+
+std::string WindowText(HWND Wnd) {
+  char Buffer[4096];
+  int Length = GetWindowTextA(Wnd, Buffer, sizeof(Buffer));
+  return std::string(Buffer, Length > 0 ? Length : 0);
+}
+
+std::string WindowClass(HWND Wnd) {
+  char Buffer[256];
+  int Length = GetClassNameA(Wnd, Buffer, sizeof(Buffer));
+  return std::string(Buffer, Length > 0 ? Length : 0);
+}
+
+HWND WaitForWindow(const std::function<bool(HWND)>& Matches, DWORD TimeoutMs) {
+  struct TSearch {
+    const std::function<bool(HWND)>* Matches;
+    HWND Found;
+  };
+  for (DWORD Start = GetTickCount(); GetTickCount() - Start < TimeoutMs; Sleep(50)) {
+    TSearch Search{&Matches, nullptr};
+    EnumWindows(
+        [](HWND Wnd, LPARAM Param) WINAPI -> BOOL {
+          auto* S = reinterpret_cast<TSearch*>(Param);
+          DWORD Pid = 0;
+          GetWindowThreadProcessId(Wnd, &Pid);
+          if (Pid != GetCurrentProcessId() || !IsWindowVisible(Wnd) || !(*S->Matches)(Wnd)) return TRUE;
+          S->Found = Wnd;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&Search));
+    if (Search.Found) return Search.Found;
+  }
+  return nullptr;
+}
+
+std::string DialogStaticText(HWND Dialog) {
+  std::string Text;
+  EnumChildWindows(
+      Dialog,
+      [](HWND Child, LPARAM Param) WINAPI -> BOOL {
+        if (WindowClass(Child) == "Static") {
+          auto* T = reinterpret_cast<std::string*>(Param);
+          std::string Part = WindowText(Child);
+          if (!Part.empty()) *T += (T->empty() ? "" : "\n") + Part;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Text));
+  return Text;
+}
+
+bool ClickButton(HWND Dialog, const std::string& Caption) {
+  struct TSearch {
+    const std::string* Caption;
+    HWND Found;
+  } Search{&Caption, nullptr};
+  EnumChildWindows(
+      Dialog,
+      [](HWND Child, LPARAM Param) WINAPI -> BOOL {
+        auto* S = reinterpret_cast<TSearch*>(Param);
+        std::string Text = WindowText(Child);
+        std::string Plain;
+        for (char C : Text)
+          if (C != '&') Plain += C;
+        if (WindowClass(Child) == "Button" && Plain == *S->Caption) S->Found = Child;
+        return S->Found ? FALSE : TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Search));
+  if (!Search.Found) return false;
+  PostMessageA(Search.Found, BM_CLICK, 0, 0);
+  return true;
+}
+
+TWindowDriver::TWindowDriver(std::function<bool(HWND)> Matches, std::function<void(HWND)> Action)
+    : FMatches(std::move(Matches)), FAction(std::move(Action)) {
+  FThread = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
+}
+
+TWindowDriver::~TWindowDriver() { Join(); }
+
+bool TWindowDriver::Join() {
+  if (FThread) {
+    WaitForSingleObject(FThread, INFINITE);
+    CloseHandle(FThread);
+    FThread = nullptr;
+  }
+  return FFound;
+}
+
+DWORD WINAPI TWindowDriver::ThreadMain(void* Self) {
+  auto* Driver = static_cast<TWindowDriver*>(Self);
+  if (HWND Wnd = WaitForWindow(Driver->FMatches)) {
+    Driver->FFound = true;
+    Driver->FAction(Wnd);
+  }
+  return 0;
+}

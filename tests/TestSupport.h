@@ -1,0 +1,55 @@
+// What the tests share: scratch folders, the built libraries' paths, and driving real windows.
+#pragma once
+#include <functional>
+#include <string>
+#include <windows.h>
+
+// The folder of the test program, where the build also leaves the .pdl files and pdlhost.exe.
+std::string BuildDir();
+std::string BuiltFile(const std::string& Name);
+
+// A fresh folder under the temporary folder, removed with everything in it at scope end.
+class TScratchDir {
+ public:
+  TScratchDir();
+  ~TScratchDir();
+  TScratchDir(const TScratchDir&) = delete;
+  TScratchDir& operator=(const TScratchDir&) = delete;
+  const std::string& Path() const { return FPath; }
+  std::string operator/(const std::string& Name) const { return FPath + "\\" + Name; }
+  // Creates a file (and its folders) with the given content; returns its full path.
+  std::string WriteFile(const std::string& Name, const std::string& Content) const;
+
+ private:
+  std::string FPath;
+};
+
+void RemoveTree(const std::string& Path);
+std::string ReadWholeFile(const std::string& Path);
+
+// Windows of this process.
+std::string WindowText(HWND Wnd);
+std::string WindowClass(HWND Wnd);
+// Polls until a visible top-level window of this process matches, or the timeout passes.
+HWND WaitForWindow(const std::function<bool(HWND)>& Matches, DWORD TimeoutMs = 10000);
+// The text of every static control of a dialog, joined by newlines.
+std::string DialogStaticText(HWND Dialog);
+// Finds a child button by caption and clicks it as a user would.
+bool ClickButton(HWND Dialog, const std::string& Caption);
+
+// Runs Action on a second thread as soon as a window matching Matches appears, while the
+// calling thread runs a blocking entry. Join() waits for the action and tells whether the
+// window appeared.
+class TWindowDriver {
+ public:
+  TWindowDriver(std::function<bool(HWND)> Matches, std::function<void(HWND)> Action);
+  ~TWindowDriver();
+  bool Join();
+
+ private:
+  static DWORD WINAPI ThreadMain(void* Self);
+  std::function<bool(HWND)> FMatches;
+  std::function<void(HWND)> FAction;
+  HANDLE FThread;
+  bool FFound = false;
+};
