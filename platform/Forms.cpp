@@ -1,6 +1,8 @@
 // The application object and the screen cursor over Win32.
 #include "Forms.h"
 
+#include "SysUtils.h"
+
 TApplication Application;
 TScreen Screen;
 
@@ -9,6 +11,8 @@ std::string TApplication::ExeName() const {
   DWORD Length = GetModuleFileNameA(nullptr, Buffer, sizeof(Buffer));
   return std::string(Buffer, Length < sizeof(Buffer) ? Length : 0);
 }
+
+std::string TApplication::Title() const { return ChangeFileExt(ExtractFileName(ExeName()), ""); }
 
 void TApplication::ProcessMessages() {
   MSG Msg;

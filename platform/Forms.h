@@ -10,6 +10,8 @@ class TApplication {
   HWND Handle() const { return FHandle; }
   void SetHandle(HWND Wnd) { FHandle = Wnd; }
   std::string ExeName() const;
+  // The caption of the library's error boxes: the host program's name without its extension.
+  std::string Title() const;
   // Dispatches every pending message of the calling thread, then returns.
   void ProcessMessages();
   int ShowMessageBox(const std::string& Text, const std::string& Caption, UINT Flags);

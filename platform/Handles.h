@@ -40,3 +40,4 @@ using TFindHandle = TUniqueHandle<HANDLE, ::FindClose, -1>;
 using TKernelHandle = TUniqueHandle<HANDLE, ::CloseHandle, 0>;
 using TModuleHandle = TUniqueHandle<HMODULE, ::FreeLibrary, 0>;
 using TWindowHandle = TUniqueHandle<HWND, ::DestroyWindow, 0>;
+using TFontHandle = TUniqueHandle<HFONT, ::DeleteObject, 0>;
