@@ -1,23 +1,92 @@
-// tuskorn's export: registers one plug-in per configured archiver.
+// tuskorn's export and its host entries: one plug-in per archiver of the archiver list file.
+#include <cstring>
+
+#include "ArcList.h"
+#include "ArcProcess.h"
 #include "EntryGuard.h"
 #include "LibraryUnits.h"
 #include "PlugText.h"
 
-static int __stdcall GetPlugInInfo(uint32_t, PPlugInInfo) { return prBadIndex; }
+namespace {
+const char* const Copyright = "Copyright (c) 2027 The tuskorn developers";
+
+// The plug-in count, taken at registration only.
+int ArcCount = 0;
+
+int __stdcall ConfigurePlugIn(PPlugInInfo, HWND) {
+  return GuardEntry([]() -> int { throw Exception("Configuring an archiver is not available yet"); });
+}
+
+int __stdcall ConfigureLib(HWND) {
+  return GuardEntry([]() -> int { throw Exception("Configuring the archiver list is not available yet"); });
+}
+
+int __stdcall AboutPlugIn(PPlugInInfo, HWND Wnd) {
+  return GuardEntry([&] {
+    std::string Text =
+        std::string("Archive files support plugin for Velgrane Tessivant\r\n\r\nVelgrane Project.\r\n") + Copyright;
+    MessageBoxA(Wnd, Text.c_str(), "Velgrane Tessivant Custom archive operations Plug-In", MB_ICONINFORMATION | MB_OK);
+    return prOk;
+  });
+}
+
+int __stdcall TestExtension(PPlugInInfo Info, uint32_t, const char* FileName) {
+  return GuardEntry([&] {
+    TCustomArc Arc;
+    if (!ReadArc(Info->PlugInData, Arc) || Arc.Extension.empty()) return prNo;
+    std::string Wanted = Arc.Extension[0] == '.' ? Arc.Extension : "." + Arc.Extension;
+    return AnsiUpperCase(ExtractFileExt(FileName)) == AnsiUpperCase(Wanted) ? prOk : prNo;
+  });
+}
+
+void* __stdcall GetPlugInFunc(int32_t Id) {
+  switch (Id) {
+    case pfConfigure: return reinterpret_cast<void*>(ConfigurePlugIn);
+    case pfAbout: return reinterpret_cast<void*>(AboutPlugIn);
+    case pfProcessArchive: return reinterpret_cast<void*>(ProcessArchive);
+    case pfTestExtension: return reinterpret_cast<void*>(TestExtension);
+    default: return nullptr;
+  }
+}
+
+int FillPlugInInfo(int Index, PPlugInInfo Info) {
+  TCustomArc Arc;
+  if (!ReadArc(Index, Arc)) return prNo;
+  WritePlugInText(Info->Name, Arc.Extension + " archive files Plugin");
+  WritePlugInText(Info->Description, Arc.Extension + " archive files plug-in for Velgrane Tessivant");
+  Info->PlugInKind = PlugInKindArchive;
+  WritePlugInText(Info->TypeName, Arc.Name);
+  WritePlugInText(Info->Extension, Arc.Extension);
+  Info->Reserved = 0;
+  Info->Flags = piCustomArc;
+  Info->PlugInData = Index;
+  Info->GetPlugInFunc = GetPlugInFunc;
+  return prOk;
+}
+
+int __stdcall GetPlugInInfo(uint32_t Index, PPlugInInfo Info) {
+  return GuardEntry([&] {
+    if (Index < 1 || static_cast<int64_t>(Index) > ArcCount) return prBadIndex;
+    return FillPlugInInfo(static_cast<int>(Index), Info);
+  });
+}
+}  // namespace
 
 extern "C" __attribute__((regparm(1))) void InitPlugInLib(PPlugInLibInfo Info) {
   GuardEntry([&] {
     InitSharedUnitsOnFirstEntry();
+    ArcCount = GetArcCount();
     WritePlugInText(Info->LibName, "tuskorn.pdl");
     Info->MajorVersion = 1;
     Info->MinorVersion = 0;
-    Info->PlugInCount = 0;
-    WritePlugInText(Info->Copyright, "Copyright (c) 2027 The tuskorn developers");
+    Info->PlugInCount = ArcCount;
+    WritePlugInText(Info->Copyright, Copyright);
+    std::memset(Info->Description, 0, sizeof(Info->Description));
     WritePlugInText(Info->Description, "Custom archives");
-    Info->InfoCount = 0;
+    Info->InfoCount = ArcCount;
     Info->LibFlags = lfCustomArc;
     Info->GetPlugInInfo = GetPlugInInfo;
     Info->Reserved = nullptr;
-    Info->ConfigureLib = nullptr;
+    Info->ConfigureLib = ConfigureLib;
   });
 }

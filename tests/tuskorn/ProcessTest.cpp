@@ -1,0 +1,278 @@
+// The archive operation with the fake archiver: list-file forms, what reaches the archiver, how it
+// is found and started, and the wait window while it runs.
+#include <gtest/gtest.h>
+
+#include "Handles.h"
+#include "HostWindow.h"
+#include "SysUtils.h"
+#include "TuskornTestSupport.h"
+
+namespace {
+std::vector<std::string> Lines(const std::string& Text, char Separator) {
+  std::vector<std::string> Result;
+  for (size_t Pos = 0, End; (End = Text.find(Separator, Pos)) != std::string::npos; Pos = End + 1)
+    Result.push_back(Text.substr(Pos, End - Pos));
+  return Result;
+}
+
+// Points the process's temporary folder at a folder of its own, whose name has a blank.
+class TTempFolderScope {
+ public:
+  explicit TTempFolderScope(const std::string& Folder) {
+    CreateDirectoryA(Folder.c_str(), nullptr);
+    for (const char* Name : {"TMP", "TEMP"}) SetEnvironmentVariableA(Name, Folder.c_str());
+  }
+  ~TTempFolderScope() {
+    for (const char* Name : {"TMP", "TEMP"}) SetEnvironmentVariableA(Name, FSaved.c_str());
+  }
+
+ private:
+  std::string FSaved = GetTempDir();
+};
+
+class TuskornOperation : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* Name : {"a.txt", "b c.txt", "old arc.fak", "Data\\x.txt", "d e\\y.txt"}) Scratch.WriteFile(Name, "x");
+    Selection = {Scratch / "a.txt", Scratch / "Data", Scratch / "d e", Scratch / "b c.txt"};
+  }
+  void Configure(const std::vector<TCustomArc>& Entries) {
+    File.WriteEntries(Entries);
+    Library = LoadTuskorn();
+  }
+  int Process(uint32_t Flags, const std::vector<std::string>& Files, const std::string& Target,
+              const std::string& Source = "", uint32_t Index = 1) {
+    return Process(Library->QueryPlugIn(Index), Flags, Files, Target, Source);
+  }
+  int Process(THostPlugIn PlugIn, uint32_t Flags, const std::vector<std::string>& Files, const std::string& Target,
+              const std::string& Source = "") {
+    auto Operation = reinterpret_cast<TProcessArchive>(PlugIn.Function(pfProcessArchive));
+    std::string FileList = MakeFileList(Files);
+    return host::Guarded([&] {
+      return Operation(PlugIn.Info(), HostWindow(), Flags, 0, Source.c_str(), Target.c_str(), FileList.c_str(), 0,
+                       nullptr);
+    });
+  }
+  std::string Short(const char* Name) const { return ShortName(Scratch / Name); }
+  bool Exists(const std::string& Path) const { return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+  TScratchDir Scratch;
+  TTempFolderScope Temp{Scratch / "temp dir"};
+  TArcListFile File;
+  std::unique_ptr<TPdlLibrary> Library;
+  TFakeArchiverRecord Record;
+  std::vector<std::string> Selection;
+};
+
+struct TListCase {
+  const char* Template;  // after "FakeArchiver.exe pack "
+  const char* List;      // {KEY}: a path of the fixture; lines end in CR LF
+  const char* Args;      // the archiver's arguments after "pack", one per line
+};
+const TListCase ListCases[] = {
+    {"@%%L %%F", "{a}|{D}|{de}|{bc}|", "@{L}|{a}|{D}|{de}|{bc}|"},
+    {"@%%LS %%F", "{a}|{D}|{de}|{bc}|", "@{LS}|{a}|{D}|{de}|{bc}|"},
+    {"@%%LM %%F %%FM", "{a}|{D}\\*.*|{de}\\*.*|{bc}|", "@{L}|{a}|{D}\\*.*|{de}\\*.*|{bc}|{a}|{D}\\*.*|{de}\\*.*|{bc}|"},
+    {"@%%LSM %%FS", "{aS}|{DS}\\*.*|{deS}\\*.*|{bcS}|", "@{LS}|{aS}|{DS}\\*.*|{deS}\\*.*|{bcS}|"},
+    {"@%%l", "", "@{L}|"},
+};
+
+TEST_F(TuskornOperation, ListFileFormsRewriteTheSelection) {
+  for (const TListCase& C : ListCases) {
+    SCOPED_TRACE(C.Template);
+    Configure({FakeArc(std::string("FakeArchiver.exe pack ") + C.Template)});
+    TFakeArchiverRecord Run;
+    ASSERT_EQ(Process(opPack, Selection, Scratch / "new.fak"), prOk);
+    ASSERT_TRUE(Run.Ran());
+    std::string ListPath = Run.ListPath();
+    std::string LongList = Scratch / "temp dir\\" + ExtractFileName(ListPath);
+    TPlaceholders Values = {{"a", Scratch / "a.txt"},      {"aS", Short("a.txt")},  {"D", Scratch / "Data"},
+                            {"DS", Short("Data")},         {"de", Scratch / "d e"}, {"deS", Short("d e")},
+                            {"bc", Scratch / "b c.txt"},   {"bcS", Short("b c.txt")}, {"L", LongList},
+                            {"LS", ShortName(Scratch / "temp dir") + "\\" + ExtractFileName(ListPath)}};
+    std::string ExpectedList = Fill(C.List, Values);
+    for (size_t Bar; (Bar = ExpectedList.find('|')) != std::string::npos;) ExpectedList.replace(Bar, 1, "\r\n");
+    EXPECT_EQ(Run.List(), ExpectedList);
+    std::vector<std::string> Args = Run.Args();
+    ASSERT_FALSE(Args.empty());
+    EXPECT_EQ(Args, Lines("pack|" + Fill(C.Args, Values), '|'));
+    EXPECT_EQ(ExtractFileName(ListPath).rfind("tus", 0), 0u) << ListPath;
+    EXPECT_FALSE(Exists(LongList)) << "the list file is deleted once the archiver has ended";
+  }
+}
+
+TEST_F(TuskornOperation, ListFilesAreTheOperationsOwn) {
+  // Where a name formed from the target's length alone would have put the list file.
+  std::string Target = Scratch / "new.fak";
+  char Hex[16];
+  std::snprintf(Hex, sizeof(Hex), "%X", static_cast<unsigned>(Target.size()));
+  std::string Decoy = Scratch.WriteFile("temp dir\\tus" + std::string(Hex) + ".TMP", "not the operation's");
+  for (const char* Template : {"FakeArchiver.exe pack @%%L", "FakeArchiver.exe pack %%F"}) {
+    Configure({FakeArc(Template)});
+    TFakeArchiverRecord Run;
+    ASSERT_EQ(Process(opPack, Selection, Target), prOk);
+    EXPECT_FALSE(SameText(Run.ListPath(), Decoy));
+    EXPECT_EQ(ReadWholeFile(Decoy), "not the operation's") << Template;
+  }
+  WIN32_FIND_DATAA Found;
+  HANDLE Search = FindFirstFileA((Scratch / "temp dir\\tus*.tmp").c_str(), &Found);
+  int Count = 0;
+  for (bool More = Search != INVALID_HANDLE_VALUE; More; More = FindNextFileA(Search, &Found)) ++Count;
+  if (Search != INVALID_HANDLE_VALUE) FindClose(Search);
+  EXPECT_EQ(Count, 1) << "nothing but the decoy is left";
+}
+
+TEST_F(TuskornOperation, RelativePathIsTheFolderOfTheFirstItem) {
+  Configure({FakeArc("FakeArchiver.exe pack %%R %%RS")});
+  ASSERT_EQ(Process(opPack, Selection, Scratch / "new.fak"), prOk);
+  EXPECT_EQ(Record.Args(), (std::vector<std::string>{"pack", Scratch.Path(), ShortName(Scratch.Path())}));
+  TFakeArchiverRecord InRoot;
+  ASSERT_EQ(Process(opPack, {"C:\\a.txt", Scratch / "a.txt"}, Scratch / "new.fak"), prOk);
+  EXPECT_EQ(InRoot.Args(), (std::vector<std::string>{"pack", "C:", "C:\\"}));
+}
+
+TEST_F(TuskornOperation, UnpacksIntoTheTarget) {
+  Configure({FakeArc("FakeArchiver.exe pack %%A", "FakeArchiver.exe unpack %%A %%T @%%L")});
+  std::string Source = Scratch / "old arc.fak", Target = Scratch / "My Out";
+  ASSERT_EQ(Process(opUnpack, {}, Target, Source), prOk);
+  // The doubled backslash keeps the quote that closes the target from being read as escaped.
+  std::string ListArg = '@' + Record.ListPath();
+  EXPECT_EQ(Record.Args(), (std::vector<std::string>{"unpack", Source, Target + "\\", ListArg}));
+  EXPECT_EQ(Record.List(), "") << "unpacking writes no list";
+  EXPECT_FALSE(Exists(Record.ListPath()));
+}
+
+TEST_F(TuskornOperation, FlagsChooseTheOperation) {
+  Configure({FakeArc("FakeArchiver.exe pack %%A", "FakeArchiver.exe unpack %%A")});
+  for (uint32_t Flags : {0u, 0x200u, 0x7Fu}) {
+    EXPECT_EQ(Process(Flags, Selection, Scratch / "new.fak", Scratch / "old arc.fak"), prNone) << Flags;
+    EXPECT_FALSE(Record.Ran()) << Flags;
+  }
+  ASSERT_EQ(Process(opPack | opUnpack, Selection, Scratch / "new.fak", Scratch / "old arc.fak"), prOk);
+  EXPECT_EQ(Record.Args().at(0), "pack");
+}
+
+TEST_F(TuskornOperation, NothingToDoRunsNothing) {
+  Configure({FakeArc("FakeArchiver.exe pack %%A", "FakeArchiver.exe unpack %%A"), FakeArc("FakeArchiver.exe x")});
+  EXPECT_EQ(Process(opPack, {}, Scratch / "new.fak"), prNone) << "empty selection";
+  THostPlugIn Second = Library->QueryPlugIn(2);
+  File.WriteEntries({FakeArc("FakeArchiver.exe x")});
+  EXPECT_EQ(Process(Second, opPack, Selection, Scratch / "new.fak"), prOk) << "entry gone since registration";
+  EXPECT_EQ(Process(Second, opUnpack, {}, Scratch / "out", Scratch / "old arc.fak"), prOk);
+  EXPECT_FALSE(Record.Ran());
+}
+
+TEST_F(TuskornOperation, ArchiverIsFoundBesideTheHostOrByItsPathNotInTheCurrentFolder) {
+  std::string Tools = Scratch / "my tools";
+  CreateDirectoryA(Tools.c_str(), nullptr);
+  CopyFileA(BuiltFile("FakeArchiver.exe").c_str(), (Tools + "\\Fake Arc.exe").c_str(), FALSE);
+  CopyFileA(BuiltFile("FakeArchiver.exe").c_str(), (Scratch / "Planted.exe").c_str(), FALSE);
+  Configure({FakeArc("\"" + Tools + "\\Fake Arc.exe\" pack %%A"), FakeArc("Planted pack %%A"),
+             FakeArc("NoSuchArchiver.exe pack %%A"), FakeArc("")});
+  ASSERT_EQ(Process(opPack, Selection, Scratch / "new.fak"), prOk);
+  EXPECT_EQ(Record.Args(), (std::vector<std::string>{"pack", Scratch / "new.fak"}));
+
+  TCurrentDirScope KeepCurrent;
+  SetCurrentDir(Scratch.Path());
+  for (uint32_t Index : {2u, 3u, 4u}) {
+    TFakeArchiverRecord Run;
+    try {
+      Process(opPack, Selection, Scratch / "new.fak", "", Index);
+      ADD_FAILURE() << "plug-in " << Index << " answered";
+    } catch (const EPlugInFailure& E) {
+      const char* Named[] = {"\"Planted\" cannot be found", "\"NoSuchArchiver.exe\" cannot be found", "names no program"};
+      EXPECT_NE(std::string(E.what()).find(Named[Index - 2]), std::string::npos) << E.what();
+    }
+    EXPECT_FALSE(Run.Ran());
+    EXPECT_EQ(FindWindowA(nullptr, "Processing..."), nullptr) << "the wait window is gone";
+  }
+}
+
+TEST_F(TuskornOperation, ArchiverWindowDoesNotTakeTheActivation) {
+  Configure({FakeArc("FakeArchiver.exe pack %%A")});
+  ASSERT_EQ(Process(opPack, Selection, Scratch / "new.fak"), prOk);
+  EXPECT_EQ(Record.Show(), "1 4") << "STARTF_USESHOWWINDOW with SW_SHOWNOACTIVATE";
+}
+
+// What the test saw of the wait window while the archiver waited for it.
+struct TWaitWindowView {
+  HWND Wnd = nullptr, Owner = nullptr, Label = nullptr, Animation = nullptr;
+  RECT Client{}, Frame{}, LabelRect{}, AnimationRect{};
+  LONG ExStyle = 0, LabelStyle = 0;
+  std::string LabelText, AnimationClass;
+  LOGFONTA Font{};
+  bool SurvivedClose = false, TookFocusBack = false;
+};
+
+RECT ChildRect(HWND Parent, HWND Child) {
+  RECT R;
+  GetWindowRect(Child, &R);
+  MapWindowPoints(nullptr, Parent, reinterpret_cast<POINT*>(&R), 2);
+  return R;
+}
+
+void LookAtWaitWindow(HWND W, TWaitWindowView& V) {
+  V.Wnd = W;
+  V.Owner = GetWindow(W, GW_OWNER);
+  GetClientRect(W, &V.Client);
+  GetWindowRect(W, &V.Frame);
+  V.ExStyle = GetWindowLongA(W, GWL_EXSTYLE);
+  for (HWND Child = GetWindow(W, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT))
+    (WindowClass(Child) == "Static" ? V.Label : V.Animation) = Child;
+  V.LabelText = WindowText(V.Label);
+  V.LabelStyle = GetWindowLongA(V.Label, GWL_STYLE);
+  V.LabelRect = ChildRect(W, V.Label);
+  V.AnimationRect = ChildRect(W, V.Animation);
+  V.AnimationClass = WindowClass(V.Animation);
+  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(V.Label, WM_GETFONT, 0, 0)), sizeof(V.Font), &V.Font);
+  SendMessageA(W, WM_CLOSE, 0, 0);
+  SendMessageA(W, WM_SYSCOMMAND, SC_CLOSE, 0);
+  V.SurvivedClose = IsWindowVisible(W);
+  SetForegroundWindow(HostWindow());
+  for (int Try = 0; Try < 200 && !V.TookFocusBack; ++Try, Sleep(25)) V.TookFocusBack = GetForegroundWindow() == W;
+}
+
+TEST_F(TuskornOperation, WaitWindowStaysUpWhileTheArchiverRuns) {
+  Configure({FakeArc("FakeArchiver.exe pack %%A")});
+  std::string EventName = "tuskorn-test-release-" + std::to_string(GetCurrentProcessId());
+  TKernelHandle Release(CreateEventA(nullptr, TRUE, FALSE, EventName.c_str()));
+  SetEnvironmentVariableA("FAKEARC_HOLD", EventName.c_str());
+  TWaitWindowView View;
+  TWindowDriver Driver([](HWND W) { return WindowText(W) == "Processing..."; },
+                       [&](HWND W) {
+                         LookAtWaitWindow(W, View);
+                         SetEvent(Release.Get());
+                       });
+  int Result = Process(opPack, Selection, Scratch / "new.fak");
+  SetEnvironmentVariableA("FAKEARC_HOLD", nullptr);
+  ASSERT_TRUE(Driver.Join()) << "no wait window";
+  EXPECT_EQ(Result, prOk);
+  EXPECT_FALSE(IsWindow(View.Wnd)) << "freed once the archiver has ended";
+  EXPECT_EQ(View.Owner, HostWindow());
+  EXPECT_EQ(View.Client.right, 275);
+  EXPECT_EQ(View.Client.bottom, 80);
+  EXPECT_TRUE(View.ExStyle & WS_EX_TOPMOST);
+  RECT Host;
+  GetWindowRect(HostWindow(), &Host);
+  EXPECT_NEAR(View.Frame.left + View.Frame.right, Host.left + Host.right, 1) << "centred over the host";
+  EXPECT_NEAR(View.Frame.top + View.Frame.bottom, Host.top + Host.bottom, 1) << "centred over the host";
+  EXPECT_EQ(View.LabelText, "Please wait...");
+  EXPECT_EQ(View.LabelStyle & SS_TYPEMASK, SS_CENTER);
+  EXPECT_EQ(View.LabelRect.left, 8);
+  EXPECT_EQ(View.LabelRect.top, 64);
+  EXPECT_EQ(View.LabelRect.right - View.LabelRect.left, 257);
+  EXPECT_EQ(View.LabelRect.bottom - View.LabelRect.top, 13);
+  EXPECT_STREQ(View.Font.lfFaceName, "MS Sans Serif");
+  HDC Screen = GetDC(nullptr);
+  EXPECT_EQ(View.Font.lfHeight, -MulDiv(8, GetDeviceCaps(Screen, LOGPIXELSY), 72));
+  ReleaseDC(nullptr, Screen);
+  ASSERT_NE(View.Animation, nullptr);
+  EXPECT_EQ(View.AnimationClass, "SysAnimate32");
+  EXPECT_EQ(View.AnimationRect.left, 1);
+  EXPECT_EQ(View.AnimationRect.top, 0);
+  EXPECT_EQ(View.AnimationRect.right - View.AnimationRect.left, 272);
+  EXPECT_EQ(View.AnimationRect.bottom - View.AnimationRect.top, 60);
+  EXPECT_TRUE(View.SurvivedClose) << "the user cannot close it";
+  EXPECT_TRUE(View.TookFocusBack) << "it takes the focus back from the host";
+}
+}  // namespace

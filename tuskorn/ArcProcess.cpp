@@ -1,0 +1,99 @@
+// The archive operation: the entry's template expanded, the list file written, the archiver run
+// under the wait window.
+#include "ArcProcess.h"
+
+#include <optional>
+
+#include "ArcList.h"
+#include "ArcTools.h"
+#include "Classes.h"
+#include "CmdTemplate.h"
+#include "EntryGuard.h"
+#include "FileTools.h"
+#include "SysTools.h"
+#include "WaitDlg.h"
+
+namespace {
+// A list file of the operation's own: created empty under a name that no other file has, and
+// deleted when the operation ends.
+class TListFile {
+ public:
+  explicit TListFile(const std::string& TempDir) {
+    char Name[MAX_PATH + 1];
+    if (!GetTempFileNameA(TempDir.c_str(), "tuskor", 0, Name))
+      throw EFCreateError("Cannot create a list file in \"" + TempDir + "\". " + SysErrorMessage(GetLastError()));
+    FPath = Name;
+  }
+  ~TListFile() { DeleteFileA(FPath.c_str()); }
+  TListFile(const TListFile&) = delete;
+  TListFile& operator=(const TListFile&) = delete;
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
+
+// Only a template that names the list file (%%L in either case) gets one.
+bool NamesListFile(const std::string& Template) { return HasSubStr(AnsiUpperCase(Template), "%%L"); }
+
+// With an M form, a folder stands for every file in it; with an S form, short names are written.
+void RewriteForListFile(const std::string& Template, TStringList& Files) {
+  bool ShortNames = HasSubStr(Template, "%%LS");
+  if (!HasSubStr(Template, "%%LM") && !HasSubStr(Template, "%%LSM")) return;
+  for (int I = 0; I < Files.Count(); ++I) {
+    const std::string& Entry = Files[I];
+    if (IsDirectory(Entry))
+      Files.SetString(I, AddBackslash(ShortNames ? GetShortPath(Entry) : Entry) + "*.*");
+    else if (ShortNames)
+      Files.SetString(I, GetShortPath(Entry));
+  }
+}
+
+void RunUnderWaitWindow(const std::string& CmdLine) {
+  TWaitDialog Wait;
+  Wait.HoldFocus = true;
+  Wait.Show();
+  RunAndWait(Application.Handle(), CmdLine);
+  Wait.HoldFocus = false;
+  Wait.Hide();
+}
+
+int Pack(int N, const char* Target, const char* FileList, const std::string& TempDir) {
+  TCustomArc Arc;
+  if (!ReadArc(N, Arc)) return prOk;
+  TStringList Files;
+  MultiSzToList(FileList, Files);
+  if (Files.Count() == 0) return prNone;
+  std::string RelPath = ExtractFileDir(RemoveBackslash(Files[0]));
+  std::optional<TListFile> ListFile;
+  if (NamesListFile(Arc.PackAllCmd)) ListFile.emplace(TempDir);
+  // The search for the variable that writes the list regards case: %%l names the file only.
+  if (HasSubStr(Arc.PackAllCmd, "%%L")) {
+    RewriteForListFile(Arc.PackAllCmd, Files);
+    Files.SaveToFile(ListFile->Path());
+  }
+  RunUnderWaitWindow(BuildCommandLine(
+      Arc.PackAllCmd, {Target, "", "", RelPath, TempDir, ListFile ? ListFile->Path() : "", &Files}));
+  return prOk;
+}
+
+int Unpack(int N, const char* Source, const char* Target, const std::string& TempDir) {
+  TCustomArc Arc;
+  if (!ReadArc(N, Arc)) return prOk;
+  std::optional<TListFile> ListFile;
+  if (NamesListFile(Arc.UnPackAllCmd)) ListFile.emplace(TempDir);
+  RunUnderWaitWindow(BuildCommandLine(
+      Arc.UnPackAllCmd, {Source, Target, "", "", TempDir, ListFile ? ListFile->Path() : "", nullptr}));
+  return prOk;
+}
+}  // namespace
+
+int __stdcall ProcessArchive(PPlugInInfo Info, HWND Wnd, uint32_t Flags, uint32_t, const char* Source,
+                             const char* Target, const char* FileList, uint32_t, TProgressProc) {
+  return GuardEntry([&] {
+    TOwnerWindowScope OwnerGuard(Wnd);
+    if ((Flags & opPack) == opPack) return Pack(Info->PlugInData, Target, FileList, GetTempDir());
+    if ((Flags & opUnpack) == opUnpack) return Unpack(Info->PlugInData, Source, Target, GetTempDir());
+    return prNone;
+  });
+}

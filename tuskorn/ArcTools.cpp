@@ -1,0 +1,77 @@
+// Short path names and running an archiver.
+#include "ArcTools.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Forms.h"
+#include "Handles.h"
+
+namespace {
+constexpr DWORD ShortPathChars = MAX_PATH + 1;
+constexpr DWORD PumpIntervalMs = 100;
+
+std::string SystemFolder(UINT(WINAPI* Query)(LPSTR, UINT)) {
+  char Buffer[MAX_PATH + 1];
+  UINT Length = Query(Buffer, sizeof(Buffer));
+  return std::string(Buffer, Length < sizeof(Buffer) ? Length : 0);
+}
+
+std::string EnvironmentPath() {
+  DWORD Length = GetEnvironmentVariableA("PATH", nullptr, 0);
+  std::vector<char> Buffer(Length + 1);
+  Length = GetEnvironmentVariableA("PATH", Buffer.data(), static_cast<DWORD>(Buffer.size()));
+  return std::string(Buffer.data(), Length < Buffer.size() ? Length : 0);
+}
+
+// The host's folder first, then the system folders and PATH; the current folder is left out, so
+// that a program lying there cannot stand in for the archiver.
+std::string FindArchiver(const std::string& Program) {
+  std::string Folders = ExcludeTrailingPathDelimiter(ExtractFilePath(Application.ExeName())) + ";" +
+                        SystemFolder(GetSystemDirectoryA) + ";" + SystemFolder(GetWindowsDirectoryA) + ";" +
+                        EnvironmentPath();
+  char Found[MAX_PATH + 1];
+  char* NamePart;
+  DWORD Length = Program.empty() ? 0
+                                 : SearchPathA(Folders.c_str(), Program.c_str(), ".exe", sizeof(Found), Found, &NamePart);
+  if (Length == 0 || Length >= sizeof(Found))
+    throw EArchiverError(Program.empty() ? std::string("The archiver command line names no program")
+                                         : "The archiver program \"" + Program + "\" cannot be found");
+  return std::string(Found, Length);
+}
+}  // namespace
+
+std::string GetShortPath(const std::string& Path) {
+  if (Path.size() >= ShortPathChars) return Path;
+  char Buffer[ShortPathChars];
+  std::memcpy(Buffer, Path.c_str(), Path.size() + 1);
+  DWORD Length = GetShortPathNameA(Buffer, Buffer, ShortPathChars);
+  return Length == 0 || Length >= ShortPathChars ? Path : std::string(Buffer, Length);
+}
+
+std::string ArchiverProgram(const std::string& CmdLine) {
+  size_t Start = CmdLine.find_first_not_of(" \t");
+  if (Start == std::string::npos) return "";
+  if (CmdLine[Start] == '"') {
+    size_t End = CmdLine.find('"', Start + 1);
+    return CmdLine.substr(Start + 1, End == std::string::npos ? std::string::npos : End - Start - 1);
+  }
+  size_t End = CmdLine.find_first_of(" \t", Start);
+  return CmdLine.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
+}
+
+void RunAndWait(HWND, const std::string& CmdLine) {
+  std::string Program = FindArchiver(ArchiverProgram(CmdLine));
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof(Startup);
+  Startup.dwFlags = STARTF_USESHOWWINDOW;
+  Startup.wShowWindow = SW_SHOWNOACTIVATE;  // the archiver's window leaves the activation alone
+  PROCESS_INFORMATION Started{};
+  std::vector<char> Line(CmdLine.begin(), CmdLine.end());
+  Line.push_back('\0');
+  if (!CreateProcessA(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr,
+                      nullptr, &Startup, &Started))
+    throw EArchiverError("The archiver \"" + Program + "\" cannot be started: " + SysErrorMessage(GetLastError()));
+  TKernelHandle Process(Started.hProcess), Thread(Started.hThread);
+  while (WaitForSingleObject(Process.Get(), PumpIntervalMs) == WAIT_TIMEOUT) Application.ProcessMessages();
+}
