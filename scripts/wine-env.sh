@@ -30,4 +30,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1
 fi
-wineserver -p >/dev/null 2>&1 || true
+# A new server also needs the prefix's services. Started here, away from every pipe, so that they
+# cannot hold the output pipe of the program that would start them otherwise (ctest waits for
+# it to close) for the server's whole life.
+if wineserver -p >/dev/null 2>&1; then
+  wineboot </dev/null >/dev/null 2>&1
+fi
