@@ -41,3 +41,11 @@ using TKernelHandle = TUniqueHandle<HANDLE, ::CloseHandle, 0>;
 using TModuleHandle = TUniqueHandle<HMODULE, ::FreeLibrary, 0>;
 using TWindowHandle = TUniqueHandle<HWND, ::DestroyWindow, 0>;
 using TFontHandle = TUniqueHandle<HFONT, ::DeleteObject, 0>;
+
+// COM interfaces are released, not closed.
+template <typename TInterface>
+void ReleaseInterface(TInterface* Object) {
+  Object->Release();
+}
+template <typename TInterface>
+using TInterfaceHandle = TUniqueHandle<TInterface*, ReleaseInterface<TInterface>, 0>;

@@ -1,33 +1,43 @@
 #!/usr/bin/env bash
-# The main job through the host program: the libraries' registration, then packing and unpacking.
+# make demo: the host program on small examples, one section after the other; a section per
+# library and operation, each printing the commands it runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-host="$root/bin/pdlhost"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+cd "$root"
+source scripts/wine-session.sh
 
-echo "== molbek.pdl as the host sees it"
-"$host" list "$root/build/molbek.pdl"
-echo
-echo "== which plug-in takes backup.tar?"
-"$host" test-ext "$root/build/molbek.pdl" backup.tar
+section() { printf '\n== %s\n' "$*"; }
+pdlhost() {
+  echo "\$ bin/pdlhost $*"
+  bin/pdlhost "$@"
+}
 
-echo
-echo "== tuskorn.pdl: Wine's cabarc.exe as a plug-in"
-# A host folder of the demo's own, with the archiver list file beside the host program.
-mkdir -p "$work/host/PlugIns" "$work/docs/notes"
-cp "$root/build/pdlhost.exe" "$root/build/tuskorn.pdl" "$work/host/"
+section "molbek.pdl as the host sees it: the library record and its three plug-ins"
+pdlhost list build/molbek.pdl
+
+section "molbek.pdl: which plug-in takes which file"
+for name in backup.zip Backup.TAR setup.cab notes.txt; do
+  pdlhost test-ext build/molbek.pdl "$name"
+done
+
+section "tuskorn.pdl: Wine's cabarc.exe as a plug-in, listed in PlugIns\\tuskorn.ini beside the host"
+# A host folder of the demo's own, so that the archiver list file beside the host is this one.
+demo=build/demo/tuskorn
+rm -rf "$demo"
+mkdir -p "$demo/host/PlugIns" "$demo/docs/notes" "$demo/unpacked"
+cp build/pdlhost.exe build/tuskorn.pdl "$demo/host/"
 printf '%s\r\n' '[General]' 'Count=1' '[PlugIn1]' 'Name=Cabinet (cabarc)' 'Extension=cab' \
-  'PackAllCmd=cabarc.exe -r -p N %%A %%F' 'UnPackAllCmd=cabarc.exe -p X %%A %%TS' >"$work/host/PlugIns/tuskorn.ini"
-cat "$work/host/PlugIns/tuskorn.ini"
-echo "Velgrane" >"$work/docs/readme.txt"
-echo "Tessivant" >"$work/docs/notes/todo.txt"
-tuskorn() { "$root/scripts/wine-run" "$work/host/pdlhost.exe" "$1" "$work/host/tuskorn.pdl" "${@:2}"; }
-tuskorn list
-echo "-- pack docs/readme.txt and docs/notes (cabarc -p keeps each path as given, drive and all)"
-tuskorn pack cab "$work/docs.cab" "$work/docs/readme.txt" "$work/docs/notes"
-cabextract -l "$work/docs.cab"
-echo "-- unpack it again"
-mkdir "$work/unpacked"
-tuskorn unpack cab "$work/docs.cab" "$work/unpacked"
-(cd "$work/unpacked" && find . -type f | sort)
+  'PackAllCmd=cabarc.exe -r -p N %%A %%F' 'UnPackAllCmd=cabarc.exe -p X %%A %%TS' >"$demo/host/PlugIns/tuskorn.ini"
+tr -d '\r' <"$demo/host/PlugIns/tuskorn.ini"
+echo "Velgrane" >"$demo/docs/readme.txt"
+echo "Tessivant" >"$demo/docs/notes/todo.txt"
+tuskorn() {
+  echo "\$ $demo/host/pdlhost.exe $*"
+  scripts/wine-run "$demo/host/pdlhost.exe" "$@"
+}
+tuskorn list "$demo/host/tuskorn.pdl"
+tuskorn pack "$demo/host/tuskorn.pdl" cab "$demo/docs.cab" "$demo/docs/readme.txt" "$demo/docs/notes"
+echo "cabextract lists it (cabarc -p keeps each path as it was given, drive and all):"
+cabextract -l "$demo/docs.cab"
+tuskorn unpack "$demo/host/tuskorn.pdl" cab "$demo/docs.cab" "$demo/unpacked"
+(cd "$demo/unpacked" && find . -type f | sort)
