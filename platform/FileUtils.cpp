@@ -15,3 +15,5 @@ bool FindFirstMatch(const std::string& Path, TSearchRec& Rec) {
   Rec.LastWriteTime = Data.ftLastWriteTime;
   return true;
 }
+
+bool GetLastWriteTime(HANDLE File, FILETIME& Time) { return GetFileTime(File, nullptr, nullptr, &Time) != 0; }

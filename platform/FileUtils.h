@@ -15,3 +15,5 @@ struct TSearchRec {
 // The first entry that matches Path (wildcards allowed, every attribute accepted), with the
 // critical-error boxes off; false when nothing matches.
 bool FindFirstMatch(const std::string& Path, TSearchRec& Rec);
+// The raw last-write time of an open file; false when the system cannot tell it.
+bool GetLastWriteTime(HANDLE File, FILETIME& Time);

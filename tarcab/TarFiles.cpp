@@ -238,6 +238,12 @@ TDateTime SearchRecDateUtc(const TSearchRec& SearchRec) {
   return FileTimeToDateTime(SearchRec.LastWriteTime, Result) ? Result : 0;
 }
 
+TDateTime StreamDateUtc(const THandleStream& Stream) {
+  FILETIME Time;
+  TDateTime Result;
+  return GetLastWriteTime(Stream.Handle(), Time) && FileTimeToDateTime(Time, Result) ? Result : 0;
+}
+
 TDateTime FileDateUtc(const std::string& FileName) {
   TSearchRec Rec;
   if (!FindFirstMatch(FileName, Rec) || (Rec.Attr & FILE_ATTRIBUTE_DIRECTORY)) return 0;
@@ -298,15 +304,19 @@ void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec) {
   Stream.WriteBuffer(Record, TarRecordBytes);
 }
 
+// The archive is opened so that others cannot write it: its size is taken once.
 TTarArchive::TTarArchive(const std::string& FileName, uint16_t Mode)
     : FOwnedStream(std::make_unique<TFileStream>(FileName, Mode)), FStream(*FOwnedStream) {
+  FArchiveBytes = FStream.Size();
   Reset();
 }
 
-TTarArchive::TTarArchive(TStream& Stream) : FStream(Stream) { Reset(); }
+TTarArchive::TTarArchive(TStream& Stream) : FStream(Stream) {
+  FArchiveBytes = FStream.Size();
+  Reset();
+}
 
 void TTarArchive::Reset() {
-  FArchiveBytes = FStream.Size();
   FStream.SetPosition(0);
   FBytesToSkip = 0;
 }
@@ -367,12 +377,12 @@ bool TTarArchive::FindNext(TTarDirRec& DirRec) {
 
 void TTarArchive::ReadFileToStream(TStream& Dest) {
   if (FBytesToSkip == 0) return;
-  std::vector<char> Chunk(static_cast<size_t>(std::min<int64_t>(FBytesToSkip, CopyChunkBytes)));
+  FChunk.resize(CopyChunkBytes);
   for (int64_t Left = FBytesToSkip; Left > 0;) {
     int32_t Bytes = static_cast<int32_t>(std::min<int64_t>(Left, CopyChunkBytes));
-    if (ReadUpTo(FStream, Chunk.data(), Bytes) != Bytes)
+    if (ReadUpTo(FStream, FChunk.data(), Bytes) != Bytes)
       throw EReadError("The TAR archive ends inside the data of \"" + FEntryName + "\"");
-    Dest.WriteBuffer(Chunk.data(), Bytes);
+    Dest.WriteBuffer(FChunk.data(), Bytes);
     Left -= Bytes;
   }
   SkipForward(TarRecordCount(FBytesToSkip) * TarRecordBytes - FBytesToSkip);
@@ -386,6 +396,19 @@ void TTarArchive::ReadFile(const std::string& FileName) {
 
 TArchiveOutput::TArchiveOutput(TStream& Archive, std::string ArchiveName)
     : FArchive(Archive), FArchiveName(std::move(ArchiveName)), FBuffer(OutputBufferBytes) {}
+
+int64_t TArchiveOutput::WriteFrom(TStream& Source, int64_t Count) {
+  int64_t Done = 0;
+  while (Done < Count) {
+    if (FFilled == FBuffer.size()) Flush();
+    int32_t Wanted = static_cast<int32_t>(std::min<int64_t>(Count - Done, FBuffer.size() - FFilled));
+    int32_t Arrived = ReadUpTo(Source, FBuffer.data() + FFilled, Wanted);
+    FFilled += Arrived;
+    Done += Arrived;
+    if (Arrived < Wanted) break;
+  }
+  return Done;
+}
 
 int32_t TArchiveOutput::Write(const void* Buffer, int32_t Count) {
   const char* Bytes = static_cast<const char*>(Buffer);
@@ -429,10 +452,10 @@ TTarWriter::~TTarWriter() noexcept(false) {
 }
 
 void TTarWriter::AddFile(const std::string& FileName, const std::string& TarName) {
-  TDateTime Time = FileDateUtc(FileName);
   std::string Name = TarName.empty() ? ToTarName(FileName) : TarName;
   TFileStream Source(FileName, fmOpenRead | fmShareDenyWrite);
-  AddStream(Source, Name, Time);
+  // From the open file rather than a directory search: the same time, at a fraction of the cost.
+  AddStream(Source, Name, StreamDateUtc(Source));
 }
 
 void TTarWriter::AddStream(TStream& Stream, const std::string& TarName, TDateTime FileDateUtc) {
@@ -450,15 +473,9 @@ void TTarWriter::AddStream(TStream& Stream, const std::string& TarName, TDateTim
   DirRec.SpecialBits = SpecialBits;
   DirRec.Magic = Magic;
   WriteTarHeader(FOutput, DirRec);
-  std::vector<char> Chunk(static_cast<size_t>(std::min<int64_t>(DirRec.Size, CopyChunkBytes)));
-  for (int64_t Left = DirRec.Size; Left > 0;) {
-    int32_t Bytes = static_cast<int32_t>(std::min<int64_t>(Left, CopyChunkBytes));
-    if (ReadUpTo(Stream, Chunk.data(), Bytes) != Bytes)
-      throw EReadError(Format("Cannot read \"%s\": it ended before its %lld bytes", TarName.c_str(),
-                              static_cast<long long>(DirRec.Size)));
-    FOutput.WriteBuffer(Chunk.data(), Bytes);
-    Left -= Bytes;
-  }
+  if (FOutput.WriteFrom(Stream, DirRec.Size) != DirRec.Size)
+    throw EReadError(Format("Cannot read \"%s\": it ended before its %lld bytes", TarName.c_str(),
+                            static_cast<long long>(DirRec.Size)));
   static const char Zeros[TarRecordBytes] = {};
   FOutput.WriteBuffer(Zeros, static_cast<int32_t>(TarRecordCount(DirRec.Size) * TarRecordBytes - DirRec.Size));
 }

@@ -75,6 +75,8 @@ std::string ToTarName(const std::string& Path);
 // cannot be converted.
 TDateTime FileDateUtc(const std::string& FileName);
 TDateTime SearchRecDateUtc(const TSearchRec& SearchRec);
+// The same for a file that is open.
+TDateTime StreamDateUtc(const THandleStream& Stream);
 void ClearDirRec(TTarDirRec& DirRec);
 
 // Header fields.
@@ -119,6 +121,7 @@ class TTarArchive {
   // Data bytes of the last decoded entry between the position and its padding.
   int64_t FBytesToSkip = 0;
   std::string FEntryName;
+  std::vector<char> FChunk;  // reused for every entry's data
 };
 
 // Collects output for the archive and hands it over in large writes.
@@ -129,6 +132,8 @@ class TArchiveOutput : public TStream {
   int32_t Write(const void* Buffer, int32_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   void SetSize(int64_t) override {}
+  // Reads up to Count bytes of Source straight into the output; answers how many arrived.
+  int64_t WriteFrom(TStream& Source, int64_t Count);
   // EWriteError naming the archive when it takes fewer bytes than it is given (a full disk).
   void Flush();
 
