@@ -1,15 +1,15 @@
 # make demo: set up, build and run the example; make test: set up, build and run every test.
 BUILD := build
+CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build test demo bench clean
+.PHONY: setup build test demo clean
 
 setup:
-	bash scripts/setup.sh
+	@bash scripts/setup.sh
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
-
-build: setup $(BUILD)/CMakeCache.txt
+# Set-up first even under make -j: configuring needs the cross compiler.
+build: setup
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(CONFIGURE)
 	cmake --build $(BUILD) -j$$(nproc)
 
 test: build

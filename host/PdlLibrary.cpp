@@ -4,6 +4,8 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "SysUtils.h"
+
 namespace {
 // The innermost CallEntry in progress; the exception handler jumps back into it.
 struct TCallFrame {
@@ -40,16 +42,11 @@ void* THostPlugIn::Function(int32_t Id) {
 }
 
 TPdlLibrary::TPdlLibrary(const std::string& Path) : FModule(LoadLibraryA(Path.c_str())) {
-  if (!FModule) throw std::runtime_error("cannot load " + Path + " (error " + std::to_string(GetLastError()) + ")");
-  auto Init = reinterpret_cast<TInitPlugInLib>(GetProcAddress(FModule, "InitPlugInLib"));
-  if (!Init) {
-    FreeLibrary(FModule);
-    throw std::runtime_error(Path + " does not export InitPlugInLib");
-  }
-  host::Guarded([&] { Init(Info()); });
+  if (!FModule) throw std::runtime_error("cannot load " + Path + ": " + SysErrorMessage(GetLastError()));
+  FInit = reinterpret_cast<TInitPlugInLib>(reinterpret_cast<void*>(GetProcAddress(FModule.Get(), "InitPlugInLib")));
+  if (!FInit) throw std::runtime_error(Path + " does not export InitPlugInLib");
+  host::Guarded([&] { FInit(Info()); });
 }
-
-TPdlLibrary::~TPdlLibrary() { FreeLibrary(FModule); }
 
 THostPlugIn TPdlLibrary::QueryPlugIn(uint32_t Index) {
   THostPlugIn PlugIn;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Handles.h"
 #include "PlugIntf.h"
 
 class EPlugInFailure : public std::runtime_error {
@@ -48,11 +49,9 @@ class TPdlLibrary {
  public:
   // Loads the library and calls InitPlugInLib; does not yet ask for the plug-ins.
   explicit TPdlLibrary(const std::string& Path);
-  ~TPdlLibrary();
-  TPdlLibrary(const TPdlLibrary&) = delete;
-  TPdlLibrary& operator=(const TPdlLibrary&) = delete;
 
   TPlugInLibInfo* Info() { return reinterpret_cast<TPlugInLibInfo*>(FRecord.data()); }
+  TInitPlugInLib Init() const { return FInit; }
   const std::vector<unsigned char>& RecordBytes() const { return FRecord; }
   // Calls the dispatcher for Index into a fresh sentinel-filled record.
   THostPlugIn QueryPlugIn(uint32_t Index);
@@ -62,7 +61,8 @@ class TPdlLibrary {
   THostPlugIn FindPlugIn(const std::string& Type);
 
  private:
-  HMODULE FModule;
+  TModuleHandle FModule;
+  TInitPlugInLib FInit;
   std::vector<unsigned char> FRecord = std::vector<unsigned char>(sizeof(TPlugInLibInfo), RecordSentinel);
 };
 

@@ -2,7 +2,6 @@
 // command line: records, calls, file list, progress callback and its cancel flag.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,7 @@
 
 namespace {
 const char* const Usage =
-    "usage: pdlhost COMMAND LIBRARY [ARGS]\n"
+    "usage: pdlhost [OPTIONS] COMMAND LIBRARY [ARGS]\n"
     "  list LIBRARY                          the library record and every plug-in record\n"
     "  about LIBRARY TYPE                    show a plug-in's About box\n"
     "  test-ext LIBRARY NAME                 ask every plug-in whether NAME is its kind\n"
@@ -19,16 +18,25 @@ const char* const Usage =
     "  unpack LIBRARY TYPE ARCHIVE FOLDER    unpack a whole archive into a folder\n"
     "  configure LIBRARY [TYPE]              the library's (or a plug-in's) configuration\n"
     "TYPE is a plug-in's type name, name or extension (ZIP, TAR, CAB, ...).\n"
-    "pack and unpack take --cancel-at PERCENT (set the cancel flag once a report reaches it)\n"
-    "and --no-progress (pass no progress callback).\n";
+    "Options for pack and unpack:\n"
+    "  --cancel-at PERCENT   set the cancel flag once a report reaches PERCENT\n"
+    "  --no-progress         pass no progress callback\n"
+    "Exit status: 0 done, 1 the plug-in answered no or cancelled, 2 the plug-in failed,\n"
+    "3 the host could not make the call, 64 usage.\n";
 
-enum TExitCode { exDone = 0, exRefused = 1, exFailure = 2, exUsage = 64 };
+enum TExitCode { exDone = 0, exRefused = 1, exPlugInFailed = 2, exHostError = 3, exUsage = 64 };
+
+struct TOptions {
+  int CancelAtPercent = -1;  // -1: never
+  bool WithProgress = true;
+} Options;
 
 // Unix paths (from a shell under Wine) become the Windows paths the libraries expect.
 std::string WindowsPath(const std::string& Path) {
   if (!Path.empty() && Path[0] == '/') {
     using TDosName = WCHAR*(CDECL*)(const char*);
-    auto ToDos = reinterpret_cast<TDosName>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name"));
+    auto ToDos = reinterpret_cast<TDosName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
     if (WCHAR* Wide = ToDos ? ToDos(Path.c_str()) : nullptr) {
       char Ansi[MAX_PATH * 2];
       int Length = WideCharToMultiByte(CP_ACP, 0, Wide, -1, Ansi, sizeof(Ansi), nullptr, nullptr);
@@ -41,25 +49,33 @@ std::string WindowsPath(const std::string& Path) {
   return Length > 0 && Length < sizeof(Full) ? std::string(Full, Length) : Path;
 }
 
-int CancelAtPercent = -1;
+void PrintLabelled(const char* Label, const char* Text) {
+  if (*Text) std::printf("  %s: %s", Label, Text);
+}
 
+// One line per report: a bar, the percentage, the caption and the texts that are not empty.
 void __stdcall ShowProgress(int32_t Position, const char* Caption, const char* FileName, const char* FromName,
                             const char* ToName, bool* Cancel) {
   constexpr int BarWidth = 20;
   int Filled = Position < 0 ? 0 : Position > 100 ? BarWidth : Position * BarWidth / 100;
-  std::printf("[%.*s%.*s] %3d%% %s | %s | %s | %s\n", Filled, "####################", BarWidth - Filled,
-              "....................", static_cast<int>(Position), Caption, FileName, FromName, ToName);
+  std::printf("[%s%s] %3d%%  %s", std::string(Filled, '#').c_str(), std::string(BarWidth - Filled, '.').c_str(),
+              static_cast<int>(Position), Caption);
+  PrintLabelled("file", FileName);
+  PrintLabelled("from", FromName);
+  PrintLabelled("to", ToName);
+  if (Options.CancelAtPercent >= 0 && Position >= Options.CancelAtPercent) {
+    *Cancel = true;
+    std::printf("  (cancel requested)");
+  }
+  std::printf("\n");
   std::fflush(stdout);
-  if (CancelAtPercent >= 0 && Position >= CancelAtPercent && Cancel) *Cancel = true;
 }
 
 void PrintText(const char* Label, const char* Field) {
   std::printf("  %-14s %.*s\n", Label, PlugInTextBytes, Field);
 }
 
-bool HasFunction(THostPlugIn& PlugIn, int32_t Id) { return PlugIn.Function(Id) != nullptr; }
-
-int List(TPdlLibrary& Library) {
+int List(TPdlLibrary& Library, const std::vector<std::string>&) {
   TPlugInLibInfo* L = Library.Info();
   std::printf("library\n");
   PrintText("LibName", L->LibName);
@@ -78,10 +94,12 @@ int List(TPdlLibrary& Library) {
     PrintText("TypeName", I->TypeName);
     PrintText("Extension", I->Extension);
     std::printf("  %-14s 0x%X\n  %-14s", "Flags", I->Flags, "Functions");
-    static const struct { int32_t Id; const char* Name; } Ids[] = {
-        {pfConfigure, "configure"}, {pfAbout, "about"}, {pfProcessArchive, "process"}, {pfTestExtension, "test-ext"}};
+    static const struct {
+      int32_t Id;
+      const char* Name;
+    } Ids[] = {{pfConfigure, "configure"}, {pfAbout, "about"}, {pfProcessArchive, "process"}, {pfTestExtension, "test-ext"}};
     for (const auto& Id : Ids)
-      if (HasFunction(PlugIn, Id.Id)) std::printf(" %s", Id.Name);
+      if (PlugIn.Function(Id.Id)) std::printf(" %s", Id.Name);
     std::printf("\n");
   }
   return exDone;
@@ -99,33 +117,39 @@ TFunction RequireFunction(THostPlugIn& PlugIn, int32_t Id) {
   return F;
 }
 
-int About(TPdlLibrary& Library, const std::string& Type) {
-  THostPlugIn PlugIn = Library.FindPlugIn(Type);
+int About(TPdlLibrary& Library, const std::vector<std::string>& Args) {
+  THostPlugIn PlugIn = Library.FindPlugIn(Args[0]);
   auto F = RequireFunction<TAboutPlugIn>(PlugIn, pfAbout);
   return Report(host::Guarded([&] { return F(PlugIn.Info(), HostWindow()); }));
 }
 
-int TestExtension(TPdlLibrary& Library, const std::string& Name) {
+int TestExtension(TPdlLibrary& Library, const std::vector<std::string>& Args) {
   for (THostPlugIn& PlugIn : Library.QueryPlugIns()) {
     if (PlugIn.FillResult != prOk) continue;
     auto F = RequireFunction<TTestExtension>(PlugIn, pfTestExtension);
-    int Result = host::Guarded([&] { return F(PlugIn.Info(), 0, Name.c_str()); });
+    int Result = host::Guarded([&] { return F(PlugIn.Info(), 0, Args[0].c_str()); });
     std::printf("%-24s %s\n", PlugIn.Info()->Name, ResultName(Result));
   }
   return exDone;
 }
 
-int Process(TPdlLibrary& Library, uint32_t Flags, const std::string& Type, const std::string& Archive,
-            const std::vector<std::string>& Paths, bool WithProgress) {
-  THostPlugIn PlugIn = Library.FindPlugIn(Type);
+// Args: TYPE ARCHIVE and, for packing, the paths to pack; for unpacking, the target folder.
+int Process(TPdlLibrary& Library, uint32_t Flags, const std::vector<std::string>& Args) {
+  THostPlugIn PlugIn = Library.FindPlugIn(Args[0]);
   auto F = RequireFunction<TProcessArchive>(PlugIn, pfProcessArchive);
+  std::string Archive = WindowsPath(Args[1]);
+  std::vector<std::string> Paths;
+  for (size_t I = 2; I < Args.size(); ++I) Paths.push_back(WindowsPath(Args[I]));
   std::string FileList = MakeFileList(Flags == opPack ? Paths : std::vector<std::string>{});
   std::string Target = Flags == opPack ? Archive : Paths.at(0);
   return Report(host::Guarded([&] {
     return F(PlugIn.Info(), HostWindow(), Flags, 0, Archive.c_str(), Target.c_str(), FileList.c_str(), 0,
-             WithProgress ? ShowProgress : nullptr);
+             Options.WithProgress ? ShowProgress : nullptr);
   }));
 }
+
+int Pack(TPdlLibrary& Library, const std::vector<std::string>& Args) { return Process(Library, opPack, Args); }
+int Unpack(TPdlLibrary& Library, const std::vector<std::string>& Args) { return Process(Library, opUnpack, Args); }
 
 int Configure(TPdlLibrary& Library, const std::vector<std::string>& Args) {
   if (Args.empty()) {
@@ -138,43 +162,69 @@ int Configure(TPdlLibrary& Library, const std::vector<std::string>& Args) {
   return Report(host::Guarded([&] { return F(PlugIn.Info(), HostWindow()); }));
 }
 
-int Run(std::vector<std::string> Args) {
-  bool WithProgress = true;
+struct TCommand {
+  const char* Name;
+  size_t MinArgs, MaxArgs;  // after LIBRARY
+  int (*Run)(TPdlLibrary& Library, const std::vector<std::string>& Args);
+};
+const TCommand Commands[] = {
+    {"list", 0, 0, List},         {"about", 1, 1, About},   {"test-ext", 1, 1, TestExtension},
+    {"pack", 3, SIZE_MAX, Pack}, {"unpack", 3, 3, Unpack}, {"configure", 0, 1, Configure},
+};
+
+// Takes the options out of Args; false when one is malformed.
+bool TakeOptions(std::vector<std::string>& Args) {
   for (size_t I = 0; I < Args.size();) {
-    if (Args[I] == "--cancel-at" && I + 1 < Args.size()) {
-      CancelAtPercent = std::atoi(Args[I + 1].c_str());
+    if (Args[I] == "--cancel-at") {
+      char* End = nullptr;
+      long Percent = I + 1 < Args.size() ? std::strtol(Args[I + 1].c_str(), &End, 10) : -1;
+      if (!End || *End || Percent < 0 || Percent > 100) return false;
+      Options.CancelAtPercent = static_cast<int>(Percent);
       Args.erase(Args.begin() + I, Args.begin() + I + 2);
     } else if (Args[I] == "--no-progress") {
-      WithProgress = false;
+      Options.WithProgress = false;
       Args.erase(Args.begin() + I);
     } else {
       ++I;
     }
   }
-  if (Args.size() < 2) return std::fputs(Usage, stderr), exUsage;
-  const std::string Command = Args[0];
-  TPdlLibrary Library(WindowsPath(Args[1]));
+  return true;
+}
+
+int Run(std::vector<std::string> Args) {
+  if (!TakeOptions(Args) || Args.size() < 2) return std::fputs(Usage, stderr), exUsage;
   std::vector<std::string> Rest(Args.begin() + 2, Args.end());
-  if (Command == "list" && Rest.empty()) return List(Library);
-  if (Command == "about" && Rest.size() == 1) return About(Library, Rest[0]);
-  if (Command == "test-ext" && Rest.size() == 1) return TestExtension(Library, Rest[0]);
-  if (Command == "configure" && Rest.size() <= 1) return Configure(Library, Rest);
-  bool Pack = Command == "pack" && Rest.size() >= 3, Unpack = Command == "unpack" && Rest.size() == 3;
-  if (!Pack && !Unpack) return std::fputs(Usage, stderr), exUsage;
-  std::vector<std::string> Paths;
-  for (size_t I = 2; I < Rest.size(); ++I) Paths.push_back(WindowsPath(Rest[I]));
-  return Process(Library, Pack ? opPack : opUnpack, Rest[0], WindowsPath(Rest[1]), Paths, WithProgress);
+  for (const TCommand& Command : Commands) {
+    if (Args[0] != Command.Name) continue;
+    if (Rest.size() < Command.MinArgs || Rest.size() > Command.MaxArgs) break;
+    TPdlLibrary Library(WindowsPath(Args[1]));
+    return Command.Run(Library, Rest);
+  }
+  return std::fputs(Usage, stderr), exUsage;
+}
+
+// A crash inside a library ends the host with a message, never with a debugger's dialog.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* Pointers) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "pdlhost: crashed: exception 0x%08lX at %p\n",
+               static_cast<unsigned long>(Pointers->ExceptionRecord->ExceptionCode),
+               Pointers->ExceptionRecord->ExceptionAddress);
+  std::fflush(stderr);
+  ExitProcess(exPlugInFailed);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetUnhandledExceptionFilter(ReportCrash);
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const EPlugInFailure& E) {
+    std::fflush(stdout);
     std::fprintf(stderr, "pdlhost: the plug-in failed: %s\n", E.what());
-    return exFailure;
+    return exPlugInFailed;
   } catch (const std::exception& E) {
+    std::fflush(stdout);
     std::fprintf(stderr, "pdlhost: %s\n", E.what());
-    return exUsage;
+    return exHostError;
   }
 }

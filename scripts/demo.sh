@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# The main job through the host program: the libraries' registration, then packing and unpacking.
+# make demo: the host program on small examples, one section after the other; a section per
+# library and operation, each printing the commands it runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-host="$root/bin/pdlhost"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+cd "$root"
+source scripts/wine-session.sh
 
-echo "== molbek.pdl as the host sees it"
-"$host" list "$root/build/molbek.pdl"
-echo
-echo "== which plug-in takes backup.tar?"
-"$host" test-ext "$root/build/molbek.pdl" backup.tar
+section() { printf '\n== %s\n' "$*"; }
+pdlhost() {
+  echo "\$ bin/pdlhost $*"
+  bin/pdlhost "$@"
+}
+
+section "molbek.pdl as the host sees it: the library record and its three plug-ins"
+pdlhost list build/molbek.pdl
+
+section "molbek.pdl: which plug-in takes which file"
+for name in backup.zip Backup.TAR setup.cab notes.txt; do
+  pdlhost test-ext build/molbek.pdl "$name"
+done

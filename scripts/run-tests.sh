@@ -2,6 +2,5 @@
 # Runs every test under the project's Wine set-up; the wineserver and Xvfb end with the run.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/scripts/wine-env.sh"
-trap 'bash "$root/scripts/stop-wine.sh"' EXIT
+source "$root/scripts/wine-session.sh"
 cd "$root/build" && ctest --output-on-failure -j"$(nproc)" --timeout 600

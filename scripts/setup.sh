@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian 12 (run as root). Quick when all is there.
+# Installs what building and testing need on Debian 12 (as root). Does nothing, quickly, when
+# everything is there already.
 set -euo pipefail
 
 packages=(
-  make cmake googletest g++-mingw-w64-i686-posix mingw-w64-i686-dev
+  make cmake googletest g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32 xvfb xauth x11-utils
   zip unzip p7zip-full tar libarchive-tools cabextract gcab
 )
@@ -12,12 +13,16 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  missing+=(wine32)
-fi
+# wine32 needs the i386 architecture.
+has_i386=true
+dpkg --print-foreign-architectures | grep -qx i386 || { has_i386=false; missing+=(wine32); }
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: missing packages: ${missing[*]}; run 'make setup' as root" >&2
+  exit 1
+fi
+$has_i386 || dpkg --add-architecture i386
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq

@@ -1,33 +1,53 @@
-# Sourced: the project's own Wine prefix, a persistent wineserver, and an X display (Xvfb when
-# there is none). Safe to source again: what is running is reused.
+# Sourced: the project's own Wine prefix and an X display (a private Xvfb when there is none).
+# Safe to source again: a running Xvfb of this build folder is reused.
 PDL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX="${PDL_WINEPREFIX:-$PDL_ROOT/build/wine}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# No dialogs offering the .NET and HTML runtimes while a prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win32
+pdl_display_file="$PDL_ROOT/build/xvfb.display"
+
+# Starts Xvfb on a free display that it picks itself; records "NUMBER PID" once it accepts clients.
+pdl_start_xvfb() {
+  mkdir -p "$PDL_ROOT/build"
+  local ready pid
+  ready=$(mktemp)
+  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" </dev/null >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do
+    [ -s "$ready" ] || ! kill -0 "$pid" 2>/dev/null && break
+    sleep 0.1
+  done
+  if [ -s "$ready" ]; then echo "$(tr -d '\n' <"$ready") $pid" >"$pdl_display_file"; fi
+  rm -f "$ready"
+  [ -f "$pdl_display_file" ] || { echo "wine-env: Xvfb did not start (run 'make setup')" >&2; return 1; }
+}
+
+# Starts the prefix's wineserver (with the options given) and Wine's service processes with no
+# terminal or pipe of ours, so that whoever reads our output sees its end when our programs end.
+pdl_start_wine() {
+  wineserver "$@" </dev/null >/dev/null 2>&1
+  wineboot </dev/null >/dev/null 2>&1
+}
 
 if [ -z "${DISPLAY:-}" ]; then
-  pdl_display_file="$PDL_ROOT/build/xvfb.display"
-  if [ -f "$pdl_display_file" ] && kill -0 "$(cut -d' ' -f2 "$pdl_display_file")" 2>/dev/null; then
-    DISPLAY=":$(cut -d' ' -f1 "$pdl_display_file")"
-  else
-    mkdir -p "$PDL_ROOT/build"
-    pdl_display_number=90
-    while [ -e "/tmp/.X$pdl_display_number-lock" ]; do pdl_display_number=$((pdl_display_number + 1)); done
-    setsid Xvfb ":$pdl_display_number" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-    pdl_xvfb_pid=$!
-    for _ in $(seq 100); do
-      [ -e "/tmp/.X11-unix/X$pdl_display_number" ] && break
-      sleep 0.1
-    done
-    echo "$pdl_display_number $pdl_xvfb_pid" >"$pdl_display_file"
-    DISPLAY=":$pdl_display_number"
+  if ! { [ -f "$pdl_display_file" ] && kill -0 "$(cut -d' ' -f2 "$pdl_display_file")" 2>/dev/null; }; then
+    rm -f "$pdl_display_file"
+    pdl_start_xvfb || return 1
+    export PDL_XVFB_STARTED=1
   fi
+  DISPLAY=":$(cut -d' ' -f1 "$pdl_display_file")"
   export DISPLAY
 fi
 
+# The first run makes the prefix; the display is up by now, so wineboot has nothing to wait for.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
+  echo "wine-env: creating the Wine prefix $WINEPREFIX" >&2
+  wineboot -i </dev/null >/dev/null 2>&1
+  # A program that crashes ends with a backtrace on stderr, not a dialog that waits for a click.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+  # The registry reaches the disk when this first server ends.
+  wineserver -w
 fi
-wineserver -p >/dev/null 2>&1 || true

@@ -82,18 +82,23 @@ std::string WindowClass(HWND Wnd) {
 }
 
 HWND WaitForWindow(const std::function<bool(HWND)>& Matches, DWORD TimeoutMs) {
+  return WaitForWindowOf(GetCurrentProcessId(), Matches, TimeoutMs);
+}
+
+HWND WaitForWindowOf(DWORD ProcessId, const std::function<bool(HWND)>& Matches, DWORD TimeoutMs) {
   struct TSearch {
+    DWORD ProcessId;
     const std::function<bool(HWND)>* Matches;
     HWND Found;
   };
   for (DWORD Start = GetTickCount(); GetTickCount() - Start < TimeoutMs; Sleep(50)) {
-    TSearch Search{&Matches, nullptr};
+    TSearch Search{ProcessId, &Matches, nullptr};
     EnumWindows(
         [](HWND Wnd, LPARAM Param) WINAPI -> BOOL {
           auto* S = reinterpret_cast<TSearch*>(Param);
           DWORD Pid = 0;
           GetWindowThreadProcessId(Wnd, &Pid);
-          if (Pid != GetCurrentProcessId() || !IsWindowVisible(Wnd) || !(*S->Matches)(Wnd)) return TRUE;
+          if (Pid != S->ProcessId || !IsWindowVisible(Wnd) || !(*S->Matches)(Wnd)) return TRUE;
           S->Found = Wnd;
           return FALSE;
         },

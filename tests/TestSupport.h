@@ -32,6 +32,8 @@ std::string WindowText(HWND Wnd);
 std::string WindowClass(HWND Wnd);
 // Polls until a visible top-level window of this process matches, or the timeout passes.
 HWND WaitForWindow(const std::function<bool(HWND)>& Matches, DWORD TimeoutMs = 10000);
+// The same for a window of another process.
+HWND WaitForWindowOf(DWORD ProcessId, const std::function<bool(HWND)>& Matches, DWORD TimeoutMs = 10000);
 // The text of every static control of a dialog, joined by newlines.
 std::string DialogStaticText(HWND Dialog);
 // Finds a child button by caption and clicks it as a user would.
