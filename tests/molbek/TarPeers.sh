@@ -16,7 +16,7 @@ fail() {
 }
 
 pdlhost() {
-  "$root/scripts/wine-run" "$build/pdlhost.exe" "$@" >"$work/pdlhost.log" 2>&1 || {
+  "$root/bin/pdlhost" "$@" >"$work/pdlhost.log" 2>&1 || {
     cat "$work/pdlhost.log"
     return 1
   }
