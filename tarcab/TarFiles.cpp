@@ -48,9 +48,6 @@ const char* FieldOf(const TRecord& Record, TField Field) { return Record + Field
 
 std::string TextOf(const TRecord& Record, TField Field) { return StrFromField(FieldOf(Record, Field), Field.Width); }
 
-// Removes leading and trailing blanks and control characters.
-std::string TrimField(const std::string& Text) { return Trim(Text); }
-
 // Blanks, then the value's octal digits right-aligned; the last digit is always written, and
 // digits that do not fit are lost.
 void WriteDigits(char* Field, int Digits, uint64_t Value) {
@@ -167,7 +164,7 @@ void DecodeHeader(const TRecord& Record, TTarDirRec& DirRec) {
   TChecksums Sums = SumRecord(Record);
   int64_t Stored = ParseOctal64(FieldOf(Record, fChecksum), fChecksum.Width);
   DirRec.ChecksumValid = Stored == Sums.Unsigned || Stored == Sums.Signed;
-  DirRec.Magic = TrimField(TextOf(Record, fMagic));
+  DirRec.Magic = Trim(TextOf(Record, fMagic));
   DirRec.DevMajor = ParseOctal(FieldOf(Record, fDevMajor), fDevMajor.Width);
   DirRec.DevMinor = ParseOctal(FieldOf(Record, fDevMinor), fDevMinor.Width);
 }
@@ -258,7 +255,7 @@ std::string StrFromField(const char* Field, int Width) {
 
 // Characters are not checked to be digits: each adds (code - 48) to the value shifted by 3.
 int64_t ParseOctalN(const std::string& Text) {
-  std::string Digits = TrimField(Text);
+  std::string Digits = Trim(Text);
   uint64_t Value = 0;
   for (char C : Digits) {
     if (C == ' ') break;
@@ -276,8 +273,6 @@ void WriteOctalZ(char* Field, uint32_t Value) {
   Field[6] = ' ';
   Field[7] = '\0';
 }
-
-void WriteOctal(char* Field, uint32_t Value) { WriteOctal64(Field, Value); }
 
 void WriteOctal64(char* Field, uint64_t Value) {
   WriteDigits(Field, 11, Value);

@@ -85,8 +85,7 @@ int64_t ParseOctalN(const std::string& Text);
 int32_t ParseOctal(const char* Field, int Width);
 int64_t ParseOctal64(const char* Field, int Width);
 void WriteOctalZ(char* Field, uint32_t Value);  // 8-byte field: 6 digits, blank, NUL
-void WriteOctal(char* Field, uint32_t Value);   // 12-byte field: 11 digits, blank
-void WriteOctal64(char* Field, uint64_t Value);
+void WriteOctal64(char* Field, uint64_t Value);  // 12-byte field: 11 digits, blank
 int64_t TarRecordCount(int64_t Size);
 // Builds one header record from DirRec and writes it; ETarError naming the entry when its name,
 // size or time does not fit the header.
