@@ -22,8 +22,9 @@ namespace host {
 // Runs Call; a failure raised by the library during it is thrown as EPlugInFailure.
 void CallEntry(void (*Call)(void* Context), void* Context);
 
-template <typename TCall>
-auto Guarded(TCall&& Call) {
+template <typename TCallArg>
+auto Guarded(TCallArg&& Call) {
+  using TCall = std::remove_reference_t<TCallArg>;
   using TResult = decltype(Call());
   if constexpr (std::is_void_v<TResult>) {
     CallEntry([](void* C) { (*static_cast<TCall*>(C))(); }, &Call);

@@ -40,3 +40,11 @@ using TFindHandle = TUniqueHandle<HANDLE, ::FindClose, -1>;
 using TKernelHandle = TUniqueHandle<HANDLE, ::CloseHandle, 0>;
 using TModuleHandle = TUniqueHandle<HMODULE, ::FreeLibrary, 0>;
 using TWindowHandle = TUniqueHandle<HWND, ::DestroyWindow, 0>;
+
+// COM interfaces are released, not closed.
+template <typename TInterface>
+void ReleaseInterface(TInterface* Object) {
+  Object->Release();
+}
+template <typename TInterface>
+using TInterfaceHandle = TUniqueHandle<TInterface*, ReleaseInterface<TInterface>, 0>;

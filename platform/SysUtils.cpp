@@ -82,7 +82,8 @@ static bool TryStrToInt(const std::string& S, int& Value) {
                 : -1;
     if (Digit < 0) return false;
     Result = Result * Base + Digit;
-    if (Result > 0x80000000LL) return false;
+    // Hex digits may fill all 32 bits ($FFFFFFFF is -1); decimal stops at the Integer range.
+    if (Result > (Base == 16 ? 0xFFFFFFFFLL : 0x80000000LL)) return false;
   }
   if (Negative) Result = -Result;
   if (Result > INT32_MAX && Base == 10) return false;

@@ -10,5 +10,6 @@ bool IsShareKnown(const std::string& Path);
 void ClearNetError();
 bool CheckShareAccess(const std::string& Path, bool UseList);
 
-// Share roots known to be connected; empty for the library's lifetime.
+// Share roots known to be connected; empty for the library's lifetime. It lives with the other
+// units' state (LibraryUnits.cpp).
 TStringList& KnownShares();

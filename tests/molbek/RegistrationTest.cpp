@@ -100,8 +100,7 @@ TEST(MolbekRegistration, GettersAnswerOnlyTheirThreeIds) {
 
 TEST(MolbekRegistration, RegistersAgainWithTheSameValues) {
   std::vector<unsigned char> Before = Molbek().RecordBytes();
-  auto Init = reinterpret_cast<TInitPlugInLib>(GetProcAddress(GetModuleHandleA("molbek.pdl"), "InitPlugInLib"));
-  ASSERT_NE(Init, nullptr);
+  TInitPlugInLib Init = Molbek().Init();
   host::Guarded([&] { Init(Molbek().Info()); });
   EXPECT_EQ(Molbek().RecordBytes(), Before);
 }

@@ -1,0 +1,114 @@
+// The class library's behaviour that the units rely on: sorted string lists and file streams.
+#include <gtest/gtest.h>
+
+#include "Classes.h"
+#include "TestSupport.h"
+
+namespace {
+TStringList SortedOf(std::initializer_list<const char*> Strings) {
+  TStringList List;
+  List.SetSorted(true);
+  for (const char* S : Strings) List.Add(S);
+  return List;
+}
+
+template <typename TFailure>
+std::string FailureOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const TFailure& E) {
+    return E.Message();
+  }
+  return "(no failure)";
+}
+}  // namespace
+
+TEST(StringList, SortedFindAnswersIndexOrInsertionPoint) {
+  TStringList List = SortedOf({"pear", "Apple", "fig"});
+  ASSERT_EQ(List.Count(), 3);
+  EXPECT_EQ(List[0], "Apple");
+  EXPECT_EQ(List[2], "pear");
+  struct TFindCase {
+    const char* S;
+    bool Found;
+    int Index;
+  };
+  const TFindCase Cases[] = {
+      {"FIG", true, 1}, {"apple", true, 0}, {"banana", false, 1}, {"zebra", false, 3}, {"", false, 0}};
+  for (const TFindCase& C : Cases) {
+    int Index = -1;
+    EXPECT_EQ(List.Find(C.S, Index), C.Found) << C.S;
+    EXPECT_EQ(Index, C.Index) << C.S;
+  }
+  EXPECT_THROW(List.Insert(0, "x"), EListError);
+}
+
+TEST(StringList, SortedDuplicatesFollowThePolicy) {
+  TStringList Ignoring = SortedOf({"a", "b"});
+  EXPECT_EQ(Ignoring.Add("A"), 0);
+  EXPECT_EQ(Ignoring.Count(), 2);
+
+  TStringList Accepting = SortedOf({});
+  Accepting.Duplicates = TStringList::dupAccept;
+  for (const char* S : {"b", "a", "B"}) Accepting.Add(S);
+  EXPECT_EQ(Accepting.Count(), 3);
+  int Index = -1;
+  EXPECT_TRUE(Accepting.Find("b", Index));
+  EXPECT_EQ(Index, 1) << "the first of equal strings";
+
+  TStringList Refusing = SortedOf({"a"});
+  Refusing.Duplicates = TStringList::dupError;
+  EXPECT_THROW(Refusing.Add("A"), EListError);
+}
+
+TEST(StringList, ObjectsTravelWithTheirStrings) {
+  int One = 1, Two = 2, Three = 3;
+  TStringList List;
+  List.AddObject("c", &Three);
+  List.AddObject("a", &One);
+  List.AddObject("b", &Two);
+  List.SetSorted(true);
+  EXPECT_EQ(List.Objects(0), &One);
+  EXPECT_EQ(List.Objects(2), &Three);
+  List.Delete(0);
+  EXPECT_EQ(List.Objects(0), &Two);
+  EXPECT_EQ(List.IndexOf("C"), 1);
+  EXPECT_THROW(List.Objects(2), EListError);
+}
+
+TEST(FileStream, ModesAndTheirFailures) {
+  TScratchDir Scratch;
+  std::string Name = Scratch / "data.bin";
+  {
+    TFileStream Created(Name, fmCreate);
+    Created.WriteBuffer("abcdef", 6);
+  }
+  {
+    TFileStream Reader(Name, fmOpenRead | fmShareDenyWrite);
+    char Bytes[6];
+    Reader.ReadBuffer(Bytes, 6);
+    EXPECT_EQ(std::string(Bytes, 6), "abcdef");
+    EXPECT_THROW(Reader.WriteBuffer("x", 1), EWriteError) << "opened for reading only";
+    EXPECT_THROW(TFileStream(Name, fmOpenWrite), EFOpenError) << "writers are denied";
+    TFileStream SecondReader(Name, fmOpenRead | fmShareDenyNone);
+  }
+  {
+    TFileStream Updater(Name, fmOpenReadWrite);
+    Updater.Seek(2, soBeginning);
+    Updater.WriteBuffer("XY", 2);
+    EXPECT_EQ(Updater.Size(), 6);
+  }
+  EXPECT_EQ(ReadWholeFile(Name), "abXYef");
+  TFileStream(Name, fmCreate);
+  EXPECT_EQ(ReadWholeFile(Name), "") << "fmCreate empties an existing file";
+
+  std::string Missing = Scratch / "missing.bin", InMissingFolder = Scratch / "no\\such.bin";
+  EXPECT_EQ(FailureOf<EFOpenError>([&] {
+              TFileStream(Missing, fmOpenRead);
+            }).rfind("Cannot open file \"" + Missing + "\". ", 0),
+            0u);
+  EXPECT_EQ(FailureOf<EFCreateError>([&] {
+              TFileStream(InMissingFolder, fmCreate);
+            }).rfind("Cannot create file \"" + InMissingFolder + "\". ", 0),
+            0u);
+}
