@@ -2,7 +2,7 @@
 BUILD := build
 CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build test demo clean
+.PHONY: setup build test demo bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -17,6 +17,10 @@ test: build
 
 demo: build
 	bash scripts/demo.sh
+
+# Speed beside reference tools; on demand only, never part of test.
+bench: build
+	for script in bench/*.sh; do bash "$$script" || exit 1; done
 
 clean:
 	bash scripts/stop-wine.sh

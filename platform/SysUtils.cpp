@@ -177,3 +177,14 @@ std::string GetTempDir() {
   DWORD Length = GetTempPathA(sizeof(Buffer), Buffer);
   return IncludeTrailingPathDelimiter(std::string(Buffer, Length < sizeof(Buffer) ? Length : 0));
 }
+
+std::string Utf8ToAnsi(const std::string& S) {
+  if (S.empty()) return S;
+  int WideLength = MultiByteToWideChar(CP_UTF8, 0, S.data(), static_cast<int>(S.size()), nullptr, 0);
+  std::vector<wchar_t> Wide(WideLength);
+  MultiByteToWideChar(CP_UTF8, 0, S.data(), static_cast<int>(S.size()), Wide.data(), WideLength);
+  int Length = WideCharToMultiByte(CP_ACP, 0, Wide.data(), WideLength, nullptr, 0, nullptr, nullptr);
+  std::string Result(Length, '\0');
+  WideCharToMultiByte(CP_ACP, 0, Wide.data(), WideLength, Result.data(), Length, nullptr, nullptr);
+  return Result;
+}

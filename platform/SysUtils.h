@@ -53,6 +53,8 @@ std::string Trim(const std::string& S);
 std::string IntToStr(int64_t Value);
 int StrToInt(const std::string& S);
 int StrToIntDef(const std::string& S, int Default);
+// UTF-8 text in the system's ANSI code page; characters it lacks become the code page's default.
+std::string Utf8ToAnsi(const std::string& S);
 
 // Paths: backslash and colon delimit a path's parts.
 int LastDelimiter(const std::string& Delimiters, const std::string& S);  // 0-based, -1 if none

@@ -20,6 +20,20 @@ for name in backup.zip Backup.TAR setup.cab notes.txt; do
   pdlhost test-ext build/molbek.pdl "$name"
 done
 
+section "TAR: pack a small folder with progress, list it with GNU tar, unpack it with the plug-in, compare"
+tar_demo=$(mktemp -d)
+trap 'rm -rf "$tar_demo"; bash "$PDL_ROOT/scripts/stop-wine.sh"' EXIT
+mkdir -p "$tar_demo/notes/2027"
+echo "Buy milk" >"$tar_demo/notes/todo.txt"
+seq 1 2000 >"$tar_demo/notes/2027/numbers.txt"
+: >"$tar_demo/notes/empty.txt"
+pdlhost pack build/molbek.pdl TAR "$tar_demo/notes.tar" "$tar_demo/notes"
+echo "\$ tar tvf notes.tar"
+tar tvf "$tar_demo/notes.tar" 2>&1
+pdlhost unpack build/molbek.pdl TAR "$tar_demo/notes.tar" "$tar_demo/out"
+echo "\$ diff -r notes out/${tar_demo#/}/notes"
+diff -r "$tar_demo/notes" "$tar_demo/out/${tar_demo#/}/notes" && echo "the unpacked folder equals the packed one"
+
 section "tuskorn.pdl: Wine's cabarc.exe as a plug-in, listed in PlugIns\\tuskorn.ini beside the host"
 # A host folder of the demo's own, so that the archiver list file beside the host is this one.
 demo=build/demo/tuskorn

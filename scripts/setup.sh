@@ -7,6 +7,7 @@ packages=(
   make cmake googletest g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32 xvfb xauth x11-utils
   zip unzip p7zip-full tar libarchive-tools cabextract gcab
+  time
 )
 
 missing=()

@@ -1,0 +1,19 @@
+// Looking files up by name.
+#include "FileUtils.h"
+
+#include "Handles.h"
+#include "SysUtils.h"
+
+bool FindFirstMatch(const std::string& Path, TSearchRec& Rec) {
+  TErrorModeScope Guard;
+  WIN32_FIND_DATAA Data;
+  TFindHandle Find(FindFirstFileA(Path.c_str(), &Data));
+  if (!Find) return false;
+  Rec.Name = Data.cFileName;
+  Rec.Attr = Data.dwFileAttributes;
+  Rec.Size = (static_cast<int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
+  Rec.LastWriteTime = Data.ftLastWriteTime;
+  return true;
+}
+
+bool GetLastWriteTime(HANDLE File, FILETIME& Time) { return GetFileTime(File, nullptr, nullptr, &Time) != 0; }

@@ -1,0 +1,19 @@
+// Looking files up by name for their attributes, size and times.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <windows.h>
+
+// One result of a directory search.
+struct TSearchRec {
+  std::string Name;
+  DWORD Attr = 0;
+  int64_t Size = 0;
+  FILETIME LastWriteTime = {};  // raw, as the file system keeps it (UTC)
+};
+
+// The first entry that matches Path (wildcards allowed, every attribute accepted), with the
+// critical-error boxes off; false when nothing matches.
+bool FindFirstMatch(const std::string& Path, TSearchRec& Rec);
+// The raw last-write time of an open file; false when the system cannot tell it.
+bool GetLastWriteTime(HANDLE File, FILETIME& Time);

@@ -1,0 +1,299 @@
+// The TAR plug-in's operation as the host calls it: progress sequences, cancelling, folders and
+// hostile archives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "HostWindow.h"
+#include "PdlLibrary.h"
+#include "TarTestArchives.h"
+#include "TestSupport.h"
+
+namespace {
+TPdlLibrary& Molbek() {
+  static TPdlLibrary Library(BuiltFile("molbek.pdl"));
+  return Library;
+}
+
+struct TReport {
+  int Position;
+  std::string Caption, FileName, FromName, ToName;
+};
+std::vector<TReport> Reports;
+size_t CancelAtReport = 0;  // 1-based; 0 never
+
+void __stdcall RecordProgress(int32_t Position, const char* Caption, const char* FileName, const char* FromName,
+                              const char* ToName, bool* Cancel) {
+  Reports.push_back({Position, Caption, FileName, FromName, ToName});
+  if (Reports.size() == CancelAtReport) *Cancel = true;
+}
+
+int RunTar(uint32_t Flags, const std::string& Source, const std::string& Target,
+           const std::vector<std::string>& Files = {}, TProgressProc Progress = RecordProgress) {
+  Reports.clear();
+  THostPlugIn PlugIn = Molbek().FindPlugIn("TAR");
+  auto Process = reinterpret_cast<TProcessArchive>(PlugIn.Function(pfProcessArchive));
+  std::string FileList = MakeFileList(Files);
+  return host::Guarded([&] {
+    return Process(PlugIn.Info(), HostWindow(), Flags, 0, Source.c_str(), Target.c_str(), FileList.c_str(), 0,
+                   Progress);
+  });
+}
+
+int Pack(const std::string& Archive, const std::vector<std::string>& Files) {
+  return RunTar(opPack, "", Archive, Files);
+}
+int Unpack(const std::string& Archive, const std::string& Folder) { return RunTar(opUnpack, Archive, Folder); }
+
+std::vector<int> Positions() {
+  std::vector<int> Result;
+  for (const TReport& R : Reports) Result.push_back(R.Position);
+  return Result;
+}
+
+// Every file and folder below Root (folders with a trailing backslash), sorted.
+void CollectBelow(const std::string& Root, const std::string& Relative, std::vector<std::string>& Names) {
+  WIN32_FIND_DATAA Data;
+  HANDLE Find = FindFirstFileA((Root + "\\" + Relative + "*").c_str(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string Name = Data.cFileName;
+    if (Name == "." || Name == "..") continue;
+    if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      Names.push_back(Relative + Name + "\\");
+      CollectBelow(Root, Relative + Name + "\\", Names);
+    } else {
+      Names.push_back(Relative + Name);
+    }
+  } while (FindNextFileA(Find, &Data));
+  FindClose(Find);
+}
+
+std::vector<std::string> NamesBelow(const std::string& Root) {
+  std::vector<std::string> Names;
+  CollectBelow(Root, "", Names);
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+std::string EntryNameOf(const std::string& Path) {
+  std::string Name = Path;
+  std::replace(Name.begin(), Name.end(), '\\', '/');
+  return Name;
+}
+
+// The path below a target folder that a packed full path unpacks to: the drive is dropped.
+std::string UnpackedPathOf(const std::string& Target, const std::string& Path) {
+  return Target + "\\" + Path.substr(3);
+}
+
+std::string MessageOfFailure(const std::function<void()>& Call) {
+  try {
+    Call();
+  } catch (const EPlugInFailure& E) {
+    return E.what();
+  }
+  return "(no failure)";
+}
+}  // namespace
+
+TEST(TarPlugIn, PackReportsBeforeEachFileAndClosesWithEmptyTexts) {
+  TScratchDir Scratch;
+  std::vector<std::string> Files;
+  for (const char* Name : {"a.txt", "b.txt", "c.txt", "d.txt"}) Files.push_back(Scratch.WriteFile(Name, Name));
+  std::string Archive = Scratch / "four.tar";
+  ASSERT_EQ(Pack(Archive, Files), prOk);
+  EXPECT_EQ(Positions(), (std::vector<int>{0, 0, 25, 50, 75, 100}));
+  for (const TReport& R : Reports) EXPECT_EQ(R.Caption, "TAR Packing...");
+  EXPECT_EQ(Reports[0].FileName, Files[0]);
+  EXPECT_EQ(Reports[0].FromName, Scratch.Path());
+  EXPECT_EQ(Reports[0].ToName, Scratch.Path()) << "the folder of the archive";
+  EXPECT_EQ(Reports[2].FileName, Files[1]);
+  EXPECT_EQ(Reports[2].FromName, Scratch.Path());
+  EXPECT_EQ(Reports[2].ToName, Archive);
+  EXPECT_EQ(Reports[5].FileName + Reports[5].FromName + Reports[5].ToName, "");
+
+  std::string Out = Scratch / "out";
+  ASSERT_EQ(Unpack(Archive, Out), prOk);
+  EXPECT_EQ(Positions(), (std::vector<int>{0, 25, 50, 75, 100}));
+  for (const TReport& R : Reports) EXPECT_EQ(R.Caption, "TAR Unpacking...");
+  EXPECT_EQ(Reports[0].FileName + "|" + Reports[0].FromName + "|" + Reports[0].ToName,
+            Archive + "|" + Archive + "|" + Out);
+  EXPECT_EQ(Reports[1].FileName, UnpackedPathOf(Out, Files[0]));
+  EXPECT_EQ(Reports[1].FromName + "|" + Reports[1].ToName, Out + "|" + Archive) << "target before archive";
+  for (const std::string& File : Files) EXPECT_EQ(ReadWholeFile(UnpackedPathOf(Out, File)), ReadWholeFile(File));
+}
+
+TEST(TarPlugIn, EmptyListsAndOtherFlagsDoNothing) {
+  TScratchDir Scratch;
+  std::string Archive = Scratch / "none.tar";
+  EXPECT_EQ(Pack(Archive, {}), prOk);
+  EXPECT_TRUE(Reports.empty());
+  EXPECT_EQ(GetFileAttributesA(Archive.c_str()), INVALID_FILE_ATTRIBUTES) << "no archive for an empty list";
+  for (uint32_t Flags : {0u, 0x200u, 0x40u}) {
+    EXPECT_EQ(RunTar(Flags, Archive, Archive, {Scratch.WriteFile("x", "x")}), prOk) << Flags;
+    EXPECT_TRUE(Reports.empty()) << Flags;
+    EXPECT_EQ(GetFileAttributesA(Archive.c_str()), INVALID_FILE_ATTRIBUTES) << Flags;
+  }
+  EXPECT_EQ(RunTar(opPack | opUnpack, "", Archive, {Scratch / "x"}), prOk) << "both bits pack";
+  EXPECT_NE(GetFileAttributesA(Archive.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  std::string EndOnly = Scratch.WriteFile("empty.tar", std::string(1024, '\0'));
+  EXPECT_EQ(Unpack(EndOnly, Scratch / "out"), prOk);
+  EXPECT_EQ(Positions(), (std::vector<int>{0})) << "an archive without entries";
+}
+
+TEST(TarPlugIn, WithoutProgressRunsToTheEnd) {
+  TScratchDir Scratch;
+  std::string File = Scratch.WriteFile("in\\a.txt", "quiet");
+  EXPECT_EQ(RunTar(opPack, "", Scratch / "q.tar", {File}, nullptr), prOk);
+  EXPECT_EQ(RunTar(opUnpack, Scratch / "q.tar", Scratch / "out", {}, nullptr), prOk);
+  EXPECT_EQ(ReadWholeFile(UnpackedPathOf(Scratch / "out", File)), "quiet");
+}
+
+TEST(TarPlugIn, CancelStopsAfterTheFileInHand) {
+  TScratchDir Scratch;
+  std::vector<std::string> Files;
+  for (const char* Name : {"1", "2", "3", "4"}) Files.push_back(Scratch.WriteFile(Name, Name));
+  std::string Archive = Scratch / "cut.tar";
+  CancelAtReport = 1;  // during the opening call
+  EXPECT_EQ(Pack(Archive, Files), prCancelled);
+  EXPECT_EQ(Positions(), (std::vector<int>{0, 0, 100}));
+  std::string Bytes = ReadWholeFile(Archive);
+  ASSERT_EQ(Bytes.size(), 3u * 512) << "the first file and the end record";
+  EXPECT_EQ(Bytes.substr(0, EntryNameOf(Files[0]).size()), EntryNameOf(Files[0]));
+
+  CancelAtReport = 0;
+  ASSERT_EQ(Pack(Archive, Files), prOk);
+  CancelAtReport = 3;  // after the second entry
+  std::string Out = Scratch / "out";
+  EXPECT_EQ(Unpack(Archive, Out), prCancelled);
+  CancelAtReport = 0;
+  EXPECT_EQ(Positions(), (std::vector<int>{0, 25, 50}));
+  EXPECT_EQ(ReadWholeFile(UnpackedPathOf(Out, Files[1])), "2");
+  EXPECT_EQ(GetFileAttributesA(UnpackedPathOf(Out, Files[2]).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(TarPlugIn, PacksEveryFileBelowSelectedFoldersByFullPath) {
+  TScratchDir Scratch;
+  std::string Top = Scratch.WriteFile("top.txt", "top");
+  Scratch.WriteFile("tree\\a.txt", "a");
+  Scratch.WriteFile("tree\\sub\\deep\\b.bin", std::string(70000, 'b'));
+  Scratch.WriteFile("tree\\empty.txt", "");
+  CreateDirectoryA((Scratch / "tree\\nothing").c_str(), nullptr);
+  std::string Long = Scratch.WriteFile("tree\\" + std::string(60, 'l') + "\\" + std::string(60, 'm') + ".txt", "long");
+  std::string Archive = Scratch / "tree.tar";
+  ASSERT_EQ(Pack(Archive, {Scratch / "tree", Top}), prOk);
+  std::string Out = Scratch / "out";
+  ASSERT_EQ(Unpack(Archive, Out), prOk);
+  EXPECT_EQ(Reports.size(), 6u) << "five files, no entries for folders";
+  std::string Unpacked = UnpackedPathOf(Out, Scratch.Path());
+  EXPECT_EQ(ReadWholeFile(Unpacked + "\\tree\\sub\\deep\\b.bin"), std::string(70000, 'b'));
+  EXPECT_EQ(ReadWholeFile(Unpacked + "\\tree\\empty.txt"), "");
+  EXPECT_EQ(ReadWholeFile(UnpackedPathOf(Out, Long)), "long") << "a name of more than 100 characters";
+  EXPECT_EQ(ReadWholeFile(Unpacked + "\\top.txt"), "top");
+}
+
+TEST(TarPlugIn, FailuresReachTheHostAndLeaveNoCompleteArchive) {
+  TScratchDir Scratch;
+  std::string Present = Scratch.WriteFile("present.txt", std::string(2000, 'p'));
+  std::string Archive = Scratch / "broken.tar";
+  std::string Message = MessageOfFailure([&] { Pack(Archive, {Present, Scratch / "missing.txt"}); });
+  EXPECT_NE(Message.find("missing.txt"), std::string::npos) << Message;
+  std::string Bytes = ReadWholeFile(Archive);
+  EXPECT_TRUE(Bytes.size() < 512 || Bytes.substr(Bytes.size() - 512) != std::string(512, '\0')) << Bytes.size();
+
+  std::string NoSplit = Scratch.WriteFile(std::string(101, 'n'), "name too long for the name field");
+  Message = MessageOfFailure([&] { Pack(Scratch / "long.tar", {NoSplit}); });
+  EXPECT_NE(Message.find(std::string(101, 'n')), std::string::npos) << Message;
+
+  Message = MessageOfFailure([&] { Unpack(Scratch / "absent.tar", Scratch / "out"); });
+  EXPECT_NE(Message.find("absent.tar"), std::string::npos) << Message;
+}
+
+struct THostileCase {
+  const char* Fault;
+  size_t Entries;
+  std::string Archive;
+  std::vector<std::string> Unpacked;  // below the target folder
+};
+
+std::string OkEntry() { return RawEntry({.Name = "ok.txt"}, "ok"); }
+std::string LinkEntry(const std::string& Name, char Type, const std::string& Target) {
+  return RawHeader({.Name = Name, .TypeFlag = Type, .LinkName = Target});
+}
+
+// Each archive holds a harmless ok.txt and one hostile entry; nothing may land outside "out".
+const THostileCase HostileCases[] = {
+    {"dot-dot slash", 2, OkEntry() + RawEntry({.Name = "../x1"}, "evil") + RawEnd(), {"ok.txt"}},
+    {"dot-dot backslash", 2, OkEntry() + RawEntry({.Name = "..\\x2"}, "evil") + RawEnd(), {"ok.txt"}},
+    {"drive then dot-dot", 2, OkEntry() + RawEntry({.Name = "c:/../x3"}, "evil") + RawEnd(), {"ok.txt"}},
+    {"inner dot-dot", 2, OkEntry() + RawEntry({.Name = "a/../../x4"}, "evil") + RawEnd(), {"ok.txt"}},
+    {"absolute", 2, OkEntry() + RawEntry({.Name = "/abs5"}, "in") + RawEnd(), {"abs5", "ok.txt"}},
+    {"UNC", 2, OkEntry() + RawEntry({.Name = "\\\\srv\\share\\x6"}, "in") + RawEnd(),
+     {"ok.txt", "srv\\", "srv\\share\\", "srv\\share\\x6"}},
+    {"device", 3, OkEntry() + RawEntry({.Name = "CON"}, "dev") + RawEntry({.Name = "dir/aux.txt"}, "dev") + RawEnd(),
+     {"ok.txt"}},
+    {"colon", 2, OkEntry() + RawEntry({.Name = "a:b"}, "stream") + RawEnd(), {"ok.txt"}},
+    {"trailing dot and blank", 3, OkEntry() + RawEntry({.Name = "x9."}, "d") + RawEntry({.Name = "x9 "}, "b") + RawEnd(),
+     {"ok.txt"}},
+    {"symlink, then a file through it", 3,
+     OkEntry() + LinkEntry("lnk", '2', "../..") + RawEntry({.Name = "lnk/x10"}, "through") + RawEnd(),
+     {"lnk\\", "lnk\\x10", "ok.txt"}},
+    {"devices and FIFOs", 4, OkEntry() + RawEntry({.Name = "chr", .TypeFlag = '3'}, "") +
+                              RawEntry({.Name = "blk", .TypeFlag = '4'}, "") +
+                              RawEntry({.Name = "fifo", .TypeFlag = '6'}, "") + RawEnd(),
+     {"ok.txt"}},
+    {"folder entries", 5, OkEntry() + LinkEntry("./", '5', "") + LinkEntry("dir/", '5', "") +
+                           LinkEntry("dir2", '5', "") + RawEntry({.Name = "dir3/"}, "") + RawEnd(),
+     {"dir2\\", "dir3\\", "dir\\", "ok.txt"}},
+    {"hard links", 7, OkEntry() + LinkEntry("copy.txt", '1', "ok.txt") + LinkEntry("sub/copy2.txt", '1', "./ok.txt") +
+                       LinkEntry("early.txt", '1', "later.txt") + RawEntry({.Name = "later.txt"}, "l") +
+                       LinkEntry("out.txt", '1', "../ok.txt") + LinkEntry("self.txt", '1', "self.txt") + RawEnd(),
+     {"copy.txt", "later.txt", "ok.txt", "sub\\", "sub\\copy2.txt"}},
+    {"the same path twice", 2, RawEntry({.Name = "ok.txt"}, "first") + OkEntry() + RawEnd(), {"ok.txt"}},
+    {"GNU long name", 2, OkEntry() + RawEntry({.Name = "././@LongLink", .TypeFlag = 'L'}, "../long11") +
+                          RawEntry({.Name = "cut"}, "evil") + RawEnd(),
+     {"ok.txt"}},
+    {"pax path", 2, OkEntry() + RawEntry({.Name = "PaxHeaders/p", .TypeFlag = 'x'}, "17 path=../pax12\n") +
+                     RawEntry({.Name = "harmless"}, "evil") + RawEnd(),
+     {"ok.txt"}},
+};
+
+TEST(TarPlugIn, HostileEntriesNeverLeaveTheTarget) {
+  for (const THostileCase& C : HostileCases) {
+    TScratchDir Scratch;
+    std::string Archive = Scratch.WriteFile("hostile.tar", C.Archive);
+    EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk) << C.Fault;
+    EXPECT_EQ(Reports.size(), 1 + C.Entries) << C.Fault << ": refused entries still count for progress";
+    EXPECT_EQ(Reports.back().Position, 100) << C.Fault;
+    std::vector<std::string> Expected = {"hostile.tar", "out\\"};
+    for (const std::string& Name : C.Unpacked) Expected.push_back("out\\" + Name);
+    std::sort(Expected.begin(), Expected.end());
+    EXPECT_EQ(NamesBelow(Scratch.Path()), Expected) << C.Fault;
+    EXPECT_EQ(ReadWholeFile(Scratch / "out\\ok.txt"), "ok") << C.Fault;
+  }
+}
+
+TEST(TarPlugIn, HardLinksCopyTheirExtractedTarget) {
+  TScratchDir Scratch;
+  std::string Archive = Scratch.WriteFile(
+      "links.tar", RawEntry({.Name = "dir/t.txt"}, "target") + LinkEntry("dir/h.txt", '1', "dir/t.txt") + RawEnd());
+  ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  EXPECT_EQ(ReadWholeFile(Scratch / "out\\dir\\h.txt"), "target");
+}
+
+TEST(TarPlugIn, DamagedArchivesFailBeforeWritingAnything) {
+  const std::pair<const char*, std::string> Cases[] = {
+      {"size past the end", OkEntry() + RawHeader({.Name = "big", .Size = OctalText(1 << 20, 11)}) + RawEnd()},
+      {"negative size", OkEntry() + RawHeader({.Name = "neg", .Size = "-0000000001"}) + RawEnd()},
+      {"checksum mismatch", OkEntry() + RawEntry({.Name = "bad", .ChecksumError = -1}, "x") + RawEnd()},
+  };
+  for (const auto& [Fault, Bytes] : Cases) {
+    TScratchDir Scratch;
+    std::string Archive = Scratch.WriteFile("damaged.tar", Bytes);
+    std::string Message = MessageOfFailure([&] { Unpack(Archive, Scratch / "out"); });
+    EXPECT_NE(Message.find("damaged"), std::string::npos) << Fault << ": " << Message;
+    EXPECT_EQ(NamesBelow(Scratch.Path()), std::vector<std::string>{"damaged.tar"}) << Fault;
+  }
+}

@@ -1,0 +1,504 @@
+// The TAR engine on memory streams: header fields, records, long names, damaged archives and
+// failing streams.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "TarFiles.h"
+#include "TarTestArchives.h"
+#include "TestSupport.h"
+
+namespace {
+// 2014-12-03 20:12:16 UTC, 1417637536 seconds after 1970.
+constexpr int64_t SomeUnixTime = 1417637536;
+const TDateTime SomeTime = UnixDateDelta + double(SomeUnixTime) / SecsPerDay;
+
+std::string Bytes(const TMemoryStream& Stream) { return std::string(Stream.Bytes().begin(), Stream.Bytes().end()); }
+
+TMemoryStream StreamOf(const std::string& Data) {
+  TMemoryStream Stream;
+  Stream.WriteBuffer(Data.data(), static_cast<int32_t>(Data.size()));
+  Stream.SetPosition(0);
+  return Stream;
+}
+
+struct TEntry {
+  std::string Name;
+  std::string Data;
+};
+
+std::string PackToMemory(const std::vector<TEntry>& Entries) {
+  TMemoryStream Archive;
+  {
+    TTarWriter Writer(Archive);
+    for (const TEntry& E : Entries) {
+      TMemoryStream Source = StreamOf(E.Data);
+      Writer.AddStream(Source, E.Name, SomeTime);
+    }
+  }
+  return Bytes(Archive);
+}
+
+// Every entry of an archive with the data of those that carry some.
+std::vector<std::pair<TTarDirRec, std::string>> ReadAll(TStream& Stream) {
+  TTarArchive Reader(Stream);
+  std::vector<std::pair<TTarDirRec, std::string>> Result;
+  TTarDirRec DirRec;
+  while (Reader.FindNext(DirRec)) {
+    TMemoryStream Data;
+    Reader.ReadFileToStream(Data);
+    Result.emplace_back(DirRec, Bytes(Data));
+  }
+  return Result;
+}
+
+std::vector<std::pair<TTarDirRec, std::string>> ReadAll(const std::string& Archive) {
+  TMemoryStream Stream = StreamOf(Archive);
+  return ReadAll(Stream);
+}
+
+std::string Field(const std::string& Record, size_t Offset, size_t Width) { return Record.substr(Offset, Width); }
+
+// Hands out at most one byte per read, as a slow device would.
+class TTrickleStream : public TMemoryStream {
+ public:
+  int32_t Read(void* Buffer, int32_t Count) override { return TMemoryStream::Read(Buffer, Count > 0 ? 1 : 0); }
+};
+
+// Takes at most Capacity bytes, like a disk that fills up.
+class TFullDiskStream : public TMemoryStream {
+ public:
+  explicit TFullDiskStream(int64_t Capacity) : FCapacity(Capacity) {}
+  int32_t Write(const void* Buffer, int32_t Count) override {
+    int64_t Room = std::max<int64_t>(FCapacity - Position(), 0);
+    return TMemoryStream::Write(Buffer, static_cast<int32_t>(std::min<int64_t>(Count, Room)));
+  }
+
+ private:
+  int64_t FCapacity;
+};
+
+// Says it holds Claimed bytes but delivers only what it has: a file that shrank while read.
+class TShrunkStream : public TMemoryStream {
+ public:
+  explicit TShrunkStream(int64_t Claimed) : FClaimed(Claimed) {}
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    return Origin == soEnd ? FClaimed + Offset : TMemoryStream::Seek(Offset, Origin);
+  }
+
+ private:
+  int64_t FClaimed;
+};
+
+bool EndsWithEndRecord(const std::string& Archive) {
+  return Archive.size() >= 512 && Archive.substr(Archive.size() - 512) == std::string(512, '\0');
+}
+}  // namespace
+
+struct TOctalCase {
+  uint64_t Value;
+  const char* Six;     // 8-byte field
+  const char* Eleven;  // 12-byte field
+};
+const TOctalCase OctalCases[] = {
+    {0, "     0 \0", "          0 "},
+    {0777, "   777 \0", "        777 "},
+    {0777777, "777777 \0", "     777777 "},
+    {01000000, "000000 \0", "    1000000 "},  // the 6-digit form loses high digits
+    {SomeUnixTime, "", "12437667240 "},
+    {077777777777, "", "77777777777 "},
+};
+
+TEST(TarFields, WritesOctalFormsWithBlanks) {
+  for (const TOctalCase& C : OctalCases) {
+    char Six[8], Eleven[12];
+    if (*C.Six) {
+      WriteOctalZ(Six, static_cast<uint32_t>(C.Value));
+      EXPECT_EQ(std::string(Six, 8), std::string(C.Six, 8)) << C.Value;
+    }
+    std::string Expected = C.Eleven;
+    WriteOctal64(Eleven, C.Value);
+    EXPECT_EQ(std::string(Eleven, 12), Expected.substr(Expected.size() - 12)) << C.Value;
+  }
+}
+
+struct TParseCase {
+  const char* Field;
+  int Width;
+  int64_t Value;
+};
+const TParseCase ParseCases[] = {
+    {"   777 \0", 8, 0777},
+    {"0000644\0", 8, 0644},
+    {"\0\0\0\0\0\0\0\0", 8, 0},
+    {"  12 34 ", 8, 012},                    // the scan stops at a blank
+    {"\x01" "17\x02" "    ", 8, 017},        // control characters around are trimmed
+    {"77777777777 ", 12, 077777777777},      // 8 GiB - 1 needs 64 bits
+    {"17777777777\0", 12, 017777777777},
+    {"20000000000\0", 12, 020000000000},     // from 2038-01-19 on: still positive
+    {"1234", 3, 0123},                       // at most the field's width
+};
+
+TEST(TarFields, ParsesOctalFields) {
+  for (const TParseCase& C : ParseCases) EXPECT_EQ(ParseOctal64(C.Field, C.Width), C.Value) << C.Field;
+  EXPECT_EQ(ParseOctal("   777 \0", 8), 0777);
+  EXPECT_EQ(StrFromField("abc\0def", 7), "abc");
+  EXPECT_EQ(StrFromField("abcdef", 4), "abcd");
+}
+
+TEST(TarFields, NamesUseForwardSlashesOnly) {
+  EXPECT_EQ(ToTarName("c:\\data\\a.txt"), "c:/data/a.txt");
+  EXPECT_EQ(ToTarName("\\\\srv\\pub\\a.txt"), "//srv/pub/a.txt");
+  EXPECT_EQ(TarRecordCount(0), 0);
+  EXPECT_EQ(TarRecordCount(1), 1);
+  EXPECT_EQ(TarRecordCount(512), 1);
+  EXPECT_EQ(TarRecordCount(513), 2);
+  EXPECT_EQ(TarRecordCount(int64_t(1) << 40), int64_t(1) << 31);
+}
+
+TEST(TarWriter, WritesHeaderFieldsOfItsOwnVariant) {
+  std::string Archive = PackToMemory({{"dir/a.txt", "hello"}});
+  ASSERT_EQ(Archive.size(), 3u * 512);
+  std::string Header = Archive.substr(0, 512);
+  EXPECT_EQ(StrFromField(Header.data(), 100), "dir/a.txt");
+  EXPECT_EQ(Field(Header, 100, 8), std::string("   777 \0", 8));   // mode: all nine permissions
+  EXPECT_EQ(Field(Header, 108, 8), std::string("     0 \0", 8));   // uid
+  EXPECT_EQ(Field(Header, 116, 8), std::string("     0 \0", 8));   // gid
+  EXPECT_EQ(Field(Header, 124, 12), "          5 ");                // size
+  EXPECT_EQ(Field(Header, 136, 12), "12437667240 ");                // mtime
+  EXPECT_EQ(Header[156], '0');                                      // typeflag
+  EXPECT_EQ(Field(Header, 257, 8), "ustar   ");                     // magic, no NUL, no version
+  EXPECT_EQ(Field(Header, 265, 64), std::string(64, '\0'));         // owner names empty
+  EXPECT_EQ(Field(Header, 345, 167), std::string(167, '\0'));       // no prefix
+  long long Sum = 0;
+  for (int I = 0; I < 512; ++I) Sum += I >= 148 && I < 156 ? ' ' : static_cast<unsigned char>(Header[I]);
+  EXPECT_EQ(ParseOctal(Header.data() + 148, 8), Sum);
+  EXPECT_EQ(Field(Header, 154, 2), std::string(" \0", 2));
+  EXPECT_EQ(Archive.substr(512, 512), "hello" + std::string(507, '\0'));
+  EXPECT_EQ(Archive.substr(1024), std::string(512, '\0'));
+}
+
+struct TSizeCase {
+  size_t Bytes;
+  size_t DataRecords;
+};
+const TSizeCase SizeCases[] = {{0, 0}, {1, 1}, {511, 1}, {512, 1}, {513, 2}, {64 * 1024 + 1, 129}};
+
+TEST(TarWriter, PadsDataToWholeRecordsAndEndsWithOneZeroRecord) {
+  for (const TSizeCase& C : SizeCases) {
+    std::string Data(C.Bytes, 'x');
+    for (size_t I = 0; I < Data.size(); ++I) Data[I] = static_cast<char>(I * 7 + 1);
+    std::string Archive = PackToMemory({{"f", Data}});
+    ASSERT_EQ(Archive.size(), (1 + C.DataRecords + 1) * 512) << C.Bytes;
+    EXPECT_EQ(Archive.substr(512, C.Bytes), Data);
+    EXPECT_EQ(Archive.substr(512 + C.Bytes), std::string(Archive.size() - 512 - C.Bytes, '\0'));
+    auto Entries = ReadAll(Archive);
+    ASSERT_EQ(Entries.size(), 1u);
+    EXPECT_EQ(Entries[0].first.Size, static_cast<int64_t>(C.Bytes));
+    EXPECT_EQ(Entries[0].second, Data);
+  }
+}
+
+TEST(TarReader, ReadsBackWhatTheWriterStored) {
+  std::string Name100(100, 'n');
+  std::string Archive = PackToMemory({{"a.txt", "one"}, {Name100, ""}, {"c:/data/b.bin", std::string(1000, 'b')}});
+  auto Entries = ReadAll(Archive);
+  ASSERT_EQ(Entries.size(), 3u);
+  const TTarDirRec& First = Entries[0].first;
+  EXPECT_EQ(First.Name, "a.txt");
+  EXPECT_EQ(First.Size, 3);
+  EXPECT_EQ(First.FileType, tftRegular);
+  EXPECT_EQ(First.Permissions, AllTarPermissions);
+  EXPECT_TRUE(First.SpecialBits.Empty());
+  EXPECT_EQ(First.Magic, "ustar");
+  EXPECT_TRUE(First.ChecksumValid);
+  EXPECT_NEAR(First.DateTime, SomeTime, 0.5 / SecsPerDay);
+  EXPECT_EQ(First.HeaderPos, 0);
+  EXPECT_EQ(Entries[1].first.Name, Name100) << "a 100-character name has no NUL and comes back whole";
+  EXPECT_EQ(Archive[512 * 2 + 99], 'n');
+  EXPECT_EQ(Entries[1].first.HeaderPos, 1024);
+  EXPECT_EQ(Entries[2].first.Name, "c:/data/b.bin");
+  EXPECT_EQ(Entries[2].first.HeaderPos, 1536);
+  EXPECT_EQ(Entries[2].second, std::string(1000, 'b'));
+}
+
+TEST(TarWriter, StoresLongNamesInThePosixPrefix) {
+  std::string Folder = "c:/" + std::string(120, 'p');
+  std::string Name = Folder + "/" + std::string(90, 'f') + ".txt";
+  std::string Archive = PackToMemory({{Name, "long"}});
+  std::string Header = Archive.substr(0, 512);
+  EXPECT_EQ(StrFromField(Header.data() + 345, 155), Folder);
+  EXPECT_EQ(StrFromField(Header.data(), 100), std::string(90, 'f') + ".txt");
+  EXPECT_EQ(Field(Header, 257, 8), std::string("ustar\0" "00", 8));
+  auto Entries = ReadAll(Archive);
+  ASSERT_EQ(Entries.size(), 1u);
+  EXPECT_EQ(Entries[0].first.Name, Name);
+  EXPECT_TRUE(Entries[0].first.ChecksumValid);
+}
+
+TEST(TarWriter, RefusesWhatAHeaderCannotHold) {
+  struct TCase {
+    const char* What;
+    std::string Name;
+    TDateTime Time;
+  };
+  const TCase Cases[] = {
+      {"name without a fitting slash", std::string(101, 'x'), SomeTime},
+      {"last part over 100", "dir/" + std::string(101, 'x'), SomeTime},
+      {"prefix over 155", std::string(156, 'd') + "/x", SomeTime},
+      {"time before 1970", "early", UnixDateDelta - 1},
+      {"time past the field", "late", UnixDateDelta + double(int64_t(1) << 33) / SecsPerDay},
+  };
+  for (const TCase& C : Cases) {
+    TMemoryStream Archive;
+    TTarWriter Writer(Archive);
+    TMemoryStream Source = StreamOf("x");
+    try {
+      Writer.AddStream(Source, C.Name, C.Time);
+      ADD_FAILURE() << C.What << ": no error";
+    } catch (const ETarError& E) {
+      EXPECT_NE(std::string(E.what()).find(C.Name), std::string::npos) << C.What << ": " << E.what();
+    }
+    Writer.Finish();
+    EXPECT_EQ(Archive.Size(), 512) << C.What << ": nothing but the end record";
+  }
+}
+
+TEST(TarWriter, RefusesSizesOf8GiB) {
+  TShrunkStream Huge(int64_t(8) << 30);
+  TMemoryStream Archive;
+  TTarWriter Writer(Archive);
+  EXPECT_THROW(Writer.AddStream(Huge, "huge.bin", SomeTime), ETarError);
+  TShrunkStream JustBelow((int64_t(8) << 30) - 1);
+  EXPECT_THROW(Writer.AddStream(JustBelow, "shrunk.bin", SomeTime), EReadError) << "the header fits; the data not";
+}
+
+TEST(TarWriter, ShortReadOfASourceFailsNamingIt) {
+  TShrunkStream Shrunk(5000);
+  Shrunk.WriteBuffer("abc", 3);
+  Shrunk.SetPosition(0);
+  TMemoryStream Archive;
+  try {
+    TTarWriter Writer(Archive);
+    Writer.AddStream(Shrunk, "c:/data/shrunk.txt", SomeTime);
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& E) {
+    EXPECT_NE(std::string(E.what()).find("c:/data/shrunk.txt"), std::string::npos) << E.what();
+  }
+  EXPECT_FALSE(EndsWithEndRecord(Bytes(Archive))) << "a failed archive must not look complete";
+}
+
+TEST(TarWriter, FullDiskFailsAndLeavesNoEndRecord) {
+  std::string Big(3 << 20, 'd');  // more than the writer keeps before it writes
+  TFullDiskStream Disk(2 << 20);
+  EXPECT_THROW(
+      {
+        TTarWriter Writer(Disk);
+        TMemoryStream Source = StreamOf(Big);
+        Writer.AddStream(Source, "big.bin", SomeTime);
+        Writer.Finish();
+      },
+      EWriteError);
+  EXPECT_LE(Disk.Size(), 2 << 20);
+  EXPECT_FALSE(EndsWithEndRecord(Bytes(Disk)));
+  // The end record alone still has no room once the data filled the disk.
+  TFullDiskStream Exact(512 + (1 << 20));
+  TTarWriter Writer(Exact);
+  TMemoryStream Source = StreamOf(std::string(1 << 20, 'e'));
+  Writer.AddStream(Source, "fits.bin", SomeTime);
+  EXPECT_THROW(Writer.Finish(), EWriteError);
+}
+
+TEST(TarReader, WalkEndsAtZeroRecordOrShortTail) {
+  std::string Entry = RawEntry({.Name = "a"}, "data");
+  std::string Later = RawEntry({.Name = "after-end"}, "x");
+  EXPECT_EQ(ReadAll(Entry + std::string(512, '\0') + Later).size(), 1u) << "one zero record ends the walk";
+  EXPECT_EQ(ReadAll(Entry + RawEnd()).size(), 1u);
+  EXPECT_EQ(ReadAll(Entry + Later.substr(0, 511)).size(), 1u) << "a piece shorter than a record ends it";
+  EXPECT_EQ(ReadAll(Entry).size(), 1u) << "no end record at all";
+  EXPECT_EQ(ReadAll(std::string()).size(), 0u);
+}
+
+TEST(TarReader, TypesWithoutDataSkipNothingWhateverTheirSize) {
+  struct TTypeCase {
+    char Flag;
+    TTarFileType Type;
+    bool HasData;
+  };
+  const TTypeCase Cases[] = {
+      {'0', tftRegular, true},         {'\0', tftRegular, true},     {'Z', tftRegular, true},
+      {'1', tftLink, false},           {'2', tftSymbolicLink, false}, {'3', tftCharFile, true},
+      {'4', tftBlockFile, true},       {'5', tftDirectory, false},   {'6', tftFifoFile, false},
+      {'7', tftContiguous, true},      {'D', tftDirDump, true},      {'M', tftMultivol, true},
+      {'V', tftVolumeHeader, false},
+  };
+  for (const TTypeCase& C : Cases) {
+    std::string Header = RawHeader({.Name = "e", .TypeFlag = C.Flag, .Size = OctalText(512, 11)});
+    std::string Data(512, 'd');
+    std::string Next = RawEntry({.Name = "next"}, "n");
+    // Without data the size field is ignored and the next header follows at once.
+    std::string Archive = Header + (C.HasData ? Data : "") + Next + RawEnd();
+    auto Entries = ReadAll(Archive);
+    ASSERT_EQ(Entries.size(), 2u) << "type " << C.Flag;
+    EXPECT_EQ(Entries[0].first.FileType, C.Type) << "type " << C.Flag;
+    EXPECT_EQ(Entries[0].second, C.HasData ? Data : "") << "type " << C.Flag;
+    EXPECT_EQ(Entries[1].first.Name, "next") << "type " << C.Flag;
+  }
+  EXPECT_STREQ(TarFileTypeNames[tftSymbolicLink], "Symbolic Link");
+}
+
+TEST(TarReader, AppliesLongNamesAndPaxPathsToTheNextEntry) {
+  std::string Long(150, 'L');
+  std::string LongLink(130, 'K');
+  std::string PaxName = "pax/" + std::string(120, 'x') + "/caf\xc3\xa9.txt";  // UTF-8, as pax stores it
+  std::string PaxRecords = "30 mtime=1417637536.123456789\n";
+  std::string PathRecord = "path=" + PaxName + "\n";
+  PathRecord = std::to_string(PathRecord.size() + 4) + " " + PathRecord;
+  std::string Archive = RawEntry({.Name = "././@LongLink", .TypeFlag = 'L'}, Long + '\0') +
+                        RawEntry({.Name = "cut-name", .TypeFlag = '0'}, "gnu") +
+                        RawEntry({.Name = "././@LongLink", .TypeFlag = 'K'}, LongLink + '\0') +
+                        RawHeader({.Name = "link", .TypeFlag = '1', .LinkName = "cut-link"}) +
+                        RawEntry({.Name = "PaxHeaders/x", .TypeFlag = 'x'}, PaxRecords + PathRecord) +
+                        RawEntry({.Name = "ustar-name", .PosixMagic = true}, "pax") +
+                        RawEntry({.Name = "pax_global_header", .TypeFlag = 'g'}, "18 comment=global\n") +
+                        RawEntry({.Name = "plain", .Prefix = "prefix-ignored-without-posix-magic"}, "p") + RawEnd();
+  auto Entries = ReadAll(Archive);
+  ASSERT_EQ(Entries.size(), 4u) << "header-data records are never entries";
+  EXPECT_EQ(Entries[0].first.Name, Long);
+  EXPECT_EQ(Entries[0].second, "gnu");
+  EXPECT_EQ(Entries[0].first.HeaderPos, 0) << "random access must re-read the long name too";
+  EXPECT_EQ(Entries[1].first.Name, "link");
+  EXPECT_EQ(Entries[1].first.LinkName, LongLink);
+  EXPECT_EQ(Entries[2].first.Name.substr(0, 125), PaxName.substr(0, 125));
+  EXPECT_EQ(Entries[2].first.Name.size(), PaxName.size() - 1) << "UTF-8 in the ANSI code page";
+  EXPECT_EQ(Entries[2].second, "pax");
+  EXPECT_EQ(Entries[3].first.Name, "plain");
+
+  TMemoryStream Stream = StreamOf(Archive);
+  TTarArchive Reader(Stream);
+  Reader.Reset();
+  Reader.SetFilePos(Entries[2].first.HeaderPos);
+  TTarDirRec DirRec;
+  ASSERT_TRUE(Reader.FindNext(DirRec));
+  EXPECT_EQ(DirRec.Name, Entries[2].first.Name);
+}
+
+TEST(TarReader, ReadsThePosixPrefixOnlyUnderThePosixMagic) {
+  std::string Archive = RawEntry({.Name = "name.txt", .Prefix = "some/folder", .PosixMagic = true}, "x") +
+                        RawEntry({.Name = "gnu.txt", .Prefix = "\x01\x02", .PosixMagic = false}, "y") + RawEnd();
+  auto Entries = ReadAll(Archive);
+  ASSERT_EQ(Entries.size(), 2u);
+  EXPECT_EQ(Entries[0].first.Name, "some/folder/name.txt");
+  EXPECT_TRUE(Entries[0].first.ChecksumValid) << "the checksum covers the whole record";
+  EXPECT_EQ(Entries[1].first.Name, "gnu.txt");
+}
+
+TEST(TarReader, SetFilePosOutsideTheArchiveDoesNothing) {
+  std::string Archive = PackToMemory({{"a", "1"}, {"b", "2"}});
+  TMemoryStream Stream = StreamOf(Archive);
+  TTarArchive Reader(Stream);
+  TTarDirRec DirRec;
+  ASSERT_TRUE(Reader.FindNext(DirRec));
+  int64_t After = Stream.Position();
+  Reader.SetFilePos(static_cast<int64_t>(Archive.size()));
+  EXPECT_EQ(Stream.Position(), After);
+  Reader.Reset();  // SetFilePos leaves what is still to skip of the current entry
+  Reader.SetFilePos(1024);
+  ASSERT_TRUE(Reader.FindNext(DirRec));
+  EXPECT_EQ(DirRec.Name, "b");
+}
+
+TEST(TarReader, ReadsStreamsThatDeliverOneByteAtATime) {
+  std::string Archive = PackToMemory({{"a", std::string(700, 'a')}, {"b", "bb"}});
+  TTrickleStream Stream;
+  Stream.WriteBuffer(Archive.data(), static_cast<int32_t>(Archive.size()));
+  Stream.SetPosition(0);
+  auto Entries = ReadAll(Stream);
+  ASSERT_EQ(Entries.size(), 2u);
+  EXPECT_EQ(Entries[0].second, std::string(700, 'a'));
+  EXPECT_EQ(Entries[1].second, "bb");
+
+  TTrickleStream Source;
+  Source.WriteBuffer("trickled", 8);
+  Source.SetPosition(0);
+  TMemoryStream Out;
+  {
+    TTarWriter Writer(Out);
+    Writer.AddStream(Source, "t", SomeTime);
+  }
+  EXPECT_EQ(ReadAll(Bytes(Out)).at(0).second, "trickled");
+}
+
+// Each damaged archive ends the walk with ETarError naming the fault, and never loops.
+TEST(TarReader, DamagedHeadersFailClearly) {
+  struct TDamageCase {
+    const char* Fault;
+    std::string Archive;
+    const char* Message;
+  };
+  const TDamageCase Cases[] = {
+      {"size field past the end", RawHeader({.Name = "big", .Size = OctalText(5000, 11)}) + std::string(1024, 'x'),
+       "more than the archive holds"},
+      {"negative size", RawHeader({.Name = "neg", .Size = "-0000001000"}) + RawEnd(), "more than the archive"},
+      {"huge size", RawHeader({.Name = "huge", .Size = "77777777777"}) + RawEnd(), "more than the archive"},
+      {"checksum mismatch", RawEntry({.Name = "bad", .ChecksumError = 1}, "x") + RawEnd(), "wrong checksum"},
+      {"long name past the end", RawHeader({.Name = "././@LongLink", .TypeFlag = 'L', .Size = OctalText(4096, 11)}) +
+                                     RawEnd(),
+       "more than the archive"},
+      {"long name too large", RawEntry({.Name = "././@LongLink", .TypeFlag = 'L'}, std::string(2 << 20, 'n')),
+       "name data"},
+      {"pax length past its data", RawEntry({.Name = "p", .TypeFlag = 'x'}, "99 path=x\n") + RawEnd(), "pax"},
+      {"pax length zero", RawEntry({.Name = "p", .TypeFlag = 'x'}, "0 path=x\n") + RawEnd(), "pax"},
+      {"pax without equals", RawEntry({.Name = "p", .TypeFlag = 'x'}, "7 pathx\n") + RawEnd(), "pax"},
+  };
+  for (const TDamageCase& C : Cases) {
+    try {
+      ReadAll(C.Archive);
+      ADD_FAILURE() << C.Fault << ": no error";
+    } catch (const ETarError& E) {
+      EXPECT_NE(std::string(E.what()).find(C.Message), std::string::npos) << C.Fault << ": " << E.what();
+      EXPECT_NE(std::string(E.what()).find("damaged"), std::string::npos) << C.Fault << ": " << E.what();
+    }
+  }
+}
+
+TEST(TarReader, ReadFileCreatesTheTargetFile) {
+  TScratchDir Scratch;
+  std::string Archive = PackToMemory({{"a", "content"}, {"empty", ""}});
+  TMemoryStream Stream = StreamOf(Archive);
+  TTarArchive Reader(Stream);
+  TTarDirRec DirRec;
+  ASSERT_TRUE(Reader.FindNext(DirRec));
+  Reader.ReadFile(Scratch / "a.out");
+  ASSERT_TRUE(Reader.FindNext(DirRec));
+  Reader.ReadFile(Scratch / "empty.out");
+  EXPECT_EQ(ReadWholeFile(Scratch / "a.out"), "content");
+  EXPECT_EQ(GetFileAttributesA((Scratch / "empty.out").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_THROW(Reader.ReadFile(Scratch / "missing\\x"), EFCreateError);
+}
+
+TEST(TarWriter, AddFileTakesNameAndTimeOfTheFile) {
+  TScratchDir Scratch;
+  std::string Path = Scratch.WriteFile("sub\\f.txt", "file data");
+  HANDLE File = CreateFileA(Path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  // 2014-12-03 20:12:16.600 UTC as a raw file time: rounds up to the next second.
+  int64_t Ticks = (SomeUnixTime + 11644473600LL) * 10000000 + 6000000;
+  FILETIME Time = {static_cast<DWORD>(Ticks), static_cast<DWORD>(Ticks >> 32)};
+  SetFileTime(File, nullptr, nullptr, &Time);
+  CloseHandle(File);
+  EXPECT_NEAR(FileDateUtc(Path), SomeTime + 0.6 / SecsPerDay, 0.001 / SecsPerDay);
+  EXPECT_EQ(FileDateUtc(Scratch.Path()), 0) << "a folder has no file date";
+  EXPECT_EQ(FileDateUtc(Scratch / "missing"), 0);
+
+  TMemoryStream Archive;
+  {
+    TTarWriter Writer(Archive);
+    Writer.AddFile(Path);
+    EXPECT_THROW(Writer.AddFile(Scratch / "missing"), EFOpenError);
+  }
+  auto Entries = ReadAll(Bytes(Archive));
+  ASSERT_EQ(Entries.size(), 1u);
+  EXPECT_EQ(Entries[0].first.Name, ToTarName(Path));
+  EXPECT_EQ(Entries[0].second, "file data");
+  EXPECT_EQ(Field(Bytes(Archive), 136, 12), "12437667241 ");
+}
