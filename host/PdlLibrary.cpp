@@ -1,6 +1,7 @@
 // The host's side of the plug-in interface.
 #include "PdlLibrary.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -70,6 +71,10 @@ THostPlugIn TPdlLibrary::FindPlugIn(const std::string& Type) {
       return PlugIn;
   }
   throw std::runtime_error("the library has no plug-in " + Type);
+}
+
+bool Untouched(const unsigned char* Record, size_t Begin, size_t End) {
+  return std::all_of(Record + Begin, Record + End, [](unsigned char B) { return B == RecordSentinel; });
 }
 
 std::string MakeFileList(const std::vector<std::string>& Paths) {

@@ -18,6 +18,9 @@ class EPlugInFailure : public std::runtime_error {
 // what a library leaves untouched can be seen.
 constexpr unsigned char RecordSentinel = 0xA5;
 
+// True when every byte of Record from Begin up to End still holds the sentinel.
+bool Untouched(const unsigned char* Record, size_t Begin, size_t End);
+
 namespace host {
 // Runs Call; a failure raised by the library during it is thrown as EPlugInFailure.
 void CallEntry(void (*Call)(void* Context), void* Context);

@@ -13,13 +13,6 @@ TPdlLibrary& Molbek() {
   return Library;
 }
 
-// Counts the bytes of [Begin, End) that still hold the sentinel.
-bool Untouched(const unsigned char* Record, size_t Begin, size_t End) {
-  for (size_t I = Begin; I < End; ++I)
-    if (Record[I] != RecordSentinel) return false;
-  return true;
-}
-
 struct TPlugInCase {
   uint32_t Index;
   const char* Name;

@@ -11,12 +11,6 @@
 #include "TuskornTestSupport.h"
 
 namespace {
-bool Untouched(const unsigned char* Record, size_t Begin, size_t End) {
-  for (size_t I = Begin; I < End; ++I)
-    if (Record[I] != RecordSentinel) return false;
-  return true;
-}
-
 TCustomArc Entry(const std::string& Extension, const std::string& Name) {
   TCustomArc Arc;
   Arc.Extension = Extension;
