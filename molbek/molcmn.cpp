@@ -7,14 +7,8 @@
 const char* const MolbekCopyright = "Copyright (c) 2027 The molbek developers";
 
 void FillStandardPlugInInfo(PPlugInInfo Info, const TStandardPlugIn& PlugIn, TGetPlugInFunc GetPlugInFunc) {
-  WritePlugInText(Info->Name, PlugIn.Name);
-  WritePlugInText(Info->Description, PlugIn.Description);
-  Info->PlugInKind = PlugInKindArchive;
-  WritePlugInText(Info->TypeName, PlugIn.TypeName);
-  WritePlugInText(Info->Extension, PlugIn.Extension);
-  Info->Reserved = 0;
-  Info->Flags = piStandardArc;
-  Info->GetPlugInFunc = GetPlugInFunc;
+  FillPlugInRecord(Info, {PlugIn.Name, PlugIn.Description, PlugIn.TypeName, PlugIn.Extension}, piStandardArc,
+                   GetPlugInFunc);
 }
 
 int ShowStandardAbout(HWND Wnd, const TStandardPlugIn& PlugIn) {

@@ -9,3 +9,14 @@ void WritePlugInText(TPlugInText& Field, const std::string& Text) {
   std::memcpy(Field, Text.data(), Length);
   Field[Length] = '\0';
 }
+
+void FillPlugInRecord(PPlugInInfo Info, const TPlugInTexts& Texts, uint32_t Flags, TGetPlugInFunc GetPlugInFunc) {
+  WritePlugInText(Info->Name, Texts.Name);
+  WritePlugInText(Info->Description, Texts.Description);
+  Info->PlugInKind = PlugInKindArchive;
+  WritePlugInText(Info->TypeName, Texts.TypeName);
+  WritePlugInText(Info->Extension, Texts.Extension);
+  Info->Reserved = 0;
+  Info->Flags = Flags;
+  Info->GetPlugInFunc = GetPlugInFunc;
+}

@@ -52,15 +52,11 @@ void* __stdcall GetPlugInFunc(int32_t Id) {
 int FillPlugInInfo(int Index, PPlugInInfo Info) {
   TCustomArc Arc;
   if (!ReadArc(Index, Arc)) return prNo;
-  WritePlugInText(Info->Name, Arc.Extension + " archive files Plugin");
-  WritePlugInText(Info->Description, Arc.Extension + " archive files plug-in for Velgrane Tessivant");
-  Info->PlugInKind = PlugInKindArchive;
-  WritePlugInText(Info->TypeName, Arc.Name);
-  WritePlugInText(Info->Extension, Arc.Extension);
-  Info->Reserved = 0;
-  Info->Flags = piCustomArc;
+  FillPlugInRecord(Info,
+                   {Arc.Extension + " archive files Plugin",
+                    Arc.Extension + " archive files plug-in for Velgrane Tessivant", Arc.Name, Arc.Extension},
+                   piCustomArc, GetPlugInFunc);
   Info->PlugInData = Index;
-  Info->GetPlugInFunc = GetPlugInFunc;
   return prOk;
 }
 
