@@ -49,6 +49,14 @@ void RewriteForListFile(const std::string& Template, TStringList& Files) {
   }
 }
 
+// The list file may have lost the entry since registration; nothing runs then.
+TCustomArc ReadListedArc(int N) {
+  TCustomArc Arc;
+  if (!ReadArc(N, Arc))
+    throw Exception("The archiver " + IntToStr(N) + " is no longer listed in " + ArcListFileName());
+  return Arc;
+}
+
 void RunUnderWaitWindow(const std::string& CmdLine) {
   TWaitDialog Wait;
   Wait.HoldFocus = true;
@@ -59,8 +67,7 @@ void RunUnderWaitWindow(const std::string& CmdLine) {
 }
 
 int Pack(int N, const char* Target, const char* FileList, const std::string& TempDir) {
-  TCustomArc Arc;
-  if (!ReadArc(N, Arc)) return prOk;
+  TCustomArc Arc = ReadListedArc(N);
   TStringList Files;
   MultiSzToList(FileList, Files);
   if (Files.Count() == 0) return prNone;
@@ -78,8 +85,7 @@ int Pack(int N, const char* Target, const char* FileList, const std::string& Tem
 }
 
 int Unpack(int N, const char* Source, const char* Target, const std::string& TempDir) {
-  TCustomArc Arc;
-  if (!ReadArc(N, Arc)) return prOk;
+  TCustomArc Arc = ReadListedArc(N);
   std::optional<TListFile> ListFile;
   if (NamesListFile(Arc.UnPackAllCmd)) ListFile.emplace(TempDir);
   RunUnderWaitWindow(BuildCommandLine(

@@ -153,12 +153,23 @@ TEST_F(TuskornOperation, FlagsChooseTheOperation) {
 }
 
 TEST_F(TuskornOperation, NothingToDoRunsNothing) {
-  Configure({FakeArc("FakeArchiver.exe pack %%A", "FakeArchiver.exe unpack %%A"), FakeArc("FakeArchiver.exe x")});
+  Configure({FakeArc("FakeArchiver.exe pack %%A", "FakeArchiver.exe unpack %%A")});
   EXPECT_EQ(Process(opPack, {}, Scratch / "new.fak"), prNone) << "empty selection";
+  EXPECT_FALSE(Record.Ran());
+}
+
+TEST_F(TuskornOperation, EntryGoneSinceRegistrationFailsAndRunsNothing) {
+  Configure({FakeArc("FakeArchiver.exe pack %%A", "FakeArchiver.exe unpack %%A"), FakeArc("FakeArchiver.exe x")});
   THostPlugIn Second = Library->QueryPlugIn(2);
   File.WriteEntries({FakeArc("FakeArchiver.exe x")});
-  EXPECT_EQ(Process(Second, opPack, Selection, Scratch / "new.fak"), prOk) << "entry gone since registration";
-  EXPECT_EQ(Process(Second, opUnpack, {}, Scratch / "out", Scratch / "old arc.fak"), prOk);
+  for (uint32_t Flags : {opPack, opUnpack}) {
+    try {
+      Process(Second, Flags, Selection, Scratch / "new.fak", Scratch / "old arc.fak");
+      ADD_FAILURE() << "no failure for flags " << Flags;
+    } catch (const EPlugInFailure& E) {
+      EXPECT_NE(std::string(E.what()).find("The archiver 2 is no longer listed in"), std::string::npos) << E.what();
+    }
+  }
   EXPECT_FALSE(Record.Ran());
 }
 
