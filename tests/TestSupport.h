@@ -27,6 +27,17 @@ class TScratchDir {
 void RemoveTree(const std::string& Path);
 std::string ReadWholeFile(const std::string& Path);
 
+// The message of the TFailure that Action throws, or "(no failure)".
+template <typename TFailure>
+std::string FailureMessage(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const TFailure& E) {
+    return E.what();
+  }
+  return "(no failure)";
+}
+
 // Windows of this process.
 std::string WindowText(HWND Wnd);
 std::string WindowClass(HWND Wnd);

@@ -5,14 +5,10 @@
 
 #include "HostWindow.h"
 #include "PdlLibrary.h"
+#include "MolbekLibrary.h"
 #include "TestSupport.h"
 
 namespace {
-TPdlLibrary& Molbek() {
-  static TPdlLibrary Library(BuiltFile("molbek.pdl"));
-  return Library;
-}
-
 struct TPlugInCase {
   uint32_t Index;
   const char* Name;

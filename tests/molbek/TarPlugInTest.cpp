@@ -7,14 +7,10 @@
 #include "HostWindow.h"
 #include "PdlLibrary.h"
 #include "TarTestArchives.h"
+#include "MolbekLibrary.h"
 #include "TestSupport.h"
 
 namespace {
-TPdlLibrary& Molbek() {
-  static TPdlLibrary Library(BuiltFile("molbek.pdl"));
-  return Library;
-}
-
 struct TReport {
   int Position;
   std::string Caption, FileName, FromName, ToName;
@@ -87,14 +83,6 @@ std::string UnpackedPathOf(const std::string& Target, const std::string& Path) {
   return Target + "\\" + Path.substr(3);
 }
 
-std::string MessageOfFailure(const std::function<void()>& Call) {
-  try {
-    Call();
-  } catch (const EPlugInFailure& E) {
-    return E.what();
-  }
-  return "(no failure)";
-}
 }  // namespace
 
 TEST(TarPlugIn, PackReportsBeforeEachFileAndClosesWithEmptyTexts) {
@@ -198,16 +186,16 @@ TEST(TarPlugIn, FailuresReachTheHostAndLeaveNoCompleteArchive) {
   TScratchDir Scratch;
   std::string Present = Scratch.WriteFile("present.txt", std::string(2000, 'p'));
   std::string Archive = Scratch / "broken.tar";
-  std::string Message = MessageOfFailure([&] { Pack(Archive, {Present, Scratch / "missing.txt"}); });
+  std::string Message = FailureMessage<EPlugInFailure>([&] { Pack(Archive, {Present, Scratch / "missing.txt"}); });
   EXPECT_NE(Message.find("missing.txt"), std::string::npos) << Message;
   std::string Bytes = ReadWholeFile(Archive);
   EXPECT_TRUE(Bytes.size() < 512 || Bytes.substr(Bytes.size() - 512) != std::string(512, '\0')) << Bytes.size();
 
   std::string NoSplit = Scratch.WriteFile(std::string(101, 'n'), "name too long for the name field");
-  Message = MessageOfFailure([&] { Pack(Scratch / "long.tar", {NoSplit}); });
+  Message = FailureMessage<EPlugInFailure>([&] { Pack(Scratch / "long.tar", {NoSplit}); });
   EXPECT_NE(Message.find(std::string(101, 'n')), std::string::npos) << Message;
 
-  Message = MessageOfFailure([&] { Unpack(Scratch / "absent.tar", Scratch / "out"); });
+  Message = FailureMessage<EPlugInFailure>([&] { Unpack(Scratch / "absent.tar", Scratch / "out"); });
   EXPECT_NE(Message.find("absent.tar"), std::string::npos) << Message;
 }
 
@@ -292,7 +280,7 @@ TEST(TarPlugIn, DamagedArchivesFailBeforeWritingAnything) {
   for (const auto& [Fault, Bytes] : Cases) {
     TScratchDir Scratch;
     std::string Archive = Scratch.WriteFile("damaged.tar", Bytes);
-    std::string Message = MessageOfFailure([&] { Unpack(Archive, Scratch / "out"); });
+    std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / "out"); });
     EXPECT_NE(Message.find("damaged"), std::string::npos) << Fault << ": " << Message;
     EXPECT_EQ(NamesBelow(Scratch.Path()), std::vector<std::string>{"damaged.tar"}) << Fault;
   }

@@ -12,15 +12,6 @@ TStringList SortedOf(std::initializer_list<const char*> Strings) {
   return List;
 }
 
-template <typename TFailure>
-std::string FailureOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const TFailure& E) {
-    return E.Message();
-  }
-  return "(no failure)";
-}
 }  // namespace
 
 TEST(StringList, SortedFindAnswersIndexOrInsertionPoint) {
@@ -103,11 +94,11 @@ TEST(FileStream, ModesAndTheirFailures) {
   EXPECT_EQ(ReadWholeFile(Name), "") << "fmCreate empties an existing file";
 
   std::string Missing = Scratch / "missing.bin", InMissingFolder = Scratch / "no\\such.bin";
-  EXPECT_EQ(FailureOf<EFOpenError>([&] {
+  EXPECT_EQ(FailureMessage<EFOpenError>([&] {
               TFileStream(Missing, fmOpenRead);
             }).rfind("Cannot open file \"" + Missing + "\". ", 0),
             0u);
-  EXPECT_EQ(FailureOf<EFCreateError>([&] {
+  EXPECT_EQ(FailureMessage<EFCreateError>([&] {
               TFileStream(InMissingFolder, fmCreate);
             }).rfind("Cannot create file \"" + InMissingFolder + "\". ", 0),
             0u);

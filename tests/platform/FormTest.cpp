@@ -32,15 +32,6 @@ class TTestForm : public TForm {
   }
 };
 
-std::string FailureOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const EFormDescError& E) {
-    return E.Message();
-  }
-  return "(no failure)";
-}
-
 struct TFailureCase {
   const char* Text;
   const char* Message;
@@ -90,7 +81,7 @@ class Forms : public testing::Test {
 
 TEST_F(Forms, DescriptionFailuresNameTheLine) {
   for (const TFailureCase& C : ParseFailures) {
-    std::string Message = FailureOf([&] { ParseFormDesc("test", C.Text); });
+    std::string Message = FailureMessage<EFormDescError>([&] { ParseFormDesc("test", C.Text); });
     EXPECT_EQ(Message.find("Form description test, "), 0u) << Message;
     EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Text << " gave " << Message;
   }
@@ -110,12 +101,12 @@ TEST_F(Forms, DescriptionWordsAndQuotes) {
 }
 
 TEST_F(Forms, BuildFailuresNameTheLineAndProperty) {
-  EXPECT_EQ(FailureOf([] { TTestForm Form(GoodForm); }), "(no failure)");
+  EXPECT_EQ(FailureMessage<EFormDescError>([] { TTestForm Form(GoodForm); }), "(no failure)");
   for (const TFailureCase& C : BuildFailures) {
-    std::string Message = FailureOf([&] { TTestForm Form(C.Text); });
+    std::string Message = FailureMessage<EFormDescError>([&] { TTestForm Form(C.Text); });
     EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Text << " gave " << Message;
   }
-  EXPECT_NE(FailureOf([] { TTestForm Form("form F\n  ClientSize = 1 1\n  Font = x 8\n"); }).find("(no failure)"),
+  EXPECT_NE(FailureMessage<EFormDescError>([] { TTestForm Form("form F\n  ClientSize = 1 1\n  Font = x 8\n"); }).find("(no failure)"),
             std::string::npos);
 }
 
@@ -137,11 +128,11 @@ TEST_F(Forms, BuildsTheResourceDescription) {
   EXPECT_EQ(GetParent(Right.Handle()), Form.Handle());
   EXPECT_THROW(Form.FindComponent<TLabel>("Label3"), EFormDescError);
   EXPECT_THROW(Form.FindComponent<TAnimate>("Label1"), EFormDescError) << "a component of another kind";
-  EXPECT_NE(FailureOf([] { TTestForm Form("missing"); }).find(""), std::string::npos);
+  EXPECT_NE(FailureMessage<EFormDescError>([] { TTestForm Form("missing"); }).find(""), std::string::npos);
 }
 
 TEST_F(Forms, MissingResourceIsReported) {
-  EXPECT_EQ(FailureOf([] { LoadFormDesc("NoSuchForm"); }), "The form description NoSuchForm is missing from the library");
+  EXPECT_EQ(FailureMessage<EFormDescError>([] { LoadFormDesc("NoSuchForm"); }), "The form description NoSuchForm is missing from the library");
 }
 
 TEST_F(Forms, ModalFormDisablesItsOwnerUntilItCloses) {
