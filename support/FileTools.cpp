@@ -32,7 +32,9 @@ void AppendFilesBelow(TStringList& List, int Index) {
     std::string Name = Data.cFileName;
     if (Name == "." || Name == ".." || IsLinkedFolder(Data)) continue;
     std::string Path = Folder + Name;
-    if (IsFile(Path)) {
+    // The listing's own attributes answer what a search for the one name would: a second
+    // search per entry doubles the walk's cost on large trees.
+    if (!HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY)) {
       List.Add(Path);
     } else {
       int SubFolder = List.Add(Path);
