@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   make cmake googletest g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32 xvfb xauth x11-utils
-  zip unzip p7zip-full tar libarchive-tools cabextract gcab
+  zip unzip p7zip-full 7zip tar libarchive-tools cabextract gcab python3
+  libz-mingw-w64-dev imagemagick x11-apps
   time
 )
 
