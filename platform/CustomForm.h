@@ -17,7 +17,8 @@ constexpr int mrCancel = 2;
 // StayOnTop, Position (owner-center: over the owner window, or the screen without one),
 // ActiveControl (the component that has the focus when the form shows), KeyPreview (OnKeyDown
 // sees each key of a modal form before the control with the focus does), and the events
-// OnCreate, OnDeactivate, OnCloseQuery, OnKeyDown.
+// OnCreate, OnDestroy, OnDeactivate, OnCloseQuery, OnKeyDown. The ids of the components start at
+// 100, so that a component is never taken for the system's IDOK or IDCANCEL.
 class TForm : public TComponent {
  public:
   ~TForm() override;
@@ -45,13 +46,14 @@ class TForm : public TComponent {
   TControl* FindControl(const std::string& Name) const;
 
   TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
   TNotifyEvent OnDeactivate;
   TCloseQueryEvent OnCloseQuery;
   TKeyEvent OnKeyDown;
 
   // Builds a description with handlers that do nothing, so that every kind, property and value in
-  // it is checked; fails with EFormDescError.
-  static void CheckDescription(const TFormDesc& Desc);
+  // it is checked; the images it names are looked up in Module. Fails with EFormDescError.
+  static void CheckDescription(const TFormDesc& Desc, HMODULE Module);
 
  protected:
   TForm() : TComponent("") {}
@@ -65,6 +67,9 @@ class TForm : public TComponent {
   // Builds the window and its components from the description, then raises OnCreate.
   void Load(const std::string& ResourceName);
   void Load(const TFormDesc& Desc);
+  // Raises OnDestroy once. A subclass whose description sets OnDestroy calls it first in its
+  // destructor, while what the handler uses still exists.
+  void Destroying();
 
  private:
   void CreateFormWindow(TPropertyReader& Props, const TFormScale& Scale);
@@ -80,6 +85,7 @@ class TForm : public TComponent {
   LRESULT HandleMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 
   THandlerTable FHandlers;
+  HMODULE FModule = FormModule();
   TFontHandle FFont;
   std::vector<std::unique_ptr<TControl>> FControls;
   TWindowHandle FWindow;
@@ -89,6 +95,7 @@ class TForm : public TComponent {
   TButton* FCancelButton = nullptr;
   bool FModal = false;
   int FModalResult = mrNone;
+  bool FDestroyed = false;
 };
 
 // Runs Action; a failure is shown in the standard error box (the message with a full stop, the

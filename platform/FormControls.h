@@ -112,11 +112,11 @@ class TControl : public TComponent {
   // Called once every component of the form exists, for links between them.
   virtual void Loaded() {}
   // WM_COMMAND with the control's id.
-  virtual void Command(WORD Code) {}
+  virtual void Command(WORD /*Code*/) {}
   // WM_NOTIFY from the control; answers the message's result.
-  virtual LRESULT Notify(NMHDR& Header) { return 0; }
+  virtual LRESULT Notify(NMHDR& /*Header*/) { return 0; }
   // WM_DRAWITEM of an owner-drawn control.
-  virtual void DrawItem(const DRAWITEMSTRUCT& Item) {}
+  virtual void DrawItem(const DRAWITEMSTRUCT& /*Item*/) {}
   // Answers whether the control takes the Enter key itself rather than leave it to the form.
   virtual bool WantsReturn() const;
 

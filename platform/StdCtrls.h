@@ -2,6 +2,8 @@
 #pragma once
 #include "FormControls.h"
 
+#include <commctrl.h>
+
 enum TAlignment { taLeftJustify, taCenter, taRightJustify };
 
 // A text of fixed size. Properties: Caption, Alignment (left, center, right).
