@@ -88,19 +88,18 @@ void LoadCabinetLibrary() {
   CabinetDllHandle = std::move(Module);
 }
 
-HFCI FCICreate(TERF* perf, PFNFCIFILEPLACED pfnfiledest, PFNFCIALLOC pfnalloc, PFNFCIFREE pfnfree,
-               PFNFCIOPEN pfnopen, PFNFCIREAD pfnread, PFNFCIWRITE pfnwrite, PFNFCICLOSE pfnclose,
-               PFNFCISEEK pfnseek, PFNFCIDELETE pfndelete, PFNFCIGETTEMPFILE pfnfcigtf, TCCAB* pccab, void* pv) {
+HFCI FCICreate(TERF* perf, PFNFCIFILEPLACED pfnfiledest, PFNFCIALLOC pfnalloc, PFNFCIFREE pfnfree, PFNFCIOPEN pfnopen,
+               PFNFCIREAD pfnread, PFNFCIWRITE pfnwrite, PFNFCICLOSE pfnclose, PFNFCISEEK pfnseek,
+               PFNFCIDELETE pfndelete, PFNFCIGETTEMPFILE pfnfcigtf, TCCAB* pccab, void* pv) {
   BindOnFirstUse();
-  return CallLibrary(Entries.FCICreate, perf, pfnfiledest, pfnalloc, pfnfree, pfnopen, pfnread, pfnwrite, pfnclose, pfnseek,
-                           pfndelete, pfnfcigtf, pccab, pv);
+  return CallLibrary(Entries.FCICreate, perf, pfnfiledest, pfnalloc, pfnfree, pfnopen, pfnread, pfnwrite, pfnclose,
+                     pfnseek, pfndelete, pfnfcigtf, pccab, pv);
 }
 
-BOOL FCIAddFile(HFCI hfci, char* pszSourceFile, char* pszFileName, BOOL fExecute,
-                PFNFCIGETNEXTCABINET pfnfcignc, PFNFCISTATUS pfnfcis, PFNFCIGETOPENINFO pfnfcigoi,
-                TCOMP typeCompress) {
+BOOL FCIAddFile(HFCI hfci, char* pszSourceFile, char* pszFileName, BOOL fExecute, PFNFCIGETNEXTCABINET pfnfcignc,
+                PFNFCISTATUS pfnfcis, PFNFCIGETOPENINFO pfnfcigoi, TCOMP typeCompress) {
   return CallLibrary(Entries.FCIAddFile, hfci, pszSourceFile, pszFileName, fExecute, pfnfcignc, pfnfcis, pfnfcigoi,
-                            typeCompress);
+                     typeCompress);
 }
 
 BOOL FCIFlushCabinet(HFCI hfci, BOOL fGetNextCab, PFNFCIGETNEXTCABINET pfnfcignc, PFNFCISTATUS pfnfcis) {
@@ -116,13 +115,16 @@ BOOL FCIDestroy(HFCI hfci) { return CallLibrary(Entries.FCIDestroy, hfci); }
 HFDI FDICreate(PFNALLOC pfnalloc, PFNFREE pfnfree, PFNOPEN pfnopen, PFNREAD pfnread, PFNWRITE pfnwrite,
                PFNCLOSE pfnclose, PFNSEEK pfnseek, int cpuType, TERF* perf) {
   BindOnFirstUse();
-  return CallLibrary(Entries.FDICreate, pfnalloc, pfnfree, pfnopen, pfnread, pfnwrite, pfnclose, pfnseek, cpuType, perf);
+  return CallLibrary(Entries.FDICreate, pfnalloc, pfnfree, pfnopen, pfnread, pfnwrite, pfnclose, pfnseek, cpuType,
+                     perf);
 }
 
-BOOL FDIIsCabinet(HFDI hfdi, INT_PTR hf, TFDICABINETINFO* pfdici) { return CallLibrary(Entries.FDIIsCabinet, hfdi, hf, pfdici); }
+BOOL FDIIsCabinet(HFDI hfdi, INT_PTR hf, TFDICABINETINFO* pfdici) {
+  return CallLibrary(Entries.FDIIsCabinet, hfdi, hf, pfdici);
+}
 
-BOOL FDICopy(HFDI hfdi, char* pszCabinet, char* pszCabPath, int flags, PFNFDINOTIFY pfnfdin,
-             PFNFDIDECRYPT pfnfdid, void* pvUser) {
+BOOL FDICopy(HFDI hfdi, char* pszCabinet, char* pszCabPath, int flags, PFNFDINOTIFY pfnfdin, PFNFDIDECRYPT pfnfdid,
+             void* pvUser) {
   return CallLibrary(Entries.FDICopy, hfdi, pszCabinet, pszCabPath, flags, pfnfdin, pfnfdid, pvUser);
 }
 
