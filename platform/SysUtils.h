@@ -55,6 +55,7 @@ int StrToInt(const std::string& S);
 int StrToIntDef(const std::string& S, int Default);
 // UTF-8 text in the system's ANSI code page; characters it lacks become the code page's default.
 std::string Utf8ToAnsi(const std::string& S);
+std::string AnsiToUtf8(const std::string& S);
 
 // Paths: backslash and colon delimit a path's parts.
 int LastDelimiter(const std::string& Delimiters, const std::string& S);  // 0-based, -1 if none

@@ -51,16 +51,20 @@ alignas(16) const uint64_t PolyMu[2] = {0x01DB710641, 0x01F7011641};
 
 constexpr size_t FoldBlockBytes = 64;
 
-__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i X, __m128i K, __m128i Next) {
+#define FOLDING_TARGET __attribute__((target("pclmul,sse4.1")))
+
+FOLDING_TARGET inline __m128i Load(const uint8_t* At) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+}
+
+FOLDING_TARGET inline __m128i Fold(__m128i X, __m128i K, __m128i Next) {
   const __m128i Low = _mm_clmulepi64_si128(X, K, 0x00);
   const __m128i High = _mm_clmulepi64_si128(X, K, 0x11);
   return _mm_xor_si128(_mm_xor_si128(High, Low), Next);
 }
 
 // Requires: Count >= 64 and a multiple of 16.
-__attribute__((target("pclmul,sse4.1"))) uint32_t FoldBlocks(uint32_t Crc, const uint8_t* P,
-                                                             size_t Count) {
-  auto Load = [](const uint8_t* At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At)); };
+FOLDING_TARGET uint32_t FoldBlocks(uint32_t Crc, const uint8_t* P, size_t Count) {
   __m128i X1 = _mm_xor_si128(Load(P), _mm_cvtsi32_si128(static_cast<int>(Crc)));
   __m128i X2 = Load(P + 16), X3 = Load(P + 32), X4 = Load(P + 48);
   P += FoldBlockBytes;

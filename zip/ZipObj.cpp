@@ -19,6 +19,10 @@ class TRecordWriter {
     return *this;
   }
   TRecordWriter& U32(uint32_t V) { return U16(static_cast<uint16_t>(V)).U16(static_cast<uint16_t>(V >> 16)); }
+  TRecordWriter& Bytes(const std::string& S) {
+    FBytes.insert(FBytes.end(), S.begin(), S.end());
+    return *this;
+  }
   void WriteTo(TStream& Stream) const {
     Stream.WriteBuffer(FBytes.data(), static_cast<int32_t>(FBytes.size()));
   }
@@ -57,7 +61,7 @@ std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags) {
 
 std::string MemoryNameToStored(const std::string& Name, uint16_t Flags) {
   std::string Stored = Replaced(Name, '\\', '/');
-  return (Flags & Utf8NameFlag) ? Stored : AnsiToOem(std::move(Stored));
+  return (Flags & Utf8NameFlag) ? AnsiToUtf8(Stored) : AnsiToOem(std::move(Stored));
 }
 
 void TZipHeaderInfo::Clear() {
@@ -153,13 +157,16 @@ void TZipHeaderInfo::SetFromLocal(const uint8_t (&Raw)[LocalHeaderBytes], const 
   Selected = false;
 }
 
-void TZipHeaderInfo::WriteName(TStream& Stream) const {
-  const std::string Stored = MemoryNameToStored(FullName(), Flags);
-  if (FileNameLength != 0) Stream.WriteBuffer(Stored.data(), FileNameLength);
+std::string TZipHeaderInfo::StoredName() const {
+  // A UTF-8 name may take more bytes than it has characters in memory.
+  std::string Stored = MemoryNameToStored(FullName(), Flags);
+  Stored.resize(std::min<size_t>(Stored.size(), 0xFFFF));
+  return Stored;
 }
 
 void TZipHeaderInfo::WriteLocal(TStream& Stream) {
   RelativeOffset = static_cast<int32_t>(Stream.Position());
+  const std::string Name = StoredName();
   TRecordWriter()
       .U32(LocalHeaderSignature)
       .U16(VersionNeeded)
@@ -169,13 +176,14 @@ void TZipHeaderInfo::WriteLocal(TStream& Stream) {
       .U32(Crc32)
       .U32(CompressedSize)
       .U32(UncompressedSize)
-      .U16(FileNameLength)
+      .U16(static_cast<uint16_t>(Name.size()))
       .U16(ExtraFieldLength)
+      .Bytes(Name)
       .WriteTo(Stream);
-  WriteName(Stream);
 }
 
 void TZipHeaderInfo::WriteCentral(TStream& Stream) const {
+  const std::string Name = StoredName();
   TRecordWriter()
       .U32(CentralHeaderSignature)
       .U16(VersionMadeBy)
@@ -186,17 +194,16 @@ void TZipHeaderInfo::WriteCentral(TStream& Stream) const {
       .U32(Crc32)
       .U32(CompressedSize)
       .U32(UncompressedSize)
-      .U16(FileNameLength)
+      .U16(static_cast<uint16_t>(Name.size()))
       .U16(0)  // the central record never carries an extra field
       .U16(FileCommentLength)
       .U16(DiskNumberStart)
       .U16(InternalAttributes)
       .U32(ExternalAttributes)
       .U32(RelativeOffset)
+      .Bytes(Name)
+      .Bytes(FileCommentLength != 0 && FileComment ? *FileComment : std::string())
       .WriteTo(Stream);
-  WriteName(Stream);
-  if (FileCommentLength != 0 && FileComment)
-    Stream.WriteBuffer(FileComment->data(), FileCommentLength);
 }
 
 bool TZipHeaderInfo::ReadLocal(TStream& Stream) {
@@ -237,7 +244,7 @@ bool TZipHeaderInfo::ReadCentral(TStream*& Stream, const TNextDiskProc& NextDisk
 void TZipHeaderInfo::SetComment(std::optional<std::string> Comment) {
   if (Comment) {
     // A comment is text up to its first NUL, and its length must fit the record's field.
-    Comment->resize(std::min(Comment->find('\0'), size_t(0xFFFF)));
+    Comment->resize(std::min({Comment->find('\0'), Comment->size(), size_t(0xFFFF)}));
     FileCommentLength = static_cast<uint16_t>(Comment->size());
   } else {
     FileCommentLength = 0;

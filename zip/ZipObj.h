@@ -102,7 +102,7 @@ class TZipHeaderInfo {
 
  private:
   void SetFullName(const std::string& FullName);
-  void WriteName(TStream& Stream) const;
+  std::string StoredName() const;
 
   std::string FFileName;
   std::string FDirectory;

@@ -249,7 +249,7 @@ TEST(EndCentral, LocateFindsTheConsistentRecord) {
       {"shorter than a record", std::string(21, 'P'), false, 0},
       {"no signature", std::string(5000, 'x'), false, 0},
       {"plain", Archive(""), true, 0},
-      {"signature bytes in comment", Archive("see PK\x05\x06 here"), true, 17},
+      {"signature bytes in comment", Archive("see PK\x05\x06 here"), true, 13},
       {"fake record in comment", Archive("pre " + Fake), true, static_cast<uint16_t>(4 + Fake.size())},
   };
   for (const auto& C : Cases) {
@@ -291,7 +291,7 @@ TEST(EndCentral, WritesTheRecordAndLoadedComment) {
   End.ZipCommentLength = 2;
   TMemoryStream Unloaded;
   End.WriteTo(Unloaded);
-  EXPECT_EQ(BytesOf(Unloaded), RawEnd(2, 0x50, 0x60, "", 1, 1).substr(0, 8) + LE16(3) + LE32(0x50) + LE32(0x60) + LE16(2));
+  EXPECT_EQ(BytesOf(Unloaded), RawEnd(2, 0x50, 0x60, "", 1, 1).substr(0, 10) + LE16(3) + LE32(0x50) + LE32(0x60) + LE16(2));
   End.ZipComment = "hi";
   TMemoryStream Loaded;
   End.WriteTo(Loaded);
