@@ -8,6 +8,7 @@
 
 #include "Classes.h"
 #include "SysUtils.h"
+#include "ZipCntn.h"
 
 PLATFORM_EXCEPTION(EFatalUnzipError, Exception);
 PLATFORM_EXCEPTION(EUserCanceled, Exception);
@@ -50,7 +51,7 @@ using TNextDiskProc = std::function<void(TZipHeaderInfo& Entry, TStream*& Stream
 
 // One archive entry. Names are held in the ANSI code page with backslashes, split into the
 // folder part (ending with a backslash when not empty) and the file name.
-class TZipHeaderInfo {
+class TZipHeaderInfo : public TObject {
  public:
   uint16_t VersionMadeBy;
   uint16_t VersionNeeded;
@@ -140,3 +141,16 @@ std::string MemoryNameToStored(const std::string& Name, uint16_t Flags);
 
 // Orders two entries as a sorted view of Mode lists them (negative: A first).
 int CompareZipEntries(TZipSortMode Mode, const TZipHeaderInfo& A, const TZipHeaderInfo& B);
+
+// The archive's entries, ordered by SortMode.
+class TSortedZip : public TSortedObjectList {
+ public:
+  explicit TSortedZip(TDuplicates Duplicates) : TSortedObjectList(Duplicates) {}
+  TZipSortMode SortMode = ByNone;
+  TZipHeaderInfo* Entry(int Index) const { return GetAs<TZipHeaderInfo>(Index); }
+  int Compare(const TObject* A, const TObject* B) const override {
+    return CompareZipEntries(SortMode, *static_cast<const TZipHeaderInfo*>(A), *static_cast<const TZipHeaderInfo*>(B));
+  }
+};
+
+
