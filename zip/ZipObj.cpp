@@ -36,16 +36,6 @@ std::string Replaced(std::string S, char From, char To) {
   return S;
 }
 
-std::string OemToAnsi(std::string S) {
-  if (!S.empty()) OemToCharBuffA(S.data(), S.data(), static_cast<DWORD>(S.size()));
-  return S;
-}
-
-std::string AnsiToOem(std::string S) {
-  if (!S.empty()) CharToOemBuffA(S.data(), S.data(), static_cast<DWORD>(S.size()));
-  return S;
-}
-
 // Reads Count bytes at the position; false when fewer arrive.
 bool ReadBytes(TStream& Stream, std::string& Bytes, int Count) {
   Bytes.resize(Count);
@@ -56,12 +46,12 @@ bool ReadBytes(TStream& Stream, std::string& Bytes, int Count) {
 
 std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags) {
   std::string Name = Replaced(Stored, '/', '\\');
-  return (Flags & Utf8NameFlag) ? Utf8ToAnsi(Name) : OemToAnsi(std::move(Name));
+  return (Flags & Utf8NameFlag) ? Utf8ToAnsi(Name) : OemToAnsi(Name);
 }
 
 std::string MemoryNameToStored(const std::string& Name, uint16_t Flags) {
   std::string Stored = Replaced(Name, '\\', '/');
-  return (Flags & Utf8NameFlag) ? AnsiToUtf8(Stored) : AnsiToOem(std::move(Stored));
+  return (Flags & Utf8NameFlag) ? AnsiToUtf8(Stored) : AnsiToOem(Stored);
 }
 
 void TZipHeaderInfo::Clear() {
@@ -335,15 +325,6 @@ bool TEndCentral::Locate(TStream& Stream) {
 
 namespace {
 
-// Folds a to z only, byte by byte; a prefix sorts first.
-int CompareFolded(const std::string& A, const std::string& B) {
-  auto Fold = [](char C) { return (C >= 'a' && C <= 'z') ? C - 'a' + 'A' : static_cast<uint8_t>(C); };
-  const size_t Common = std::min(A.size(), B.size());
-  for (size_t I = 0; I < Common; ++I)
-    if (int D = Fold(A[I]) - Fold(B[I])) return D;
-  return static_cast<int>(A.size()) - static_cast<int>(B.size());
-}
-
 // Stand-in until the engine's helpers land.
 int PercentOf(int Whole, int Part) {
   if (Whole <= 0) return 0;
@@ -362,9 +343,9 @@ int LargerFirst(bool BIsLarger) { return BIsLarger ? 1 : -1; }
 
 int CompareZipEntries(TZipSortMode Mode, const TZipHeaderInfo& A, const TZipHeaderInfo& B) {
   switch (Mode) {
-    case ByName: return CompareFolded(A.FullName(), B.FullName());
-    case ByFileName: return CompareFolded(A.FileName(), B.FileName());
-    case ByDirectoryName: return CompareFolded(A.Directory(), B.Directory());
+    case ByName: return CompareTextOrdinal(A.FullName(), B.FullName());
+    case ByFileName: return CompareTextOrdinal(A.FileName(), B.FileName());
+    case ByDirectoryName: return CompareTextOrdinal(A.Directory(), B.Directory());
     case ByDate: return LargerFirst(EntryDate(B) > EntryDate(A));
     case ByCompressedSize: return LargerFirst(B.CompressedSize > A.CompressedSize);
     case ByUnCompressedSize: return LargerFirst(B.UncompressedSize > A.UncompressedSize);
