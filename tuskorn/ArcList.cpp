@@ -4,6 +4,7 @@
 #include "FileTools.h"
 #include "Forms.h"
 #include "IniFiles.h"
+#include "TempFile.h"
 
 namespace {
 const char* const GeneralSection = "General";
