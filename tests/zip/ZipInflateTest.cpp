@@ -107,7 +107,10 @@ struct TInflated {
 
 TInflated InflateData(const std::string& Data, size_t ArchiveBytes = std::string::npos) {
   TInflated R;
-  R.Run = RunDecoder([&](TExtractState& State) { R.Result = Inflate(State); }, Data, 0, ArchiveBytes);
+  TEntryData Entry;
+  Entry.Data = Data;
+  Entry.ArchiveBytes = ArchiveBytes;
+  R.Run = RunDecoder([&](TExtractState& State) { R.Result = Inflate(State); }, Entry);
   return R;
 }
 
@@ -406,6 +409,6 @@ TEST(HuffmanTable, DecodesCodesLongerThanTheFirstLevel) {
             EXPECT_EQ(E->Value, S) << "lookup " << Lookup;
           }
         },
-        W.Text() + std::string(4, '\0'), 0);
+        TEntryData{W.Text() + std::string(4, '\0'), 0, "", std::string::npos});
   }
 }
