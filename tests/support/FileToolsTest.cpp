@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FileTools.h"
+#include "LongPaths.h"
 #include "TestSupport.h"
 
 namespace {
@@ -158,6 +159,9 @@ TEST(CreateDirTree, CreatesMissingFoldersAndAnswersWindowsCodes) {
       {Scratch / "a\\b\\c", 0, Scratch / "a\\b\\c"},
       {Scratch / "p\\q\\", 0, Scratch / "p\\q"},
       {File + "\\sub", ERROR_PATH_NOT_FOUND, ""},
+      // A colon after the drive: no such folder, and no end-less descent either.
+      {Scratch / "a:b", ERROR_INVALID_NAME, ""},
+      {Scratch / "a:b\\c", ERROR_INVALID_NAME, ""},
   };
   for (const TCreateCase& C : Cases) {
     EXPECT_EQ(CreateDirTree(C.Path), C.Result) << C.Path;
@@ -165,6 +169,24 @@ TEST(CreateDirTree, CreatesMissingFoldersAndAnswersWindowsCodes) {
       EXPECT_TRUE(DirectoryExists(C.MustExist)) << C.MustExist;
     }
   }
+}
+
+// Deeper than any file system goes: the loop ends with the first level that cannot be made.
+TEST(CreateDirTree, EndsOnAPathTwentyThousandFoldersDeep) {
+  TScratchDir Scratch;
+  std::string Deep = Scratch.Path();
+  for (int I = 0; I < 20000; ++I) Deep += "\\d";
+  EXPECT_NE(CreateDirTree(Deep), 0);
+  EXPECT_TRUE(DirectoryExists(Scratch / "d\\d\\d"));
+}
+
+TEST(CreateDirTree, MakesFoldersPastMaxPath) {
+  TScratchDir Scratch;
+  std::string Deep = Scratch.Path();
+  for (int I = 0; I < 30; ++I) Deep += "\\folder" + std::to_string(I);
+  ASSERT_GT(Deep.size(), size_t(MAX_PATH));
+  EXPECT_EQ(CreateDirTree(Deep), 0);
+  EXPECT_TRUE(FolderExistsW(AnsiToWide(Deep)));
 }
 
 TEST(ExpandFolders, AppendsFilesDepthFirstAndKeepsFilesInPlace) {
