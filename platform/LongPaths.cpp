@@ -30,11 +30,19 @@ bool IsSeparator(wchar_t C) { return C == L'\\' || C == L'/'; }
 // The plain forms stop short of MAX_PATH: a folder must leave room for an 8.3 file name.
 constexpr size_t PlainPathLimit = MAX_PATH - 12;
 
-// Where the last component of a full path starts; npos when the path has none above its root.
-size_t ParentEnd(const std::wstring& Path) {
-  size_t Slash = Path.find_last_of(L"\\/");
-  if (Slash == std::wstring::npos || Slash == 0) return std::wstring::npos;
-  return Slash;
+// Where the root of a full path ends: after "C:\\", "\\\\srv\\share\\" or their "\\\\?\\"
+// forms; 0 for a relative path.
+size_t RootLength(const std::wstring& Path) {
+  size_t Start = 0;
+  if (Path.starts_with(L"\\\\?\\UNC\\")) Start = 6;
+  else if (Path.starts_with(L"\\\\?\\")) Start = 4;
+  if (Path.size() >= Start + 2 && Path[Start + 1] == L':') return Start + 2;
+  bool Unc = Start == 6 || (Start == 0 && Path.size() > 2 && IsSeparator(Path[0]) && IsSeparator(Path[1]));
+  if (!Unc) return 0;
+  size_t Server = Path.find_first_of(L"\\/", Start == 6 ? 8 : 2);
+  if (Server == std::wstring::npos) return std::wstring::npos;
+  size_t Share = Path.find_first_of(L"\\/", Server + 1);
+  return Share == std::wstring::npos ? std::wstring::npos : Share;
 }
 }  // namespace
 
@@ -92,23 +100,21 @@ bool FolderExistsW(const std::wstring& Path) {
 int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr) {
   std::wstring Folder = Path;
   while (Folder.size() > 1 && IsSeparator(Folder.back()) && Folder[Folder.size() - 2] != L':') Folder.pop_back();
-  // The missing levels from Path up, each one shorter than the one before it; a file in the
-  // way ends the walk as a folder would, and the level below it then fails.
-  std::vector<size_t> MissingLengths;
-  for (size_t Length = Folder.size(); Length != std::wstring::npos;) {
-    std::wstring Level = Folder.substr(0, Length);
-    if (FileAttributesW(Level) != INVALID_FILE_ATTRIBUTES) break;
-    MissingLengths.push_back(Length);
-    Length = ParentEnd(Level);
+  size_t End = RootLength(Folder);
+  if (End == std::wstring::npos) return ERROR_BAD_PATHNAME;
+  // From the root down, each level once, so the work grows with the depth alone; the first level
+  // that cannot be made ends the loop with its error.
+  for (;;) {
+    End = Folder.find_first_of(L"\\/", End + 1);
+    bool Last = End == std::wstring::npos;
+    std::wstring Level = Folder.substr(0, End);
+    if (!Last && FolderExistsW(Level)) continue;
+    if (!CreateDirectoryW(LongPathForm(Level).c_str(), SecAttr)) {
+      DWORD Error = GetLastError();
+      if (Last || Error != ERROR_ALREADY_EXISTS) return static_cast<int>(Error);
+    }
+    if (Last) return 0;
   }
-  if (MissingLengths.empty()) return ERROR_ALREADY_EXISTS;
-  DWORD Error = 0;
-  // A level that cannot be made leaves every level below it without a parent.
-  for (auto Length = MissingLengths.rbegin(); Length != MissingLengths.rend() && Error == 0; ++Length) {
-    std::wstring Level = LongPathForm(Folder.substr(0, *Length));
-    Error = CreateDirectoryW(Level.c_str(), SecAttr) ? 0 : GetLastError();
-  }
-  return static_cast<int>(Error);
 }
 
 bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName) {

@@ -27,8 +27,8 @@ std::wstring LongPathForm(const std::wstring& Path);
 // INVALID_FILE_ATTRIBUTES when Path does not exist.
 DWORD FileAttributesW(const std::wstring& Path);
 bool FolderExistsW(const std::wstring& Path);
-// Creates Path and every missing folder above it, one level per turn of a loop that ends where
-// a parent makes no progress. 0 when made, else the Windows error of the last folder tried
+// Creates Path and every missing folder above it, one level per turn of a loop from the root
+// down. 0 when made, else the Windows error of the first level that could not be made
 // (ERROR_ALREADY_EXISTS when Path was there already).
 int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr = nullptr);
 // Replaces an existing NewName.

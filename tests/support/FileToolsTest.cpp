@@ -159,9 +159,6 @@ TEST(CreateDirTree, CreatesMissingFoldersAndAnswersWindowsCodes) {
       {Scratch / "a\\b\\c", 0, Scratch / "a\\b\\c"},
       {Scratch / "p\\q\\", 0, Scratch / "p\\q"},
       {File + "\\sub", ERROR_PATH_NOT_FOUND, ""},
-      // A colon after the drive: no such folder, and no end-less descent either.
-      {Scratch / "a:b", ERROR_INVALID_NAME, ""},
-      {Scratch / "a:b\\c", ERROR_INVALID_NAME, ""},
   };
   for (const TCreateCase& C : Cases) {
     EXPECT_EQ(CreateDirTree(C.Path), C.Result) << C.Path;
@@ -171,13 +168,23 @@ TEST(CreateDirTree, CreatesMissingFoldersAndAnswersWindowsCodes) {
   }
 }
 
-// Deeper than any file system goes: the loop ends with the first level that cannot be made.
+// A colon after the drive once sent the descent round the same path for ever. Windows refuses
+// the name; Wine makes it.
+TEST(CreateDirTree, EndsOnAColonAfterTheDrive) {
+  TScratchDir Scratch;
+  for (const std::string& Path : {Scratch / "a:b", Scratch / "c:d\\e"}) {
+    int Result = CreateDirTree(Path);
+    EXPECT_TRUE(Result == 0 || Result == ERROR_INVALID_NAME) << Path << ": " << Result;
+  }
+}
+
+// A file in the way of a path 20000 levels deep: the loop ends at the first level it cannot make,
+// with no descent whose depth follows the path's.
 TEST(CreateDirTree, EndsOnAPathTwentyThousandFoldersDeep) {
   TScratchDir Scratch;
-  std::string Deep = Scratch.Path();
+  std::string Deep = Scratch.WriteFile("file", "in the way");
   for (int I = 0; I < 20000; ++I) Deep += "\\d";
-  EXPECT_NE(CreateDirTree(Deep), 0);
-  EXPECT_TRUE(DirectoryExists(Scratch / "d\\d\\d"));
+  EXPECT_EQ(CreateDirTree(Deep), ERROR_PATH_NOT_FOUND);
 }
 
 TEST(CreateDirTree, MakesFoldersPastMaxPath) {
