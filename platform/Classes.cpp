@@ -7,6 +7,10 @@
 
 #include "LongPaths.h"
 
+void TPersistent::Assign(const TPersistent& Source) {
+  throw EConvertError("Cannot assign a " + Source.ClassName() + " to a " + ClassName());
+}
+
 int TStringList::CheckIndex(int Index) const {
   if (Index < 0 || Index >= Count()) throw EListError(Format("List index out of bounds (%d)", Index));
   return Index;
