@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+void TPersistent::Assign(const TPersistent& Source) {
+  throw EConvertError("Cannot assign a " + Source.ClassName() + " to a " + ClassName());
+}
+
 int TStringList::CheckIndex(int Index) const {
   if (Index < 0 || Index >= Count()) throw EListError(Format("List index out of bounds (%d)", Index));
   return Index;

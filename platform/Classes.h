@@ -15,6 +15,17 @@ class TObject {
   virtual ~TObject() = default;
 };
 
+// Base of objects that take over the settings of another object of their kind.
+class TPersistent : public TObject {
+ public:
+  // EConvertError "Cannot assign a <Source's class> to a <this class>" unless an override
+  // takes Source.
+  virtual void Assign(const TPersistent& Source);
+
+ protected:
+  virtual std::string ClassName() const { return "TPersistent"; }
+};
+
 // A list of strings, each with an object pointer. The list owns the objects given to it with
 // AddOwnedObject (freed with their string); other objects it only points at.
 // Sorted lists keep their order on Add and answer Find by binary search.
