@@ -240,8 +240,9 @@ TEST_F(TuskornOperation, RelativePathElementsDoNotBringBackTheCurrentFolder) {
   }
   std::string Absolute = Scratch / "rel;" + SystemPath;
   TEnvironmentScope PathScope("PATH", Absolute.c_str());
+  TFakeArchiverRecord Run;
   ASSERT_EQ(Process(opPack, Selection, Scratch / "new.fak"), prOk) << "an absolute element is searched";
-  EXPECT_TRUE(Record.Ran());
+  EXPECT_TRUE(Run.Ran());
 }
 
 TEST_F(TuskornOperation, ArchiverThatFailsFailsTheOperation) {
