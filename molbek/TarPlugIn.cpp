@@ -86,7 +86,7 @@ void CreateParentFolder(const std::string& Path) {
 void CopyExtractedFile(const std::string& Source, const std::string& Dest) {
   TFileStream From(Source, fmOpenRead | fmShareDenyWrite);
   TFileStream To(Dest, fmCreate);
-  To.CopyFrom(From, 0);
+  To.CopyFrom(From, From.Size());
 }
 
 // One unpack run: where entries go, and which files it has written (the targets a hard link

@@ -10,7 +10,13 @@ int TStringList::CheckIndex(int Index) const {
 }
 
 int TStringList::CompareStrings(const std::string& A, const std::string& B) const {
+  if (FCompare) return FCompare(A, B);
   return CaseSensitive ? AnsiCompareStr(A, B) : AnsiCompareText(A, B);
+}
+
+void TStringList::SetCompare(TCompare Compare) {
+  FCompare = std::move(Compare);
+  if (FSorted) Sort();
 }
 
 void TStringList::SetString(int Index, std::string S) {
@@ -18,20 +24,27 @@ void TStringList::SetString(int Index, std::string S) {
   FItems[CheckIndex(Index)].Text = std::move(S);
 }
 
-int TStringList::AddObject(std::string S, void* Object) {
+int TStringList::AddItem(TItem Item) {
   int Index = Count();
-  if (FSorted && Find(S, Index)) {
+  if (FSorted && Find(Item.Text, Index)) {
     if (Duplicates == dupIgnore) return Index;
     if (Duplicates == dupError) throw EListError("String list does not allow duplicates");
   }
-  FItems.insert(FItems.begin() + Index, TItem{std::move(S), Object});
+  FItems.insert(FItems.begin() + Index, std::move(Item));
   return Index;
+}
+
+int TStringList::AddObject(std::string S, void* Object) { return AddItem(TItem{std::move(S), Object, nullptr}); }
+
+int TStringList::AddOwnedObject(std::string S, std::unique_ptr<TObject> Object) {
+  TObject* Raw = Object.get();
+  return AddItem(TItem{std::move(S), Raw, std::move(Object)});
 }
 
 void TStringList::Insert(int Index, std::string S, void* Object) {
   if (FSorted) throw EListError("Operation not allowed on sorted list");
   if (Index < 0 || Index > Count()) throw EListError(Format("List index out of bounds (%d)", Index));
-  FItems.insert(FItems.begin() + Index, TItem{std::move(S), Object});
+  FItems.insert(FItems.begin() + Index, TItem{std::move(S), Object, nullptr});
 }
 
 void TStringList::Delete(int Index) { FItems.erase(FItems.begin() + CheckIndex(Index)); }
@@ -120,38 +133,42 @@ void TStream::WriteBuffer(const void* Buffer, int32_t Count) {
   if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
 }
 
-int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
-  if (Count == 0) {
-    Source.SetPosition(0);
-    Count = Source.Size();
-  }
+void TStream::CopyFrom(TStream& Source, int64_t Count) {
   constexpr int32_t ChunkBytes = 256 * 1024;
-  std::vector<uint8_t> Chunk(static_cast<size_t>(std::min<int64_t>(Count, ChunkBytes)));
+  std::vector<uint8_t> Chunk(static_cast<size_t>(std::clamp<int64_t>(Count, 0, ChunkBytes)));
   for (int64_t Left = Count; Left > 0;) {
     int32_t Bytes = static_cast<int32_t>(std::min<int64_t>(Left, ChunkBytes));
     Source.ReadBuffer(Chunk.data(), Bytes);
     WriteBuffer(Chunk.data(), Bytes);
     Left -= Bytes;
   }
-  return Count;
+}
+
+// The system's reason for the failed call, with the stream's name when it has one.
+template <typename TError>
+[[noreturn]] static void RaiseStreamFailure(const char* What, const std::string& Name) {
+  DWORD Code = GetLastError();
+  throw TError(std::string(What) + (Name.empty() ? " the stream" : " \"" + Name + "\"") + ". " + SysErrorMessage(Code));
 }
 
 int32_t THandleStream::Read(void* Buffer, int32_t Count) {
   DWORD Done = 0;
-  if (Count <= 0 || !ReadFile(FHandle, Buffer, static_cast<DWORD>(Count), &Done, nullptr)) return 0;
+  if (Count <= 0) return 0;
+  if (!ReadFile(FHandle, Buffer, static_cast<DWORD>(Count), &Done, nullptr)) RaiseStreamFailure<EReadError>("Cannot read from", FName);
   return static_cast<int32_t>(Done);
 }
 
 int32_t THandleStream::Write(const void* Buffer, int32_t Count) {
   DWORD Done = 0;
-  if (Count <= 0 || !WriteFile(FHandle, Buffer, static_cast<DWORD>(Count), &Done, nullptr)) return 0;
+  if (Count <= 0) return 0;
+  if (!WriteFile(FHandle, Buffer, static_cast<DWORD>(Count), &Done, nullptr)) RaiseStreamFailure<EWriteError>("Cannot write to", FName);
   return static_cast<int32_t>(Done);
 }
 
 int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   LARGE_INTEGER Distance, NewPos;
   Distance.QuadPart = Offset;
-  if (!SetFilePointerEx(FHandle, Distance, &NewPos, static_cast<DWORD>(Origin))) return -1;
+  if (!SetFilePointerEx(FHandle, Distance, &NewPos, static_cast<DWORD>(Origin))) RaiseStreamFailure<EStreamError>("Cannot seek in", FName);
   return NewPos.QuadPart;
 }
 
@@ -179,8 +196,7 @@ static HANDLE OpenFileHandle(const std::string& FileName, uint16_t Mode) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-TFileStream::TFileStream(const std::string& FileName, uint16_t Mode)
-    : THandleStream(INVALID_HANDLE_VALUE), FFileName(FileName) {
+TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : THandleStream(INVALID_HANDLE_VALUE, FileName) {
   FOwned.Reset(OpenFileHandle(FileName, Mode));
   if (!FOwned) {
     std::string Reason = SysErrorMessage(GetLastError());
@@ -208,7 +224,8 @@ int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
 
 int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   int64_t Base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : static_cast<int64_t>(FBytes.size());
-  FPosition = std::max<int64_t>(Base + Offset, 0);
+  if (Base + Offset < 0) throw EStreamError(Format("Seek error: position %lld is before the start", Base + Offset));
+  FPosition = Base + Offset;
   return FPosition;
 }
 

@@ -1,17 +1,28 @@
 // Class library of the platform layer: string lists and streams.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Handles.h"
 #include "SysUtils.h"
 
-// A list of strings, each with an untyped object pointer that the list does not own.
+// Base of objects that a list may own: freed through the virtual destructor.
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+// A list of strings, each with an object pointer. The list owns the objects given to it with
+// AddOwnedObject (freed with their string); other objects it only points at.
 // Sorted lists keep their order on Add and answer Find by binary search.
 class TStringList {
  public:
   enum TDuplicates { dupIgnore, dupAccept, dupError };
+  // Negative, 0 or positive as A sorts before, with or after B.
+  using TCompare = std::function<int(const std::string& A, const std::string& B)>;
 
   int Count() const { return static_cast<int>(FItems.size()); }
   const std::string& operator[](int Index) const { return FItems[CheckIndex(Index)].Text; }
@@ -22,6 +33,8 @@ class TStringList {
 
   int Add(std::string S) { return AddObject(std::move(S), nullptr); }
   int AddObject(std::string S, void* Object);
+  // Passes Object to the list, also when a sorted list ignores the duplicate string (it is then freed).
+  int AddOwnedObject(std::string S, std::unique_ptr<TObject> Object);
   void Insert(int Index, std::string S, void* Object = nullptr);
   void Delete(int Index);
   void Clear() { FItems.clear(); }
@@ -35,6 +48,9 @@ class TStringList {
   void SetSorted(bool Value);
   TDuplicates Duplicates = dupIgnore;
   bool CaseSensitive = false;
+  // The caller's order in place of the locale's (CaseSensitive is then not used); a sorted list
+  // is sorted again.
+  void SetCompare(TCompare Compare);
   void Sort();
 
   // Lines separated by CR LF; reading also accepts a lone CR or LF.
@@ -47,12 +63,15 @@ class TStringList {
   struct TItem {
     std::string Text;
     void* Object;
+    std::shared_ptr<TObject> Owned;  // Object itself when the list owns it; shared by copies of the list
   };
   int CheckIndex(int Index) const;
   int CompareStrings(const std::string& A, const std::string& B) const;
+  int AddItem(TItem Item);
 
   std::vector<TItem> FItems;
   bool FSorted = false;
+  TCompare FCompare;
 };
 
 enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
@@ -60,9 +79,11 @@ enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 class TStream {
  public:
   virtual ~TStream() = default;
-  // Read and Write move up to Count bytes and answer how many moved.
+  // Read and Write move up to Count bytes and answer how many moved; fewer only at the end of
+  // the data (Read) or of the room (Write). A failure of the system raises a stream error with its reason.
   virtual int32_t Read(void* Buffer, int32_t Count) = 0;
   virtual int32_t Write(const void* Buffer, int32_t Count) = 0;
+  // The new position; a position that cannot be reached raises EStreamError.
   virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
   virtual void SetSize(int64_t NewSize) = 0;
 
@@ -72,13 +93,15 @@ class TStream {
   // All or nothing: a short transfer raises EReadError or EWriteError.
   void ReadBuffer(void* Buffer, int32_t Count);
   void WriteBuffer(const void* Buffer, int32_t Count);
-  // Copies Count bytes from Source's position, or all of Source when Count is 0.
-  int64_t CopyFrom(TStream& Source, int64_t Count);
+  // Copies exactly Count bytes from Source's position (none when Count is 0); EReadError when
+  // Source ends before.
+  void CopyFrom(TStream& Source, int64_t Count);
 };
 
+// Errors name the stream by Name when it has one.
 class THandleStream : public TStream {
  public:
-  explicit THandleStream(HANDLE Handle) : FHandle(Handle) {}
+  explicit THandleStream(HANDLE Handle, std::string Name = "") : FHandle(Handle), FName(std::move(Name)) {}
   int32_t Read(void* Buffer, int32_t Count) override;
   int32_t Write(const void* Buffer, int32_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
@@ -87,6 +110,7 @@ class THandleStream : public TStream {
 
  protected:
   HANDLE FHandle;
+  std::string FName;
 };
 
 // Open modes: one access value combined with one share value, or fmCreate alone.
@@ -104,11 +128,10 @@ constexpr uint16_t fmShareDenyNone = 0x0040;
 class TFileStream : public THandleStream {
  public:
   TFileStream(const std::string& FileName, uint16_t Mode);
-  const std::string& FileName() const { return FFileName; }
+  const std::string& FileName() const { return FName; }
 
  private:
   TFileHandle FOwned;
-  std::string FFileName;
 };
 
 class TMemoryStream : public TStream {

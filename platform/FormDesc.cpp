@@ -108,12 +108,7 @@ void FailFormDesc(const TFormDesc& Form, int Line, const std::string& Why) {
 
 TFormDesc ParseFormDesc(const std::string& Source, const std::string& Text) { return TParser(Source).Parse(Text); }
 
-HMODULE FormModule() {
-  HMODULE Module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&FormModule), &Module);
-  return Module;
-}
+HMODULE FormModule() { return ThisModule(); }
 
 TFormDesc LoadFormDesc(const std::string& ResourceName) {
   HMODULE Module = FormModule();

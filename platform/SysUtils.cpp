@@ -2,6 +2,7 @@
 #include "SysUtils.h"
 
 #include <cstdarg>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -172,6 +173,20 @@ std::string GetCurrentDir() {
 
 bool SetCurrentDir(const std::string& Dir) { return SetCurrentDirectoryA(Dir.c_str()) != 0; }
 
+std::string CreateUniqueTempFile(const std::string& Dir, const std::string& Prefix) {
+  char Name[MAX_PATH + 1];
+  if (!GetTempFileNameA(Dir.c_str(), Prefix.c_str(), 0, Name))
+    throw EFCreateError("Cannot create a temporary file in \"" + Dir + "\". " + SysErrorMessage(GetLastError()));
+  return Name;
+}
+
+HMODULE ThisModule() {
+  HMODULE Module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&ThisModule), &Module);
+  return Module;
+}
+
 std::string GetTempDir() {
   char Buffer[MAX_PATH + 1];
   DWORD Length = GetTempPathA(sizeof(Buffer), Buffer);
@@ -187,4 +202,30 @@ std::string Utf8ToAnsi(const std::string& S) {
   std::string Result(Length, '\0');
   WideCharToMultiByte(CP_ACP, 0, Wide.data(), WideLength, Result.data(), Length, nullptr, nullptr);
   return Result;
+}
+
+std::string AnsiToOem(const std::string& S) {
+  std::string Result = S;
+  if (!Result.empty()) CharToOemBuffA(S.data(), Result.data(), static_cast<DWORD>(S.size()));
+  return Result;
+}
+
+std::string OemToAnsi(const std::string& S) {
+  std::string Result = S;
+  if (!Result.empty()) OemToCharBuffA(S.data(), Result.data(), static_cast<DWORD>(S.size()));
+  return Result;
+}
+
+static unsigned char FoldAsciiLetter(char C) {
+  unsigned char B = static_cast<unsigned char>(C);
+  return B >= 'a' && B <= 'z' ? static_cast<unsigned char>(B - 'a' + 'A') : B;
+}
+
+int CompareTextOrdinal(const std::string& A, const std::string& B) {
+  size_t Common = std::min(A.size(), B.size());
+  for (size_t I = 0; I < Common; ++I) {
+    int Difference = FoldAsciiLetter(A[I]) - FoldAsciiLetter(B[I]);
+    if (Difference != 0) return Difference;
+  }
+  return static_cast<int>(A.size()) - static_cast<int>(B.size());
 }

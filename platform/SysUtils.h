@@ -25,6 +25,8 @@ class Exception : public std::exception {
 PLATFORM_EXCEPTION(EAbort, Exception);
 PLATFORM_EXCEPTION(EConvertError, Exception);
 PLATFORM_EXCEPTION(EOutOfMemory, Exception);
+PLATFORM_EXCEPTION(EOutOfResources, Exception);
+PLATFORM_EXCEPTION(EInOutError, Exception);
 PLATFORM_EXCEPTION(EListError, Exception);
 PLATFORM_EXCEPTION(EStreamError, Exception);
 PLATFORM_EXCEPTION(EFCreateError, EStreamError);
@@ -55,6 +57,12 @@ int StrToInt(const std::string& S);
 int StrToIntDef(const std::string& S, int Default);
 // UTF-8 text in the system's ANSI code page; characters it lacks become the code page's default.
 std::string Utf8ToAnsi(const std::string& S);
+// Between the system's ANSI and OEM code pages (names stored in archives are OEM).
+std::string AnsiToOem(const std::string& S);
+std::string OemToAnsi(const std::string& S);
+// Folds only the letters a to z to A to Z, compares byte by byte: the difference of the first
+// folded bytes that differ, else of the lengths. The same in every locale.
+int CompareTextOrdinal(const std::string& A, const std::string& B);
 
 // Paths: backslash and colon delimit a path's parts.
 int LastDelimiter(const std::string& Delimiters, const std::string& S);  // 0-based, -1 if none
@@ -73,6 +81,25 @@ bool DirectoryExists(const std::string& Name);
 std::string GetCurrentDir();
 bool SetCurrentDir(const std::string& Dir);
 std::string GetTempDir();  // with a trailing backslash
+// Creates an empty file in Dir under a name no other file has (Prefix, a number, ".tmp") and
+// answers its path; EFCreateError with the system's reason when it cannot.
+std::string CreateUniqueTempFile(const std::string& Dir, const std::string& Prefix);
+
+// The module (library or program) that holds this code, for its own resources.
+HMODULE ThisModule();
+
+// A file created by CreateUniqueTempFile, deleted when the owner goes out of scope.
+class TTempFile {
+ public:
+  TTempFile(const std::string& Dir, const std::string& Prefix) : FPath(CreateUniqueTempFile(Dir, Prefix)) {}
+  ~TTempFile() { DeleteFileA(FPath.c_str()); }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
 
 // Restores the process's current folder when it goes out of scope.
 class TCurrentDirScope {

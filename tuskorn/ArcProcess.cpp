@@ -14,25 +14,6 @@
 #include "WaitDlg.h"
 
 namespace {
-// A list file of the operation's own: created empty under a name that no other file has, and
-// deleted when the operation ends.
-class TListFile {
- public:
-  explicit TListFile(const std::string& TempDir) {
-    char Name[MAX_PATH + 1];
-    if (!GetTempFileNameA(TempDir.c_str(), "tuskor", 0, Name))
-      throw EFCreateError("Cannot create a list file in \"" + TempDir + "\". " + SysErrorMessage(GetLastError()));
-    FPath = Name;
-  }
-  ~TListFile() { DeleteFileA(FPath.c_str()); }
-  TListFile(const TListFile&) = delete;
-  TListFile& operator=(const TListFile&) = delete;
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
-};
-
 // Only a template that names the list file (%%L in either case) gets one.
 bool NamesListFile(const std::string& Template) { return HasSubStr(AnsiUpperCase(Template), "%%L"); }
 
@@ -72,8 +53,9 @@ int Pack(int N, const char* Target, const char* FileList, const std::string& Tem
   MultiSzToList(FileList, Files);
   if (Files.Count() == 0) return prNone;
   std::string RelPath = ExtractFileDir(RemoveBackslash(Files[0]));
-  std::optional<TListFile> ListFile;
-  if (NamesListFile(Arc.PackAllCmd)) ListFile.emplace(TempDir);
+  // The operation's own list file, deleted when it ends.
+  std::optional<TTempFile> ListFile;
+  if (NamesListFile(Arc.PackAllCmd)) ListFile.emplace(TempDir, "tuskor");
   // The search for the variable that writes the list regards case: %%l names the file only.
   if (HasSubStr(Arc.PackAllCmd, "%%L")) {
     RewriteForListFile(Arc.PackAllCmd, Files);
@@ -86,8 +68,8 @@ int Pack(int N, const char* Target, const char* FileList, const std::string& Tem
 
 int Unpack(int N, const char* Source, const char* Target, const std::string& TempDir) {
   TCustomArc Arc = ReadListedArc(N);
-  std::optional<TListFile> ListFile;
-  if (NamesListFile(Arc.UnPackAllCmd)) ListFile.emplace(TempDir);
+  std::optional<TTempFile> ListFile;
+  if (NamesListFile(Arc.UnPackAllCmd)) ListFile.emplace(TempDir, "tuskor");
   RunUnderWaitWindow(BuildCommandLine(
       Arc.UnPackAllCmd, {Source, Target, "", "", TempDir, ListFile ? ListFile->Path() : "", nullptr}));
   return prOk;
