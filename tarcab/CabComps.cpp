@@ -1,0 +1,248 @@
+// The cabinet library's callbacks over the Windows file functions. Each one runs through
+// CabCallback, so nothing raised here unwinds through the library's frames.
+#include "CabComps.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "SysUtils.h"
+
+namespace {
+HANDLE AsHandle(INT_PTR Handle) { return reinterpret_cast<HANDLE>(Handle); }
+INT_PTR AsCabHandle(HANDLE Handle) { return reinterpret_cast<INT_PTR>(Handle); }
+int LastError() { return static_cast<int>(GetLastError()); }
+
+DWORD AccessOf(int OFlag) {
+  switch (OFlag & 3) {
+    case cabO_RDONLY: return GENERIC_READ;
+    case cabO_WRONLY: return GENERIC_WRITE;
+    default: return GENERIC_READ | GENERIC_WRITE;
+  }
+}
+
+DWORD CreationOf(int OFlag) {
+  bool Create = OFlag & cabO_CREAT;
+  if ((OFlag & cabO_EXCL) && Create) return CREATE_NEW;
+  if ((OFlag & cabO_TRUNC) && Create) return CREATE_ALWAYS;
+  if (OFlag & cabO_TRUNC) return TRUNCATE_EXISTING;
+  if (Create) return OPEN_ALWAYS;
+  return OPEN_EXISTING;
+}
+
+DWORD FlagsAndAttributesOf(int OFlag) {
+  bool Create = OFlag & cabO_CREAT;
+  DWORD Result = (OFlag & cabO_SHORT_LIVED) && Create ? FILE_ATTRIBUTE_TEMPORARY : FILE_ATTRIBUTE_NORMAL;
+  if (OFlag & cabO_RANDOM) Result |= FILE_FLAG_RANDOM_ACCESS;
+  if (OFlag & cabO_SEQUENTIAL) Result |= FILE_FLAG_SEQUENTIAL_SCAN;
+  if ((OFlag & cabO_TEMPORARY) && Create) Result |= FILE_FLAG_DELETE_ON_CLOSE;
+  return Result;
+}
+
+HANDLE OpenForInfo(const char* FileName, DWORD Access) {
+  return CreateFileA(FileName, Access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// FDI's file callbacks have no error out-value: a failure is kept in CabLastIOError.
+template <typename TResult, typename TCall>
+TResult WithLastIOError(TResult Failure, TCall&& Call) {
+  return CabCallback(Failure, [&] {
+    int Err = 0;
+    TResult Result = Call(Err);
+    if (Err != 0) CabLastIOError = static_cast<DWORD>(Err);
+    return Result;
+  });
+}
+}  // namespace
+
+INT_PTR CabFileOpen(const char* FileName, int OFlag, int, int& Err) {
+  HANDLE Handle = CreateFileA(FileName, AccessOf(OFlag), FILE_SHARE_READ, nullptr, CreationOf(OFlag),
+                              FlagsAndAttributesOf(OFlag), nullptr);
+  if (Handle == INVALID_HANDLE_VALUE) {
+    Err = LastError();
+    return -1;
+  }
+  if ((OFlag & cabO_APPEND) && SetFilePointer(Handle, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR) {
+    Err = LastError();
+    CloseHandle(Handle);
+    return -1;
+  }
+  return AsCabHandle(Handle);
+}
+
+int32_t CabFileRead(INT_PTR Handle, void* Buffer, UINT Count, int& Err) {
+  DWORD Read = 0;
+  if (!ReadFile(AsHandle(Handle), Buffer, Count, &Read, nullptr)) {
+    Err = LastError();
+    return -1;
+  }
+  return static_cast<int32_t>(Read);
+}
+
+int32_t CabFileWrite(INT_PTR Handle, const void* Buffer, UINT Count, int& Err) {
+  DWORD Written = 0;
+  if (!WriteFile(AsHandle(Handle), Buffer, Count, &Written, nullptr)) {
+    Err = LastError();
+    return -1;
+  }
+  return static_cast<int32_t>(Written);
+}
+
+int CabFileClose(INT_PTR Handle, int& Err) {
+  if (!CloseHandle(AsHandle(Handle))) {
+    Err = LastError();
+    return -1;
+  }
+  return 0;
+}
+
+// A position with all 32 bits set reads as a failure: files here stay below 4 GiB.
+LONG CabFileSeek(INT_PTR Handle, LONG Distance, int Method, int& Err) {
+  DWORD Position = SetFilePointer(AsHandle(Handle), Distance, nullptr, static_cast<DWORD>(Method));
+  if (Position == INVALID_SET_FILE_POINTER) {
+    Err = LastError();
+    return -1;
+  }
+  return static_cast<LONG>(Position);
+}
+
+int CabFileDelete(const char* FileName, int& Err) {
+  if (!DeleteFileA(FileName)) {
+    Err = LastError();
+    return -1;
+  }
+  return 0;
+}
+
+INT_PTR CabGetOpenInfo(const char* FileName, USHORT& Date, USHORT& Time, USHORT& Attribs, int& Err) {
+  HANDLE Handle = OpenForInfo(FileName, GENERIC_READ);
+  if (Handle == INVALID_HANDLE_VALUE) {
+    Err = LastError();
+    return -1;
+  }
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (!GetFileInformationByHandle(Handle, &Info)) {
+    Err = LastError();
+    CloseHandle(Handle);
+    return -1;
+  }
+  FILETIME Local;
+  FileTimeToLocalFileTime(&Info.ftLastWriteTime, &Local);
+  FileTimeToDosDateTime(&Local, &Date, &Time);
+  Attribs = static_cast<USHORT>(Info.dwFileAttributes & 0x27);
+  CloseHandle(Handle);
+  return CabFileOpen(FileName, cabO_BINARY, 0, Err);
+}
+
+bool CabSetFileInfo(const std::string& FileName, USHORT Date, USHORT Time, USHORT Attribs, int& Err) {
+  HANDLE Handle = OpenForInfo(FileName.c_str(), GENERIC_READ | GENERIC_WRITE);
+  if (Handle == INVALID_HANDLE_VALUE) {
+    Err = LastError();
+    return false;
+  }
+  FILETIME Local, Utc;
+  if (DosDateTimeToFileTime(Date, Time, &Local) && LocalFileTimeToFileTime(&Local, &Utc))
+    SetFileTime(Handle, &Utc, nullptr, &Utc);
+  CloseHandle(Handle);
+  SetFileAttributesA(FileName.c_str(), Attribs & 0x27);
+  return true;
+}
+
+BOOL CabGetTempFile(char* Dest, int Len) {
+  char Folder[MAX_PATH];
+  char Name[MAX_PATH];
+  DWORD FolderLength = GetTempPathA(MAX_PATH, Folder);
+  if (FolderLength == 0 || FolderLength >= MAX_PATH) return FALSE;
+  if (GetTempFileNameA(Folder, "stc", 0, Name) == 0) return FALSE;
+  if (static_cast<int>(strlen(Name)) >= Len) {
+    DeleteFileA(Name);
+    return FALSE;
+  }
+  strcpy(Dest, Name);
+  DeleteFileA(Name);
+  return TRUE;
+}
+
+void* CABAPI CabAlloc(ULONG cb) {
+  return CabCallback<void*>(nullptr, [&] {
+    void* Block = std::malloc(cb == 0 ? 1 : cb);
+    if (!Block) throw EOutOfMemory("Out of memory");
+    return Block;
+  });
+}
+
+void CABAPI CabFree(void* memory) { std::free(memory); }
+
+INT_PTR CABAPI FciOpen(char* pszFile, int oflag, int pmode, int* err, void*) {
+  return CabCallback<INT_PTR>(-1, [&] { return CabFileOpen(pszFile, oflag, pmode, *err); });
+}
+
+UINT CABAPI FciRead(INT_PTR hf, void* memory, UINT cb, int* err, void*) {
+  return CabCallback<UINT>(UINT(-1), [&] { return static_cast<UINT>(CabFileRead(hf, memory, cb, *err)); });
+}
+
+UINT CABAPI FciWrite(INT_PTR hf, void* memory, UINT cb, int* err, void*) {
+  return CabCallback<UINT>(UINT(-1), [&] { return static_cast<UINT>(CabFileWrite(hf, memory, cb, *err)); });
+}
+
+int CABAPI FciClose(INT_PTR hf, int* err, void*) {
+  return CabCallback(-1, [&] { return CabFileClose(hf, *err); });
+}
+
+LONG CABAPI FciSeek(INT_PTR hf, LONG dist, int seektype, int* err, void*) {
+  return CabCallback<LONG>(-1, [&] { return CabFileSeek(hf, dist, seektype, *err); });
+}
+
+int CABAPI FciDelete(char* pszFile, int* err, void*) {
+  return CabCallback(-1, [&] { return CabFileDelete(pszFile, *err); });
+}
+
+INT_PTR CABAPI FciGetOpenInfo(char* pszName, USHORT* pdate, USHORT* ptime, USHORT* pattribs, int* err, void*) {
+  return CabCallback<INT_PTR>(-1, [&] { return CabGetOpenInfo(pszName, *pdate, *ptime, *pattribs, *err); });
+}
+
+BOOL CABAPI FciGetTempFile(char* pszTempName, int cbTempName, void*) {
+  return CabCallback<BOOL>(FALSE, [&] { return CabGetTempFile(pszTempName, cbTempName); });
+}
+
+INT_PTR CABAPI FdiOpen(char* pszFile, int oflag, int pmode) {
+  return WithLastIOError<INT_PTR>(-1, [&](int& Err) { return CabFileOpen(pszFile, oflag, pmode, Err); });
+}
+
+UINT CABAPI FdiRead(INT_PTR hf, void* pv, UINT cb) {
+  return WithLastIOError<UINT>(UINT(-1), [&](int& Err) { return static_cast<UINT>(CabFileRead(hf, pv, cb, Err)); });
+}
+
+UINT CABAPI FdiWrite(INT_PTR hf, void* pv, UINT cb) {
+  return WithLastIOError<UINT>(UINT(-1), [&](int& Err) { return static_cast<UINT>(CabFileWrite(hf, pv, cb, Err)); });
+}
+
+int CABAPI FdiClose(INT_PTR hf) {
+  return WithLastIOError(-1, [&](int& Err) { return CabFileClose(hf, Err); });
+}
+
+LONG CABAPI FdiSeek(INT_PTR hf, LONG dist, int seektype) {
+  return WithLastIOError<LONG>(-1, [&](int& Err) { return CabFileSeek(hf, dist, seektype, Err); });
+}
+
+std::string JoinPathParts(const std::vector<std::string>& Parts) {
+  std::string Result;
+  for (const std::string& Part : Parts) {
+    if (Part.empty()) continue;
+    if (Result.empty()) {
+      Result = Part;
+      continue;
+    }
+    bool Ends = Result.back() == '\\';
+    bool Starts = Part.front() == '\\';
+    if (Ends && Starts)
+      Result.append(Part, 1);
+    else if (!Ends && !Starts)
+      Result += "\\" + Part;
+    else
+      Result += Part;
+  }
+  return Result;
+}
+
+std::string StripLeadingBackslash(const std::string& S) { return !S.empty() && S[0] == '\\' ? S.substr(1) : S; }

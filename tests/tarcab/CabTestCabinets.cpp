@@ -1,0 +1,75 @@
+#include "CabTestCabinets.h"
+
+namespace {
+void Put16(std::string& Out, uint16_t V) {
+  Out += char(V & 0xFF);
+  Out += char(V >> 8);
+}
+void Put32(std::string& Out, uint32_t V) {
+  Put16(Out, uint16_t(V & 0xFFFF));
+  Put16(Out, uint16_t(V >> 16));
+}
+void PutString(std::string& Out, const std::string& S) {
+  Out += S;
+  Out += '\0';
+}
+constexpr uint32_t BlockBytes = 32768;
+}  // namespace
+
+std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCabTestSet& Set) {
+  std::string Strings;  // the optional set names after the header
+  uint16_t Flags = 0;
+  if (!Set.PrevCabinet.empty()) {
+    Flags |= 1;
+    PutString(Strings, Set.PrevCabinet);
+    PutString(Strings, "disk");
+  }
+  if (!Set.NextCabinet.empty()) {
+    Flags |= 2;
+    PutString(Strings, Set.NextCabinet);
+    PutString(Strings, "disk");
+  }
+  std::string FileTable, Data;
+  uint32_t FolderOffset = 0;
+  for (const TCabTestFile& F : Files) {
+    Put32(FileTable, uint32_t(F.Data.size()));  // cbFile
+    Put32(FileTable, FolderOffset);             // uoffFolderStart
+    Put16(FileTable, 0);                        // iFolder
+    Put16(FileTable, F.Date);
+    Put16(FileTable, F.Time);
+    Put16(FileTable, F.Attribs);
+    PutString(FileTable, F.Name);
+    Data += F.Data;
+    FolderOffset += uint32_t(F.Data.size());
+  }
+  std::string Blocks;
+  uint16_t BlockCount = 0;
+  for (size_t Pos = 0; Pos < Data.size(); Pos += BlockBytes, ++BlockCount) {
+    std::string Block = Data.substr(Pos, BlockBytes);
+    Put32(Blocks, 0);  // csum: none
+    Put16(Blocks, uint16_t(Block.size()));
+    Put16(Blocks, uint16_t(Block.size()));
+    Blocks += Block;
+  }
+  const uint32_t HeaderBytes = 36, FolderBytes = 8;
+  uint32_t FilesOffset = HeaderBytes + uint32_t(Strings.size()) + FolderBytes;
+  uint32_t DataOffset = FilesOffset + uint32_t(FileTable.size());
+  std::string Out = "MSCF";
+  Put32(Out, 0);                                     // reserved1
+  Put32(Out, DataOffset + uint32_t(Blocks.size()));  // cbCabinet
+  Put32(Out, 0);                                     // reserved2
+  Put32(Out, FilesOffset);                           // coffFiles
+  Put32(Out, 0);                                     // reserved3
+  Out += char(3);                                    // versionMinor
+  Out += char(1);                                    // versionMajor
+  Put16(Out, 1);                                     // cFolders
+  Put16(Out, uint16_t(Files.size()));                // cFiles
+  Put16(Out, Flags);
+  Put16(Out, Set.SetID);
+  Put16(Out, Set.CabinetNo);
+  Out += Strings;
+  Put32(Out, DataOffset);  // CFFOLDER coffCabStart
+  Put16(Out, BlockCount);  // cCFData
+  Put16(Out, 0);           // typeCompress: none
+  return Out + FileTable + Blocks;
+}

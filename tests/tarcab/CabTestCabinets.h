@@ -1,0 +1,22 @@
+// Small cabinets built from bytes, with stored data, for the cabinet tests.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TCabTestFile {
+  std::string Name;
+  std::string Data;
+  uint16_t Date = 0x5A21;  // 2025-01-01
+  uint16_t Time = 0x6000;  // 12:00:00
+  uint16_t Attribs = 0x20;
+};
+
+struct TCabTestSet {
+  std::string PrevCabinet, NextCabinet;  // empty: not in the header
+  uint16_t SetID = 0;
+  uint16_t CabinetNo = 0;
+};
+
+// One folder, stored, checksums 0.
+std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCabTestSet& Set = {});
