@@ -1,49 +1,34 @@
-// The components a form description can hold.
+// The base of a form's components and the making of a component by its kind.
 #include "FormControls.h"
 
-#include <commctrl.h>
+#include "ComCtrls.h"
+#include "StdCtrls.h"
 
-TControl::TControl(const std::string& Name, const TControlSite& Site, TPropertyReader& Props,
-                   const char* WindowClass, DWORD Style, const std::string& Text)
-    : TComponent(Name) {
+TControl::TControl(const std::string& Name, const TControlSite& Site, TPropertyReader& Props, const TWindowKind& Kind,
+                   const std::string& Text)
+    : TComponent(Name), FForm(Site.Form), FId(Site.Id), FTakesFocus(Kind.TakesFocus) {
   std::vector<int> Bounds = Props.Integers("Bounds", 4);
-  FHandle = CreateWindowExA(0, WindowClass, Text.c_str(), WS_CHILD | WS_VISIBLE | Style, Bounds[0], Bounds[1],
-                            Bounds[2], Bounds[3], Site.Parent, nullptr, FormModule(), nullptr);
+  bool Shown = Props.Boolean("Visible", true);
+  bool Enabled = Props.Boolean("Enabled", true);
+  FTabOrder = Kind.TakesFocus ? Props.Integer("TabOrder", -1) : -1;
+  DWORD Style = WS_CHILD | WS_CLIPSIBLINGS | Kind.Style | (Shown ? WS_VISIBLE : 0) | (Enabled ? 0 : WS_DISABLED) |
+                (Kind.TakesFocus ? WS_TABSTOP : 0);
+  FHandle = CreateWindowExA(Kind.ExStyle, Kind.Class, Text.c_str(), Style, Site.Scale(Bounds[0]), Site.Scale(Bounds[1]),
+                            Site.Scale(Bounds[2]), Site.Scale(Bounds[3]), Site.Parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(FId)), FormModule(), nullptr);
   if (!FHandle) RaiseLastOSError("Cannot create the control " + Name);
   SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Site.Font), FALSE);
 }
 
-static DWORD AlignmentStyle(TPropertyReader& Props) {
-  return Props.Choice<DWORD>("Alignment", {{"left", SS_LEFT}, {"center", SS_CENTER}, {"right", SS_RIGHT}}, SS_LEFT);
+std::string TControl::Text() const {
+  std::string Buffer(GetWindowTextLengthA(FHandle) + 1, '\0');
+  Buffer.resize(GetWindowTextA(FHandle, Buffer.data(), static_cast<int>(Buffer.size())));
+  return Buffer;
 }
 
-TLabel::TLabel(const std::string& Name, const TControlSite& Site, TPropertyReader& Props)
-    : TControl(Name, Site, Props, "Static", AlignmentStyle(Props), Props.Text("Caption", "")) {}
+void TControl::SetText(const std::string& Value) { SetWindowTextA(FHandle, Value.c_str()); }
 
-// Resource numbers of the standard animations in the shell's library.
-constexpr int aviCopyFile = 161;
-
-static const char* AnimationClass() {
-  INITCOMMONCONTROLSEX Classes{sizeof(Classes), ICC_ANIMATE_CLASS};
-  InitCommonControlsEx(&Classes);
-  return ANIMATE_CLASSA;
-}
-
-TAnimate::TAnimate(const std::string& Name, const TControlSite& Site, TPropertyReader& Props)
-    : TControl(Name, Site, Props, AnimationClass(), ACS_CENTER | ACS_TRANSPARENT, "") {
-  int Animation = Props.Choice<int>("CommonAVI", {{"copy-file", aviCopyFile}}, 0);
-  bool Active = Props.Boolean("Active", false);
-  int StartFrame = Props.Integer("StartFrame", 1);
-  int StopFrame = Props.Integer("StopFrame", 0);
-  if (Animation == 0) return;
-  FAnimations.Reset(LoadLibraryA("shell32.dll"));
-  // Where the system lacks the animation, the control stays empty and the form works on.
-  bool Opened = SendMessageA(Handle(), ACM_OPENA, reinterpret_cast<WPARAM>(FAnimations.Get()),
-                             reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(Animation))) != 0;
-  if (Opened && Active)
-    SendMessageA(Handle(), ACM_PLAY, static_cast<WPARAM>(-1),
-                 MAKELPARAM(StartFrame - 1, StopFrame > 0 ? StopFrame - 1 : -1));
-}
+bool TControl::WantsReturn() const { return false; }
 
 namespace {
 template <typename T>
@@ -58,7 +43,16 @@ struct TControlKind {
 };
 const TControlKind ControlKinds[] = {
     {"label", Make<TLabel>},
+    {"button", Make<TButton>},
+    {"edit", Make<TEdit>},
+    {"checkbox", Make<TCheckBox>},
+    {"groupbox", Make<TGroupBox>},
+    {"bevel", Make<TBevel>},
+    {"image", Make<TImage>},
+    {"speedbutton", Make<TSpeedButton>},
     {"animation", Make<TAnimate>},
+    {"listview", Make<TListView>},
+    {"updown", Make<TUpDown>},
 };
 }  // namespace
 

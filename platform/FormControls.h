@@ -1,7 +1,9 @@
-// The components a form description can hold, the handler table that its events name, and the
-// table of component kinds. A new kind is one class here and one row in the kinds table.
+// The base of the components a form description can hold, the handler table that its events name,
+// and the making of a component by its kind. The kinds themselves are in StdCtrls and ComCtrls; a
+// new kind is one class there and one row in the kinds table of FormControls.cpp.
 #pragma once
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +12,8 @@
 
 #include "FormDesc.h"
 #include "Handles.h"
+
+class TForm;
 
 class TComponent {
  public:
@@ -26,8 +30,16 @@ class TComponent {
   std::string FName;
 };
 
+// Keys held down with a key, as a set of bits.
+using TShiftState = uint8_t;
+constexpr TShiftState ssShift = 1;
+constexpr TShiftState ssAlt = 2;
+constexpr TShiftState ssCtrl = 4;
+
 using TNotifyEvent = std::function<void(TComponent* Sender)>;
 using TCloseQueryEvent = std::function<void(TComponent* Sender, bool& CanClose)>;
+// Key is the virtual-key code; a handler that sets it to 0 keeps the key from the control.
+using TKeyEvent = std::function<void(TComponent* Sender, WORD& Key, TShiftState Shift)>;
 
 // A form's handlers by name; an event of the description names one, and its parameters must fit.
 class THandlerTable {
@@ -36,13 +48,19 @@ class THandlerTable {
   void Add(const std::string& Name, std::function<void(TArgs...)> Handler) {
     FHandlers[Name] = std::move(Handler);
   }
+  // Every name then binds to a handler that does nothing: for checking a description apart from
+  // the form class that publishes its handlers.
+  void AcceptAnyName() { FAcceptAnyName = true; }
   // Empty when the block sets no such event.
   template <typename... TArgs>
   std::function<void(TArgs...)> Bind(TPropertyReader& Props, const std::string& Event) const {
     if (!Props.Has(Event)) return {};
     std::string Name = Props.Text(Event, "");
     auto Found = FHandlers.find(Name);
-    if (Found == FHandlers.end()) Props.Fail(Event, "the form has no handler " + Name);
+    if (Found == FHandlers.end()) {
+      if (FAcceptAnyName) return [](TArgs...) {};
+      Props.Fail(Event, "the form has no handler " + Name);
+    }
     auto* Handler = std::any_cast<std::function<void(TArgs...)>>(&Found->second);
     if (!Handler) Props.Fail(Event, "the handler " + Name + " does not take this event's parameters");
     return *Handler;
@@ -50,46 +68,77 @@ class THandlerTable {
 
  private:
   std::map<std::string, std::any> FHandlers;
+  bool FAcceptAnyName = false;
+};
+
+// The description's pixels are those of a screen of 96 pixels per inch; a form scales them, and
+// its font, to the screen it is shown on, so that text and the room given to it grow together.
+constexpr int DesignPixelsPerInch = 96;
+
+struct TFormScale {
+  int PixelsPerInch;
+  int operator()(int DesignPixels) const { return MulDiv(DesignPixels, PixelsPerInch, DesignPixelsPerInch); }
 };
 
 // What a component needs from its form while it is made.
 struct TControlSite {
+  TForm& Form;
   HWND Parent;
   HFONT Font;
   const THandlerTable& Handlers;
+  HMODULE Module;  // holds the images the description names
+  TFormScale Scale;
+  int Id;  // the control id under which the form routes the control's notifications
 };
 
-// A component that is a child window of its form, placed by its Bounds (left, top, width, height).
+// A component that is a child window of its form. Properties of every kind: Bounds (left, top,
+// width, height in the form's client area), Visible, Enabled; of the kinds that take the focus,
+// TabOrder (0 first; components without one follow in the order of the description).
 class TControl : public TComponent {
  public:
   HWND Handle() const { return FHandle; }
+  int Id() const { return FId; }
+  bool Enabled() const { return IsWindowEnabled(FHandle); }
+  void SetEnabled(bool Value) { EnableWindow(FHandle, Value); }
+  bool Visible() const { return IsWindowVisible(FHandle); }
+  void SetVisible(bool Value) { ShowWindow(FHandle, Value ? SW_SHOW : SW_HIDE); }
+  std::string Text() const;
+  void SetText(const std::string& Value);
+  bool TakesFocus() const { return FTakesFocus; }
+  // -1 when the description leaves it to the order of the components.
+  int TabOrder() const { return FTabOrder; }
+  void SetFocus() { ::SetFocus(FHandle); }
+
+  // Called once every component of the form exists, for links between them.
+  virtual void Loaded() {}
+  // WM_COMMAND with the control's id.
+  virtual void Command(WORD /*Code*/) {}
+  // WM_NOTIFY from the control; answers the message's result.
+  virtual LRESULT Notify(NMHDR& /*Header*/) { return 0; }
+  // WM_DRAWITEM of an owner-drawn control.
+  virtual void DrawItem(const DRAWITEMSTRUCT& /*Item*/) {}
+  // Answers whether the control takes the Enter key itself rather than leave it to the form.
+  virtual bool WantsReturn() const;
 
  protected:
+  struct TWindowKind {
+    const char* Class;
+    DWORD Style;
+    DWORD ExStyle;
+    bool TakesFocus;
+  };
   // The window belongs to the form's window, which destroys it.
-  TControl(const std::string& Name, const TControlSite& Site, TPropertyReader& Props, const char* WindowClass,
-           DWORD Style, const std::string& Text);
+  TControl(const std::string& Name, const TControlSite& Site, TPropertyReader& Props, const TWindowKind& Kind,
+           const std::string& Text);
+  TForm& Form() const { return FForm; }
 
  private:
+  TForm& FForm;
   HWND FHandle;
+  int FId;
+  bool FTakesFocus;
+  int FTabOrder;
 };
 
-enum TAlignment { taLeftJustify, taCenter, taRightJustify };
-
-// A text of fixed size. Properties: Bounds, Caption, Alignment (left, center, right).
-class TLabel : public TControl {
- public:
-  TLabel(const std::string& Name, const TControlSite& Site, TPropertyReader& Props);
-};
-
-// The system's standard animations. Properties: Bounds, CommonAVI (copy-file), Active, StartFrame
-// and StopFrame (1-based; a stop frame of 0 plays to the end).
-class TAnimate : public TControl {
- public:
-  TAnimate(const std::string& Name, const TControlSite& Site, TPropertyReader& Props);
-
- private:
-  TModuleHandle FAnimations;  // the shell's library, which holds the animations
-};
-
-// Makes the component of block Block (its kind chosen by Block.Kind).
+// Makes the component of block Block, its kind chosen by Block.Kind.
 std::unique_ptr<TControl> CreateControl(const TBlockDesc& Block, const TControlSite& Site, TPropertyReader& Props);

@@ -28,6 +28,7 @@ void TApplication::ProcessMessages() {
 }
 
 int TApplication::ShowMessageBox(const std::string& Text, const std::string& Caption, UINT Flags) {
+  TTaskWindowsScope Modal(nullptr);
   return MessageBoxA(FHandle, Text.c_str(), Caption.c_str(), Flags);
 }
 
@@ -41,4 +42,37 @@ static LPCSTR SystemCursorOf(TCursor Cursor) {
 void TScreen::SetCursor(TCursor Value) {
   FCursor = Value;
   ::SetCursor(LoadCursorA(nullptr, SystemCursorOf(Value)));
+}
+
+int TScreen::PixelsPerInch() {
+  if (FPixelsPerInch == 0) {
+    HDC Display = GetDC(nullptr);
+    FPixelsPerInch = GetDeviceCaps(Display, LOGPIXELSY);
+    ReleaseDC(nullptr, Display);
+  }
+  return FPixelsPerInch;
+}
+
+TTaskWindowsScope::TTaskWindowsScope(HWND Keep) : FKeep(Keep), FActive(GetActiveWindow()), FFocus(GetFocus()) {
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND Wnd, LPARAM Self) WINAPI -> BOOL {
+        reinterpret_cast<TTaskWindowsScope*>(Self)->Disable(Wnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(this));
+  Disable(Application.Handle());
+}
+
+void TTaskWindowsScope::Disable(HWND Wnd) {
+  if (!Wnd || Wnd == FKeep || !IsWindowVisible(Wnd) || !IsWindowEnabled(Wnd)) return;
+  EnableWindow(Wnd, FALSE);
+  FDisabled.push_back(Wnd);
+}
+
+TTaskWindowsScope::~TTaskWindowsScope() {
+  for (HWND Wnd : FDisabled)
+    if (IsWindow(Wnd)) EnableWindow(Wnd, TRUE);
+  if (FActive && IsWindow(FActive)) SetActiveWindow(FActive);
+  if (FFocus && IsWindow(FFocus)) SetFocus(FFocus);
 }

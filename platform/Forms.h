@@ -1,6 +1,8 @@
 // The application object and the screen cursor of the platform layer.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 #include <windows.h>
 
 // Inside a library the application is the host: its executable name is the host's, and its
@@ -14,6 +16,7 @@ class TApplication {
   std::string Title() const;
   // Dispatches every pending message of the calling thread, then returns.
   void ProcessMessages();
+  // Owned by Handle(); the library's other windows are disabled meanwhile (TTaskWindowsScope).
   int ShowMessageBox(const std::string& Text, const std::string& Caption, UINT Flags);
 
  private:
@@ -30,9 +33,13 @@ class TScreen {
  public:
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
+  // The screen's pixels per inch (vertical), read at first use; forms scale to it.
+  int PixelsPerInch();
+  void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
 
  private:
   TCursor FCursor = crDefault;
+  int FPixelsPerInch = 0;
 };
 
 extern TScreen Screen;
@@ -59,4 +66,23 @@ class TCursorScope {
 
  private:
   TCursor FSaved;
+};
+
+// Disables the calling thread's visible windows and the application's owner window, except Keep,
+// until the scope ends; then enables them again and gives the activation and the focus back to the
+// windows that had them. What a modal window needs, since the library's windows are owned by the
+// host's window and not by each other.
+class TTaskWindowsScope {
+ public:
+  explicit TTaskWindowsScope(HWND Keep);
+  ~TTaskWindowsScope();
+  TTaskWindowsScope(const TTaskWindowsScope&) = delete;
+  TTaskWindowsScope& operator=(const TTaskWindowsScope&) = delete;
+
+ private:
+  void Disable(HWND Wnd);
+  std::vector<HWND> FDisabled;
+  HWND FKeep;
+  HWND FActive;
+  HWND FFocus;
 };
