@@ -173,13 +173,6 @@ std::string GetCurrentDir() {
 
 bool SetCurrentDir(const std::string& Dir) { return SetCurrentDirectoryA(Dir.c_str()) != 0; }
 
-std::string CreateUniqueTempFile(const std::string& Dir, const std::string& Prefix) {
-  char Name[MAX_PATH + 1];
-  if (!GetTempFileNameA(Dir.c_str(), Prefix.c_str(), 0, Name))
-    throw EFCreateError("Cannot create a temporary file in \"" + Dir + "\". " + SysErrorMessage(GetLastError()));
-  return Name;
-}
-
 HMODULE ThisModule() {
   HMODULE Module = nullptr;
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,

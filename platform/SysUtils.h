@@ -81,25 +81,8 @@ bool DirectoryExists(const std::string& Name);
 std::string GetCurrentDir();
 bool SetCurrentDir(const std::string& Dir);
 std::string GetTempDir();  // with a trailing backslash
-// Creates an empty file in Dir under a name no other file has (Prefix, a number, ".tmp") and
-// answers its path; EFCreateError with the system's reason when it cannot.
-std::string CreateUniqueTempFile(const std::string& Dir, const std::string& Prefix);
-
 // The module (library or program) that holds this code, for its own resources.
 HMODULE ThisModule();
-
-// A file created by CreateUniqueTempFile, deleted when the owner goes out of scope.
-class TTempFile {
- public:
-  TTempFile(const std::string& Dir, const std::string& Prefix) : FPath(CreateUniqueTempFile(Dir, Prefix)) {}
-  ~TTempFile() { DeleteFileA(FPath.c_str()); }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
-};
 
 // Restores the process's current folder when it goes out of scope.
 class TCurrentDirScope {

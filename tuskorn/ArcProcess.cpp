@@ -11,6 +11,7 @@
 #include "EntryGuard.h"
 #include "FileTools.h"
 #include "SysTools.h"
+#include "TempFile.h"
 #include "WaitDlg.h"
 
 namespace {

@@ -1,6 +1,16 @@
 // Files of the ZIP engine: the buffered file stream, and the file, path and volume helpers.
 #include "ZipLib.h"
 
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "FileTools.h"
+#include "FileUtils.h"
+#include "Handles.h"
+
 TLFNFileStream::TLFNFileStream(const std::string& FileName, uint16_t Mode)
     : TOwnedFile{std::make_unique<TFileStream>(FileName, Mode)}, TS_BufferStream(*File, FileName) {}
 
@@ -14,4 +24,172 @@ void TLFNFileStream::Close() {
 HANDLE TLFNFileStream::GetHandle() const {
   CheckOpen();
   return File->Handle();
+}
+
+namespace {
+// Part * 100 / Whole rounded to the nearest, halves to the even neighbour, at most 100.
+int RoundedPercent(long double Whole, long double Part) {
+  long double Percent = std::nearbyintl(Part * 100 / Whole);  // the default mode rounds halves to even
+  return static_cast<int>(std::min<long double>(Percent, 100));
+}
+
+char* ReplaceChars(char* P, char From, char To) {
+  for (char* C = P; C && *C; ++C)
+    if (*C == From) *C = To;
+  return P;
+}
+
+[[noreturn]] void RaiseInOut(const std::string& What) {
+  throw EInOutError(What + ". " + SysErrorMessage(GetLastError()));
+}
+
+TDateTime CurrentLocalTime() {
+  SYSTEMTIME Now;
+  GetLocalTime(&Now);
+  FILETIME Time;
+  TDateTime Result = 0;
+  SystemTimeToFileTime(&Now, &Time);
+  FileTimeToDateTime(Time, Result);
+  return Result;
+}
+}  // namespace
+
+int PercentOf(int Whole, int Part) { return Whole <= 0 ? 0 : RoundedPercent(Whole, Part); }
+
+int TotalPercent(int64_t Total, int64_t Done) {
+  CheckAssertion(Total >= Done, "Total Done more than total");
+  return Total <= 0 ? 0 : RoundedPercent(static_cast<long double>(Total), static_cast<long double>(Done));
+}
+
+char* SlashesToUnix(char* P) { return ReplaceChars(P, '\\', '/'); }
+char* SlashesToDos(char* P) { return ReplaceChars(P, '/', '\\'); }
+
+std::string& SlashesToUnix(std::string& S) {
+  std::replace(S.begin(), S.end(), '\\', '/');
+  return S;
+}
+
+std::string& SlashesToDos(std::string& S) {
+  std::replace(S.begin(), S.end(), '/', '\\');
+  return S;
+}
+
+std::string RightChars(const std::string& S, int N) {
+  if (N <= 0) return "";
+  return static_cast<size_t>(N) >= S.size() ? S : S.substr(S.size() - static_cast<size_t>(N));
+}
+
+std::string LeftChars(const std::string& S, int N) { return N <= 0 ? "" : S.substr(0, static_cast<size_t>(N)); }
+
+bool HasWildcards(const std::string& S) { return S.find_first_of(WildcardChars) != std::string::npos; }
+
+TDateTime GetFileDateTime(const std::string& FileName) {
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  FILETIME Local, Rounded;
+  WORD DosDate, DosTime;
+  TDateTime Result;
+  if (GetFileAttributesExA(FileName.c_str(), GetFileExInfoStandard, &Data) &&
+      !(Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && FileTimeToLocalFileTime(&Data.ftLastWriteTime, &Local) &&
+      FileTimeToDosDateTime(&Local, &DosDate, &DosTime) && DosDateTimeToFileTime(DosDate, DosTime, &Rounded) &&
+      FileTimeToDateTime(Rounded, Result))
+    return Result;
+  return CurrentLocalTime();
+}
+
+void ForceDirs(const std::string& Path) {
+  if (Path.empty()) throw EInOutError("Unable to create directory");
+  CreateDirTree(Path);
+}
+
+bool IsFilePresent(const std::string& FileName) { return FileExists(FileName); }
+bool IsDirPresent(const std::string& Path) { return DirectoryExists(Path); }
+
+std::string GetCurDir(uint8_t Drive) {
+  if (Drive == 0) return GetCurrentDir();
+  // The full form of a bare drive is that drive's current folder.
+  char Bare[] = {static_cast<char>('A' + Drive - 1), ':', 0};
+  char Buffer[MAX_PATH + 1];
+  DWORD Length = GetFullPathNameA(Bare, sizeof(Buffer), Buffer, nullptr);
+  return Length == 0 || Length >= sizeof(Buffer) ? std::string(Bare) + "\\" : RemoveBackslashNotRoot(std::string(Buffer, Length));
+}
+
+void SetCurDir(const std::string& Dir) {
+  if (!SetCurrentDir(Dir)) RaiseInOut("Cannot make \"" + Dir + "\" the current folder");
+}
+
+void CopyFileBlocks(const std::string& Source, const std::string& Dest) {
+  TFileHandle From(CreateFileA(Source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!From) RaiseInOut("Cannot open \"" + Source + "\"");
+  TFileHandle To(CreateFileA(Dest.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!To) RaiseInOut("Cannot create \"" + Dest + "\"");
+  char Block[2048];
+  for (;;) {
+    DWORD Read = 0, Written = 0;
+    if (!ReadFile(From.Get(), Block, sizeof(Block), &Read, nullptr)) RaiseInOut("Cannot read \"" + Source + "\"");
+    if (Read == 0) return;
+    if (!WriteFile(To.Get(), Block, Read, &Written, nullptr)) RaiseInOut("Cannot write \"" + Dest + "\"");
+    if (Written != Read) throw EInOutError("Cannot write \"" + Dest + "\": the disk is full");
+  }
+}
+
+std::string PCharToStr(const char* P) { return P ? std::string(P) : std::string(); }
+
+std::unique_ptr<char[]> StrToNewPChar(const std::string& S) {
+  size_t Length = std::strlen(S.c_str());
+  auto Text = std::make_unique<char[]>(Length + 1);
+  std::memcpy(Text.get(), S.c_str(), Length + 1);
+  return Text;
+}
+
+bool SetVolLabel(const std::string& Root, const std::string& NewLabel) {
+  return SetVolumeLabelA(Root.c_str(), NewLabel.c_str()) != 0;
+}
+
+std::string GetVolLabel(const std::string& Root) {
+  char Label[14] = {};
+  TErrorModeScope ErrorMode;
+  if (!GetVolumeInformationA(Root.c_str(), Label, sizeof(Label), nullptr, nullptr, nullptr, nullptr, 0)) return "";
+  return Label;
+}
+
+bool SameBytes(const void* A, const void* B, int N) { return N <= 0 || std::memcmp(A, B, static_cast<size_t>(N)) == 0; }
+
+std::string ShortNamePath(const std::string& Path, TNamePathMode Mode) {
+  if (Path.empty()) return "";
+  std::string Rest = Path;
+  if (Rest.size() >= 2 && Rest[1] == ':' && (Rest.size() == 2 || Rest[2] != '\\')) Rest = Rest.substr(0, 2) + "\\" + Rest.substr(2);
+  bool TrailingBackslash = Rest.back() == '\\';
+  if (TrailingBackslash) Rest.pop_back();
+  if (Rest.empty()) return Path;
+  // The find calls take at most MAX_PATH characters: a longer path stays as it is.
+  if (Rest.size() >= MAX_PATH) return Path;
+
+  std::string Prefix;
+  if (!Rest.empty() && Rest[0] == '\\') {
+    Prefix = "\\";
+  } else if (Rest.size() >= 2 && Rest[1] == ':') {
+    Prefix = Rest.substr(0, 2) + "\\";
+  }
+  Rest.erase(0, std::min(Prefix.size(), Rest.size()));
+
+  std::string Result = Prefix, Search = Prefix;
+  for (size_t Start = 0; !Rest.empty();) {
+    size_t End = Rest.find('\\', Start);
+    std::string Component = Rest.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
+    Search += Component;
+    std::string Found = Component;
+    WIN32_FIND_DATAA Data;
+    TErrorModeScope ErrorMode;
+    TFindHandle Find(FindFirstFileA(Search.c_str(), &Data));
+    if (Find && !Component.empty()) {
+      if (Mode == npLong) Found = Data.cFileName;
+      else if (Data.cAlternateFileName[0]) Found = Data.cAlternateFileName;
+    }
+    Result += Found + "\\";
+    Search += "\\";
+    if (End == std::string::npos) break;
+    Start = End + 1;
+  }
+  if (!TrailingBackslash && !Result.empty()) Result.pop_back();
+  return Result;
 }
