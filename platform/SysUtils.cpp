@@ -186,16 +186,23 @@ std::string GetTempDir() {
   return IncludeTrailingPathDelimiter(std::string(Buffer, Length < sizeof(Buffer) ? Length : 0));
 }
 
-std::string Utf8ToAnsi(const std::string& S) {
+namespace {
+
+std::string Recode(UINT From, UINT To, const std::string& S) {
   if (S.empty()) return S;
-  int WideLength = MultiByteToWideChar(CP_UTF8, 0, S.data(), static_cast<int>(S.size()), nullptr, 0);
+  int WideLength = MultiByteToWideChar(From, 0, S.data(), static_cast<int>(S.size()), nullptr, 0);
   std::vector<wchar_t> Wide(WideLength);
-  MultiByteToWideChar(CP_UTF8, 0, S.data(), static_cast<int>(S.size()), Wide.data(), WideLength);
-  int Length = WideCharToMultiByte(CP_ACP, 0, Wide.data(), WideLength, nullptr, 0, nullptr, nullptr);
+  MultiByteToWideChar(From, 0, S.data(), static_cast<int>(S.size()), Wide.data(), WideLength);
+  int Length = WideCharToMultiByte(To, 0, Wide.data(), WideLength, nullptr, 0, nullptr, nullptr);
   std::string Result(Length, '\0');
-  WideCharToMultiByte(CP_ACP, 0, Wide.data(), WideLength, Result.data(), Length, nullptr, nullptr);
+  WideCharToMultiByte(To, 0, Wide.data(), WideLength, Result.data(), Length, nullptr, nullptr);
   return Result;
 }
+
+}  // namespace
+
+std::string Utf8ToAnsi(const std::string& S) { return Recode(CP_UTF8, CP_ACP, S); }
+std::string AnsiToUtf8(const std::string& S) { return Recode(CP_ACP, CP_UTF8, S); }
 
 std::string AnsiToOem(const std::string& S) {
   std::string Result = S;

@@ -1,0 +1,194 @@
+// TZipReader's directory read (end record, central records, the recovery scan over the local
+// headers) and the switch between the volumes of a spanned or split archive.
+#include <cstdio>
+#include <windows.h>
+
+#include "Forms.h"
+#include "ZipReader.h"
+
+namespace {
+
+constexpr int ScanBytesPerMessageTurn = 10240;
+
+// The first three characters of a path in upper case: a drive root when the second is a colon.
+std::string DriveRootOf(const std::string& Path) { return AnsiUpperCase(Path.substr(0, 3)); }
+
+// Shows the hourglass until the scope ends, then the default cursor.
+class THourGlassScope {
+ public:
+  THourGlassScope() { Screen.SetCursor(crHourGlass); }
+  ~THourGlassScope() { Screen.SetCursor(crDefault); }
+  THourGlassScope(const THourGlassScope&) = delete;
+  THourGlassScope& operator=(const THourGlassScope&) = delete;
+};
+
+}  // namespace
+
+UINT TZipReader::DriveType(const std::string& Root) const { return GetDriveTypeA(Root.c_str()); }
+
+std::string TZipReader::VolumeLabel(const std::string& Root) const { return GetVolLabel(Root); }
+
+TMultiMode TZipReader::VolumeMode() const {
+  if (EndCentral.ThisDisk == 0) return mmNone;
+  const std::string Root = DriveRootOf(FZipName);
+  return Root.size() >= 2 && Root[1] == ':' && DriveType(Root) == DRIVE_REMOVABLE ? mmSpan : mmBlocks;
+}
+
+void TZipReader::ReadDirectory() {
+  // Positions and sizes are 32-bit in the records and in the entries.
+  if (ArchiveStream->Size() > MaxStreamBytes)
+    throw EFatalUnzipError("The archive is 2 GB or larger, which cannot be read: " + FZipName);
+  ArchiveDate = FileDate(*ArchiveStream);
+  FreeEntries();
+
+  bool Recover = false;
+  bool HaveRecords = false;
+  if (EndCentral.Locate(*ArchiveStream)) {
+    CurrentDisk = EndCentral.ThisDisk;
+    SetMultiMode(VolumeMode());
+    if (EndCentral.CentralStartDisk != CurrentDisk) SwitchDisk(EndCentral.CentralStartDisk + 1);
+    uint8_t Signature[4];
+    HaveRecords = EndCentral.CentralOffset + int64_t(CentralHeaderBytes) <= ArchiveStream->Size();
+    if (HaveRecords) {
+      ArchiveStream->SetPosition(EndCentral.CentralOffset);
+      HaveRecords = ArchiveStream->Read(Signature, 4) == 4 && GetLE32(Signature) == CentralHeaderSignature;
+    }
+    if (HaveRecords) {
+      ArchiveStream->SetPosition(EndCentral.CentralOffset);
+      Entries = std::make_unique<TSortedZip>(TSortedObjectList::dupError);
+      SortedEntries = Entries.get();
+    } else {
+      Recover = true;
+    }
+  } else {
+    TIncompleteZipMode Mode = IncompleteZipMode;
+    if (OnInCompleteZip) OnInCompleteZip(this, Mode);
+    IncompleteZipMode = Mode;
+    if (IncompleteZipMode == izAssumeBad)
+      Recover = true;
+    else
+      Application.ShowMessageBox("Incomplete Zip File", "UnZip error", MB_ICONERROR | MB_OK);
+  }
+
+  if (Recover) {
+    THourGlassScope HourGlass;
+    HaveRecords = ScanLocalHeaders();
+    if (!HaveRecords) {
+      ApplySortMode(SortMode);
+      return;
+    }
+  }
+  if (HaveRecords) ReadCentralRecords();
+  DiskCount = EndCentral.ThisDisk + 1;
+  CurrentDisk = EndCentral.ThisDisk;
+  ApplySortMode(SortMode);
+}
+
+// Requires: ArchiveStream stands at the first central record; Entries exists.
+void TZipReader::ReadCentralRecords() {
+  TNextDiskProc NextDisk;
+  if (!Rebuilt && GetMultiMode() != mmNone)
+    NextDisk = [this](TZipHeaderInfo& Entry, TStream*& Stream) { ContinueOnNextDisk(Entry, Stream); };
+  const bool MultiVolume = EndCentral.ThisDisk != 0;
+  for (int Read = 0; Read < EndCentral.TotalEntries; ++Read) {
+    auto Entry = std::make_unique<TZipHeaderInfo>();
+    TStream* Stream = ArchiveStream.get();
+    if (!Entry->ReadCentral(Stream, NextDisk)) break;
+    if (Rebuilt) {
+      const int Scanned = Entries->IndexOf(Entry.get());
+      if (Scanned >= 0) Entries->Entry(Scanned)->Assign(*Entry);
+      continue;
+    }
+    TZipHeaderInfo& Added = *Entry;
+    Entries->AddOwned(Entry);
+    if (MultiVolume && Added.HasComment()) {
+      // The comment was stepped over: read it back from behind the name and the extra field.
+      const int64_t Next = ArchiveStream->Position();
+      Added.FileComment = ReadCommentAt(Next - Added.FileCommentLength, Added.FileCommentLength);
+    }
+  }
+  if (MultiVolume && EndCentral.HasComment()) {
+    if (CurrentDisk != EndCentral.ThisDisk) SwitchDisk(EndCentral.ThisDisk + 1);
+    EndCentral.ZipComment = ReadCommentAt(EndCentral.ZipCommentPos, EndCentral.ZipCommentLength);
+  }
+}
+
+bool TZipReader::ScanLocalHeaders() {
+  Rebuilt = true;
+  FreeEntries();
+  TStream& Stream = *ArchiveStream;
+  Stream.SetPosition(0);
+
+  static const uint8_t Signature[4] = {'P', 'K', 3, 4};
+  int Matched = 0;
+  int Counted = 0;
+  uint8_t B;
+  while (Matched < 4) {
+    if (Stream.Read(&B, 1) != 1) return false;
+    if (B == Signature[Matched]) {
+      ++Matched;
+      continue;
+    }
+    // A byte that breaks a match may start the next one.
+    Matched = B == 'P' ? 1 : 0;
+    if (Matched == 0 && ++Counted % ScanBytesPerMessageTurn == 0 && DoProcessMessages) {
+      Application.ProcessMessages();
+      if (CancelRequested) {
+        CancelRequested = false;
+        throw EUserCanceled("User Aborted Operation");
+      }
+    }
+  }
+  Stream.Seek(-4, soCurrent);
+
+  Entries = std::make_unique<TSortedZip>(TSortedObjectList::dupError);
+  SortedEntries = Entries.get();
+  for (;;) {
+    auto Entry = std::make_unique<TZipHeaderInfo>();
+    if (!Entry->ReadLocal(Stream)) break;
+    // A negative size would walk backwards and could loop.
+    if (Entry->CompressedSize < 0)
+      throw EFatalUnzipError("Bad compressed size in the local header of " + Entry->FullName());
+    const int64_t Skip =
+        int64_t(Entry->ExtraFieldLength) + Entry->CompressedSize + (Entry->HasDescriptor() ? DataDescriptorBytes : 0);
+    Entries->AddOwned(Entry);
+    Stream.Seek(Skip, soCurrent);
+  }
+  EndCentral.ThisDisk = 0;
+  EndCentral.CentralOffset = static_cast<uint32_t>(Stream.Position());
+  EndCentral.TotalEntries = static_cast<uint16_t>(Entries->Count());
+  CurrentDisk = 0;
+  DiskCount = 1;
+  return true;
+}
+
+TStream* TZipReader::SwitchDisk(int DiskNumber) {
+  ArchiveStream.reset();
+  std::string Name = FZipName;
+  const auto Refuse = [] { return EUserCanceled("User canceled loading new disk."); };
+  if (!OnGetNextDisk) throw Refuse();
+  for (;;) {
+    OnGetNextDisk(this, DiskNumber, Name);
+    if (GetCheckDiskLabels() && !Name.empty() && !CheckDiskLabel(DiskNumber)) continue;
+    if (Name.empty()) throw Refuse();
+    if (FileExists(Name)) break;
+  }
+  ArchiveStream = std::make_unique<TLFNFileStream>(Name, fmOpenRead);
+  CurrentDisk = DiskNumber - 1;
+  ArchiveDate = FileDate(*ArchiveStream);
+  FZipName = Name;
+  return ArchiveStream.get();
+}
+
+bool TZipReader::CheckDiskLabel(int DiskNumber) {
+  if (GetMultiMode() != mmSpan) return true;
+  const std::string Label = VolumeLabel(DriveRootOf(FZipName)).substr(0, 11);
+  char Expected[16];
+  std::snprintf(Expected, sizeof(Expected), "%3.3d", DiskNumber);
+  return Label.size() >= 3 && Label.substr(Label.size() - 3) == Expected;
+}
+
+void TZipReader::ContinueOnNextDisk(TZipHeaderInfo&, TStream*& Stream) {
+  SwitchDisk(CurrentDisk + 2);
+  Stream = ArchiveStream.get();
+}

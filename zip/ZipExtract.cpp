@@ -1,0 +1,146 @@
+// The extraction state's input (refill with decryption and volume continuation, byte and bit
+// readers), its output (CRC, progress events), the stored copy and the skipping of an entry.
+#include "ZipExtract.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Forms.h"
+#include "ZipReader.h"
+
+const uint16_t LowBitMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
+                                  0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+
+namespace {
+
+[[noreturn]] void PrematureEnd() { throw EFatalUnzipError("Premature end of file reached"); }
+
+// The entry's bytes not yet read from the archive, at most one block.
+int32_t NextBlockBytes(const TExtractState& State) {
+  return std::clamp<int32_t>(State.Owner->WorkEntry.CompressedSize, 0, ExtractBufferBytes);
+}
+
+// Reads Count bytes to Buffer, going on at the start of the next volume of a multi-volume
+// archive when this one ends first; answers how many came, which is Count or raises.
+int32_t ReadEntryBytes(TExtractState& State, uint8_t* Buffer, int32_t Count) {
+  TZipReader& Owner = *State.Owner;
+  int32_t Got = std::max(0, State.InStream->Read(Buffer, Count));
+  if (Got == Count) return Got;
+  if (Owner.EndCentral.ThisDisk == 0 || !Owner.OnGetNextDisk) PrematureEnd();
+  while (Got < Count) {
+    // No volume follows the one that holds the end record.
+    if (Owner.CurrentDisk >= Owner.EndCentral.ThisDisk) PrematureEnd();
+    State.InStream = Owner.SwitchDisk(Owner.CurrentDisk + 2);
+    Got += std::max(0, State.InStream->Read(Buffer + Got, Count - Got));
+  }
+  return Got;
+}
+
+// Takes the next block of the entry into InBuf, decrypted; InCount says how much came.
+void RefillInput(TExtractState& State) {
+  TZipReader& Owner = *State.Owner;
+  if (Owner.DoProcessMessages) Application.ProcessMessages();
+  const int32_t N = NextBlockBytes(State);
+  Owner.WorkEntry.CompressedSize -= N;
+  State.InCount = static_cast<uint16_t>(N == 0 ? 0 : ReadEntryBytes(State, State.InBuf.data(), N));
+  if (Owner.WorkEntry.IsEncrypted()) Owner.DecryptBuffer(State.InBuf.data(), State.InCount);
+  State.InPos = 0;
+}
+
+}  // namespace
+
+uint16_t ReadByte(TExtractState& State, uint16_t& B) {
+  if (State.InLeft <= 0) {
+    --State.InLeft;
+    return 0;
+  }
+  --State.InLeft;
+  if (State.InCount == 0) {
+    RefillInput(State);
+    if (State.InCount == 0) return 0;
+  }
+  B = State.InBuf[State.InPos++];
+  --State.InCount;
+  return 8;
+}
+
+void FillBitBuffer(TExtractState& State) {
+  State.NoInput = true;
+  uint16_t B;
+  while (State.BitCount < 25 && ReadByte(State, B) != 0) {
+    State.BitBuf |= uint32_t(B) << State.BitCount;
+    State.BitCount += 8;
+    State.NoInput = false;
+  }
+}
+
+void ReadBits(TExtractState& State, int N, uint16_t& V) {
+  if (N > State.BitCount) FillBitBuffer(State);
+  V = static_cast<uint16_t>(LowBitMasks[N] & State.BitBuf);
+  State.BitBuf >>= N;
+  // Past the end of the input the missing bits read as 0.
+  State.BitCount = static_cast<uint16_t>(std::max(0, State.BitCount - N));
+}
+
+void EnsureBits(TExtractState& State, int N, uint32_t& Buf, uint16_t& Count) {
+  while (Count < N) {
+    uint16_t B = 0;
+    ReadByte(State, B);  // past the end the byte is filler that no valid stream depends on
+    Buf |= uint32_t(B) << Count;
+    Count += 8;
+  }
+}
+
+void PutByte(TExtractState& State, uint8_t B) {
+  State.OutBuf[State.OutPos++] = B;
+  if (++State.OutCount == ExtractBufferBytes) FlushOutput(State);
+}
+
+void FlushOutput(TExtractState& State) {
+  if (State.OutCount == 0) return;
+  TZipReader& Owner = *State.Owner;
+  State.OutFile->WriteBuffer(State.OutBuf.data(), State.OutCount);
+  Owner.UpdateCrc(State.OutBuf.data(), State.OutCount);
+  State.EntryDone += State.OutCount;
+  if (Owner.OnFilePercentDone) Owner.OnFilePercentDone(&Owner, PercentOf(Owner.WorkEntry.UncompressedSize, State.EntryDone));
+  if (Owner.OnTotalPercentDone) {
+    Owner.DoneBytes += State.OutCount;
+    Owner.OnTotalPercentDone(&Owner, TotalPercent(Owner.TotalBytes, Owner.DoneBytes));
+  }
+  State.OutCount = 0;
+  State.OutPos = 0;
+}
+
+void FlushWindow(TExtractState& State, uint32_t N) {
+  const uint8_t* Source = State.Window.data();
+  while (N != 0) {
+    const uint32_t C = std::min<uint32_t>(N, ExtractBufferBytes - State.OutCount);
+    std::memcpy(State.OutBuf.data() + State.OutPos, Source, C);
+    State.OutPos += C;
+    State.OutCount = static_cast<uint16_t>(State.OutCount + C);
+    if (State.OutCount == ExtractBufferBytes) FlushOutput(State);
+    N -= C;
+    Source += C;
+  }
+}
+
+void CopyStored(TExtractState& State) {
+  TZipReader& Owner = *State.Owner;
+  while (Owner.WorkEntry.CompressedSize > 0) {
+    const int32_t N = NextBlockBytes(State);
+    ReadEntryBytes(State, State.OutBuf.data(), N);
+    if (Owner.WorkEntry.IsEncrypted()) Owner.DecryptBuffer(State.OutBuf.data(), N);
+    Owner.WorkEntry.CompressedSize -= N;
+    State.OutCount = static_cast<uint16_t>(N);
+    State.OutPos = N;
+    FlushOutput(State);
+  }
+}
+
+void SkipEntryData(TExtractState& State) {
+  const int32_t Left = State.Owner->WorkEntry.CompressedSize;
+  // A negative size would move backwards into data already passed.
+  if (Left < 0) throw EFatalUnzipError("Bad compressed size of " + State.Owner->WorkEntry.FullName());
+  State.InStream->Seek(Left, soCurrent);
+  --State.ExtractCount;
+}

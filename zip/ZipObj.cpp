@@ -1,0 +1,359 @@
+// The ZIP records byte for byte, the entry and end-record objects, and the entry order.
+#include "ZipObj.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+#include <windows.h>
+
+#include "DateUtils.h"
+
+namespace {
+
+// Collects a record's little-endian fields in file order.
+class TRecordWriter {
+ public:
+  TRecordWriter& U16(uint16_t V) {
+    FBytes.push_back(static_cast<uint8_t>(V));
+    FBytes.push_back(static_cast<uint8_t>(V >> 8));
+    return *this;
+  }
+  TRecordWriter& U32(uint32_t V) { return U16(static_cast<uint16_t>(V)).U16(static_cast<uint16_t>(V >> 16)); }
+  TRecordWriter& Bytes(const std::string& S) {
+    FBytes.insert(FBytes.end(), S.begin(), S.end());
+    return *this;
+  }
+  void WriteTo(TStream& Stream) const {
+    Stream.WriteBuffer(FBytes.data(), static_cast<int32_t>(FBytes.size()));
+  }
+
+ private:
+  std::vector<uint8_t> FBytes;
+};
+
+std::string Replaced(std::string S, char From, char To) {
+  std::replace(S.begin(), S.end(), From, To);
+  return S;
+}
+
+// Reads Count bytes at the position; false when fewer arrive.
+bool ReadBytes(TStream& Stream, std::string& Bytes, int Count) {
+  Bytes.resize(Count);
+  return Count == 0 || Stream.Read(Bytes.data(), Count) == Count;
+}
+
+}  // namespace
+
+std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags) {
+  std::string Name = Replaced(Stored, '/', '\\');
+  return (Flags & Utf8NameFlag) ? Utf8ToAnsi(Name) : OemToAnsi(Name);
+}
+
+std::string MemoryNameToStored(const std::string& Name, uint16_t Flags) {
+  std::string Stored = Replaced(Name, '\\', '/');
+  return (Flags & Utf8NameFlag) ? AnsiToUtf8(Stored) : AnsiToOem(Stored);
+}
+
+void TZipHeaderInfo::Clear() {
+  VersionMadeBy = 20;
+  VersionNeeded = 20;
+  Flags = 0;
+  CompressionMethod = 8;
+  FileDateTime = 0;
+  Crc32 = 0xFFFFFFFF;
+  CompressedSize = 0;
+  UncompressedSize = 0;
+  FileNameLength = 0;
+  ExtraFieldLength = 0;
+  FileCommentLength = 0;
+  DiskNumberStart = 0;
+  InternalAttributes = 1;
+  ExternalAttributes = 0x20;
+  RelativeOffset = 0;
+  CentralOffset = 0;
+  FileComment.reset();
+  Selected = false;
+  FFileName.clear();
+  FDirectory.clear();
+}
+
+void TZipHeaderInfo::Assign(const TZipHeaderInfo& Source) {
+  if (&Source == this) return;
+  *this = Source;
+}
+
+void TZipHeaderInfo::SetFileName(const std::string& S) {
+  if (S == FFileName) return;
+  FFileName = S;
+  FileNameLength = static_cast<uint16_t>(FDirectory.size() + S.size());
+}
+
+void TZipHeaderInfo::SetDirectory(const std::string& S) {
+  const std::string D = (S.empty() || S.back() == '\\') ? S : S + '\\';
+  if (D == FDirectory) return;
+  FDirectory = D;
+  FileNameLength = static_cast<uint16_t>(D.size() + FFileName.size());
+}
+
+void TZipHeaderInfo::SetFullName(const std::string& FullName) {
+  const size_t Split = FullName.find_last_of("\\:");
+  const size_t NameStart = Split == std::string::npos ? 0 : Split + 1;
+  FFileName.clear();
+  FDirectory.clear();
+  SetDirectory(FullName.substr(0, NameStart));
+  SetFileName(FullName.substr(NameStart));
+}
+
+void TZipHeaderInfo::SetFromCentral(const uint8_t (&Raw)[CentralHeaderBytes],
+                                    const std::string& FullName) {
+  VersionMadeBy = GetLE16(Raw + 4);
+  VersionNeeded = GetLE16(Raw + 6);
+  Flags = GetLE16(Raw + 8);
+  CompressionMethod = GetLE16(Raw + 10);
+  FileDateTime = GetLE32(Raw + 12);
+  Crc32 = GetLE32(Raw + 16);
+  CompressedSize = static_cast<int32_t>(GetLE32(Raw + 20));
+  UncompressedSize = static_cast<int32_t>(GetLE32(Raw + 24));
+  ExtraFieldLength = GetLE16(Raw + 30);
+  FileCommentLength = GetLE16(Raw + 32);
+  DiskNumberStart = GetLE16(Raw + 34);
+  InternalAttributes = GetLE16(Raw + 36);
+  ExternalAttributes = GetLE32(Raw + 38);
+  RelativeOffset = static_cast<int32_t>(GetLE32(Raw + 42));
+  CentralOffset = 0;
+  SetFullName(FullName);
+  FileComment.reset();
+  Selected = false;
+}
+
+void TZipHeaderInfo::SetFromLocal(const uint8_t (&Raw)[LocalHeaderBytes], const std::string& FullName) {
+  VersionNeeded = GetLE16(Raw + 4);
+  Flags = GetLE16(Raw + 6);
+  CompressionMethod = GetLE16(Raw + 8);
+  FileDateTime = GetLE32(Raw + 10);
+  Crc32 = GetLE32(Raw + 14);
+  CompressedSize = static_cast<int32_t>(GetLE32(Raw + 18));
+  UncompressedSize = static_cast<int32_t>(GetLE32(Raw + 22));
+  ExtraFieldLength = GetLE16(Raw + 28);
+  VersionMadeBy = 0;
+  FileCommentLength = 0;
+  DiskNumberStart = 0;
+  InternalAttributes = 0;
+  ExternalAttributes = 0;
+  RelativeOffset = 0;
+  CentralOffset = 0;
+  SetFullName(FullName);
+  FileComment.reset();
+  Selected = false;
+}
+
+std::string TZipHeaderInfo::StoredName() const {
+  // A UTF-8 name may take more bytes than it has characters in memory.
+  std::string Stored = MemoryNameToStored(FullName(), Flags);
+  Stored.resize(std::min<size_t>(Stored.size(), 0xFFFF));
+  return Stored;
+}
+
+void TZipHeaderInfo::WriteLocal(TStream& Stream) {
+  RelativeOffset = static_cast<int32_t>(Stream.Position());
+  const std::string Name = StoredName();
+  TRecordWriter()
+      .U32(LocalHeaderSignature)
+      .U16(VersionNeeded)
+      .U16(Flags)
+      .U16(CompressionMethod)
+      .U32(FileDateTime)
+      .U32(Crc32)
+      .U32(CompressedSize)
+      .U32(UncompressedSize)
+      .U16(static_cast<uint16_t>(Name.size()))
+      .U16(ExtraFieldLength)
+      .Bytes(Name)
+      .WriteTo(Stream);
+}
+
+void TZipHeaderInfo::WriteCentral(TStream& Stream) const {
+  const std::string Name = StoredName();
+  TRecordWriter()
+      .U32(CentralHeaderSignature)
+      .U16(VersionMadeBy)
+      .U16(VersionNeeded)
+      .U16(Flags)
+      .U16(CompressionMethod)
+      .U32(FileDateTime)
+      .U32(Crc32)
+      .U32(CompressedSize)
+      .U32(UncompressedSize)
+      .U16(static_cast<uint16_t>(Name.size()))
+      .U16(0)  // the central record never carries an extra field
+      .U16(FileCommentLength)
+      .U16(DiskNumberStart)
+      .U16(InternalAttributes)
+      .U32(ExternalAttributes)
+      .U32(RelativeOffset)
+      .Bytes(Name)
+      .Bytes(FileCommentLength != 0 && FileComment ? *FileComment : std::string())
+      .WriteTo(Stream);
+}
+
+bool TZipHeaderInfo::ReadLocal(TStream& Stream) {
+  const int64_t Start = Stream.Position();
+  uint8_t Raw[LocalHeaderBytes];
+  std::string Name;
+  if (Stream.Read(Raw, LocalHeaderBytes) != LocalHeaderBytes || GetLE32(Raw) != LocalHeaderSignature ||
+      !ReadBytes(Stream, Name, GetLE16(Raw + 26))) {
+    Stream.SetPosition(Start);
+    return false;
+  }
+  SetFromLocal(Raw, StoredNameToMemory(Name, GetLE16(Raw + 6)));
+  RelativeOffset = static_cast<int32_t>(Start);
+  return true;
+}
+
+bool TZipHeaderInfo::ReadCentral(TStream*& Stream, const TNextDiskProc& NextDisk) {
+  const int64_t Start = Stream->Position();
+  uint8_t Raw[CentralHeaderBytes];
+  int Got = std::max(0, Stream->Read(Raw, CentralHeaderBytes));
+  const bool CutShort = Got == 0 || (Got < CentralHeaderBytes && Got >= 4 && GetLE32(Raw) == CentralHeaderSignature);
+  if (CutShort && NextDisk) {
+    NextDisk(*this, Stream);
+    Got += std::max(0, Stream->Read(Raw + Got, CentralHeaderBytes - Got));
+  }
+  std::string Name;
+  if (Got != CentralHeaderBytes || GetLE32(Raw) != CentralHeaderSignature ||
+      !ReadBytes(*Stream, Name, GetLE16(Raw + 28))) {
+    Stream->SetPosition(Start);
+    return false;
+  }
+  Stream->Seek(GetLE16(Raw + 30) + GetLE16(Raw + 32), soCurrent);
+  SetFromCentral(Raw, StoredNameToMemory(Name, GetLE16(Raw + 8)));
+  CentralOffset = static_cast<int32_t>(Start);
+  return true;
+}
+
+void TZipHeaderInfo::SetComment(std::optional<std::string> Comment) {
+  if (Comment) {
+    // A comment is text up to its first NUL, and its length must fit the record's field.
+    Comment->resize(std::min({Comment->find('\0'), Comment->size(), size_t(0xFFFF)}));
+    FileCommentLength = static_cast<uint16_t>(Comment->size());
+  } else {
+    FileCommentLength = 0;
+  }
+  FileComment = std::move(Comment);
+}
+
+void TEndCentral::Clear() {
+  Signature = EndCentralSignature;
+  ThisDisk = 0;
+  CentralStartDisk = 0;
+  EntriesThisDisk = 0;
+  TotalEntries = 0;
+  CentralSize = 0;
+  CentralOffset = 0;
+  ZipCommentLength = 0;
+  ZipComment.reset();
+  ZipCommentPos = 0;
+  Modified = false;
+}
+
+void TEndCentral::Assign(const TEndCentral& Source) {
+  if (&Source == this) return;
+  const bool KeptModified = Modified;
+  *this = Source;
+  if (ZipComment) ZipCommentLength = static_cast<uint16_t>(ZipComment->size());
+  Modified = KeptModified;
+}
+
+void TEndCentral::WriteTo(TStream& Stream) const {
+  TRecordWriter()
+      .U32(Signature)
+      .U16(ThisDisk)
+      .U16(CentralStartDisk)
+      .U16(EntriesThisDisk)
+      .U16(TotalEntries)
+      .U32(CentralSize)
+      .U32(CentralOffset)
+      .U16(ZipCommentLength)
+      .WriteTo(Stream);
+  if (ZipCommentLength != 0 && ZipComment) Stream.WriteBuffer(ZipComment->data(), ZipCommentLength);
+}
+
+namespace {
+
+constexpr int EndSearchWindowBytes = 0xFFF8;
+
+// A record candidate that fits where it stands: its comment runs exactly to the end of the
+// file, and on a single volume its central directory lies before it.
+bool IsConsistentEnd(const uint8_t* Record, int64_t RecordPos, int64_t Size) {
+  if (RecordPos + EndCentralBytes + GetLE16(Record + 20) != Size) return false;
+  const uint16_t ThisDisk = GetLE16(Record + 4), CentralStartDisk = GetLE16(Record + 6);
+  if (ThisDisk != CentralStartDisk) return true;
+  return int64_t(GetLE32(Record + 16)) + GetLE32(Record + 12) <= RecordPos;
+}
+
+}  // namespace
+
+bool TEndCentral::Locate(TStream& Stream) {
+  const int64_t Size = Stream.Size();
+  if (Size < EndCentralBytes) return false;
+  const int Window = static_cast<int>(std::min<int64_t>(Size, EndSearchWindowBytes));
+  std::vector<uint8_t> Tail(Window);
+  Stream.SetPosition(Size - Window);
+  if (Stream.Read(Tail.data(), Window) != Window) return false;
+
+  // Nearest the end first; a consistent record wins over a signature inside a comment.
+  int Nearest = -1, Chosen = -1;
+  for (int P = Window - EndCentralBytes; P >= 0 && Chosen < 0; --P) {
+    if (Tail[P] != 'P' || GetLE32(&Tail[P]) != EndCentralSignature) continue;
+    if (Nearest < 0) Nearest = P;
+    if (IsConsistentEnd(&Tail[P], Size - Window + P, Size)) Chosen = P;
+  }
+  if (Chosen < 0) Chosen = Nearest;
+  if (Chosen < 0) return false;
+
+  const uint8_t* R = &Tail[Chosen];
+  ThisDisk = GetLE16(R + 4);
+  CentralStartDisk = GetLE16(R + 6);
+  EntriesThisDisk = GetLE16(R + 8);
+  TotalEntries = GetLE16(R + 10);
+  CentralSize = GetLE32(R + 12);
+  CentralOffset = GetLE32(R + 16);
+  ZipCommentLength = GetLE16(R + 20);
+  ZipCommentPos = static_cast<int32_t>(Size - ZipCommentLength);
+  return true;
+}
+
+namespace {
+
+// Stand-in until the engine's helpers land.
+int PercentOf(int Whole, int Part) {
+  if (Whole <= 0) return 0;
+  return std::min(100, static_cast<int>(std::nearbyint(Part * 100.0L / Whole)));
+}
+
+TDateTime EntryDate(const TZipHeaderInfo& Entry) {
+  TDateTime Result = 0;
+  return DosDateTimeToDateTime(Entry.FileDateTime, Result) ? Result : 0;
+}
+
+// Modes that never answer "equal": B first when its key is larger.
+int LargerFirst(bool BIsLarger) { return BIsLarger ? 1 : -1; }
+
+}  // namespace
+
+int CompareZipEntries(TZipSortMode Mode, const TZipHeaderInfo& A, const TZipHeaderInfo& B) {
+  switch (Mode) {
+    case ByName: return CompareTextOrdinal(A.FullName(), B.FullName());
+    case ByFileName: return CompareTextOrdinal(A.FileName(), B.FileName());
+    case ByDirectoryName: return CompareTextOrdinal(A.Directory(), B.Directory());
+    case ByDate: return LargerFirst(EntryDate(B) > EntryDate(A));
+    case ByCompressedSize: return LargerFirst(B.CompressedSize > A.CompressedSize);
+    case ByUnCompressedSize: return LargerFirst(B.UncompressedSize > A.UncompressedSize);
+    case ByRate:
+      return PercentOf(B.UncompressedSize, B.CompressedSize) - PercentOf(A.UncompressedSize, A.CompressedSize);
+    case ByNone:
+      if (A.DiskNumberStart != B.DiskNumberStart) return A.DiskNumberStart - B.DiskNumberStart;
+      return (A.RelativeOffset > B.RelativeOffset) - (A.RelativeOffset < B.RelativeOffset);
+  }
+  return -1;
+}
