@@ -1,0 +1,60 @@
+#include "CabHeader.h"
+
+#include <cstring>
+
+#include "CabConsts.h"
+#include "SysUtils.h"
+
+namespace {
+constexpr uint16_t cfhdrPREV_CABINET = 0x0001, cfhdrNEXT_CABINET = 0x0002, cfhdrRESERVE_PRESENT = 0x0004;
+constexpr int HeaderBytes = 36, FolderFixedBytes = 8;
+
+uint16_t Get16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
+uint32_t Get32(const uint8_t* P) { return Get16(P) | uint32_t(Get16(P + 2)) << 16; }
+}  // namespace
+
+std::string ReadCabinetName(TStream& Stream, const std::string& CabName) {
+  std::string Name;
+  for (;;) {
+    char C;
+    Stream.ReadBuffer(&C, 1);
+    if (C == 0) return Name;
+    if (Name.size() + 1 >= CabNameBytes) throw Exception(Format(SCabinetNameTooLong, CabName.c_str()));
+    Name += C;
+  }
+}
+
+void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& Header) {
+  uint8_t Fixed[HeaderBytes];
+  Stream.SetPosition(0);
+  Stream.ReadBuffer(Fixed, HeaderBytes);
+  if (std::memcmp(Fixed, "MSCF", 4) != 0) throw Exception(SInvalidCabinetFormat);
+  Header = {};
+  Header.FilesOffset = Get32(Fixed + 16);
+  Header.FolderCount = Get16(Fixed + 26);
+  Header.FileCount = Get16(Fixed + 28);
+  Header.Flags = Get16(Fixed + 30);
+  Header.SetID = Get16(Fixed + 32);
+  Header.CabinetNo = Get16(Fixed + 34);
+  uint8_t FolderReserve = 0;
+  if (Header.Flags & cfhdrRESERVE_PRESENT) {
+    uint8_t Reserve[4];  // cbCFHeader (2), cbCFFolder (1), cbCFData (1)
+    Stream.ReadBuffer(Reserve, 4);
+    FolderReserve = Reserve[2];
+    Stream.Seek(Get16(Reserve), soCurrent);
+  }
+  if (Header.Flags & cfhdrPREV_CABINET) {
+    Header.PrevCabinet = ReadCabinetName(Stream, CabName);
+    Header.PrevDisk = ReadCabinetName(Stream, CabName);
+  }
+  if (Header.Flags & cfhdrNEXT_CABINET) {
+    Header.NextCabinet = ReadCabinetName(Stream, CabName);
+    Header.NextDisk = ReadCabinetName(Stream, CabName);
+  }
+  for (int I = 0; I < Header.FolderCount; ++I) {
+    uint8_t Folder[FolderFixedBytes];  // coffCabStart (4), cCFData (2), typeCompress (2)
+    Stream.ReadBuffer(Folder, FolderFixedBytes);
+    Header.FolderCompression.push_back(Get16(Folder + 6));
+    Stream.Seek(FolderReserve, soCurrent);
+  }
+}

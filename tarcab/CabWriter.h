@@ -1,0 +1,93 @@
+// TCabWriter: writes cabinet files, or sets of them, through the FCI functions of the system
+// cabinet library.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "CabIntf.h"
+
+enum TCabCompressionType { cctNone, cctMsZip, cctLzx };
+
+class TCabWriter {
+ public:
+  using TFilePlacedEvent = std::function<void(TCabWriter* Sender, const TCCAB& aCCab, const std::string& aFileName,
+                                              int32_t aFileSize, bool aContinuation, bool& anAbort)>;
+  using TGetNextCabinetEvent =
+      std::function<void(TCabWriter* Sender, TCCAB& aCCab, uint32_t aPrevCabSize, bool& anAbort)>;
+  using TFileStatusEvent = std::function<void(TCabWriter* Sender, uint32_t aCompressedBlockSize,
+                                              uint32_t anUncompressedBlockSize, bool& anAbort)>;
+  using TFolderStatusEvent =
+      std::function<void(TCabWriter* Sender, uint32_t aCopiedSize, uint32_t aTotalSize, bool& anAbort)>;
+  using TCabinetStatusEvent = std::function<void(TCabWriter* Sender, uint32_t aPrevEstimatedSize, uint32_t anActualSize,
+                                                 uint32_t& aDesiredSize, bool& anAbort)>;
+  using TProgressEvent = std::function<void(TCabWriter* Sender, bool& anAbort)>;
+  using TBeforeFileAddEvent = std::function<void(TCabWriter* Sender, const std::string& aFileName, bool& aSkip)>;
+
+  TCabWriter();
+  ~TCabWriter();
+  TCabWriter(const TCabWriter&) = delete;
+  TCabWriter& operator=(const TCabWriter&) = delete;
+
+  uint32_t CabinetSizeThreshold = 0;
+  uint32_t CabinetFileCountThreshold = 0;
+  uint32_t FolderSizeThreshold = 0;
+  uint32_t FolderFileCountThreshold = 0;
+  uint32_t ReservePerCabinetSize = 0;
+  uint32_t ReservePerFolderSize = 0;
+  uint32_t ReservePerDataSize = 0;
+  uint16_t SetID = 0;
+  std::string CabinetNameTemplate;
+  std::string CabinetPathTemplate;
+  std::string DiskLabelTemplate;
+  TCabCompressionType CompressionType() const { return FCompressionType; }
+  void SetCompressionType(TCabCompressionType Value);
+  int CompressionLzxLevel() const { return FCompressionLzxLevel; }
+  void SetCompressionLzxLevel(int Value);  // 15 to 21
+  TCOMP CompressionCode() const { return FCompressionCode; }
+
+  TFilePlacedEvent OnFilePlaced;
+  TGetNextCabinetEvent OnGetNextCabinet;
+  TFileStatusEvent OnFileStatus;
+  TFolderStatusEvent OnFolderStatus;
+  TCabinetStatusEvent OnCabinetStatus;
+  TProgressEvent OnProgress;
+  TBeforeFileAddEvent OnBeforeFileAdd;
+
+  // A failure of the library raises with its cause, unless a handler aborted: then the library's
+  // failure is that abort, and Aborted() tells it.
+  void Open(const std::string& FileName);
+  void AddFile(const std::string& SrcFileName, const std::string& NameInCab, bool Execute);
+  void FlushFolder();
+  void FlushCabinet(bool GetNextCab);
+  void NewCabinet() { FlushCabinet(true); }
+  void Close(bool Flush);
+  bool IsOpen() const { return FContext != nullptr; }
+  bool Aborted() const { return FAborted; }
+
+  std::string GetCabinetName(int CabNo) const;
+  std::string GetCabinetPath(int DiskNo) const;
+  std::string GetDiskLabel(int DiskNo) const;
+
+  // Reached from the library through the callbacks.
+  bool DoFilePlaced(const TCCAB& CCab, const std::string& FileName, int32_t Size, bool Continuation);
+  bool DoGetNextCabinet(TCCAB& CCab, uint32_t PrevCabSize);
+  LONG DoStatus(UINT TypeStatus, ULONG Value1, ULONG Value2);
+
+ private:
+  void CheckResult(bool Ok, const std::string& Subject);
+  bool Aborting(bool anAbort);
+  void UpdateCompressionCode();
+
+  HFCI FContext = nullptr;
+  std::string FFileName;
+  TCOMP FCompressionCode = 0;
+  TERF FErrorInfo{};
+  TCCAB FCabParams{};
+  int FCabinetFileCount = 0;
+  int FFolderFileCount = 0;
+  int FProgressCountdown = 0;
+  TCabCompressionType FCompressionType = cctLzx;
+  int FCompressionLzxLevel = 21;
+  bool FAborted = false;
+};

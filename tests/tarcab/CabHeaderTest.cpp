@@ -1,0 +1,38 @@
+// The cabinet header reader on built cabinets and on the damaged ones of the shared fixtures.
+#include <gtest/gtest.h>
+
+#include "CabHeader.h"
+#include "CabTestCabinets.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+namespace {
+TCabHeader HeaderOfBytes(const std::string& Bytes) {
+  TMemoryStream Stream;
+  Stream.WriteBuffer(Bytes.data(), int32_t(Bytes.size()));
+  TCabHeader Header;
+  ReadCabinetHeader(Stream, "t.cab", Header);
+  return Header;
+}
+}  // namespace
+
+TEST(CabHeader, ReadsTheSetNamesAndFolders) {
+  TCabHeader H = HeaderOfBytes(BuildStoredCabinet({{"a", "x"}, {"b", "y"}}, {"p.cab", "n.cab", 77, 2}));
+  EXPECT_EQ(H.PrevCabinet, "p.cab");
+  EXPECT_EQ(H.NextCabinet, "n.cab");
+  EXPECT_EQ(H.NextDisk, "disk");
+  EXPECT_EQ(H.SetID, 77);
+  EXPECT_EQ(H.CabinetNo, 2);
+  EXPECT_EQ(H.FileCount, 2);
+  EXPECT_EQ(H.FolderCompression, std::vector<uint16_t>{0});
+}
+
+TEST(CabHeader, RejectsDamage) {
+  std::string Good = BuildStoredCabinet({{"a", "x"}}, {"", std::string(300, 'n')});
+  EXPECT_EQ(FailureMessage<Exception>([&] { HeaderOfBytes(Good); }),
+            "The cabinet t.cab is damaged: a name in it is too long");
+  EXPECT_NE(FailureMessage<EReadError>([&] { HeaderOfBytes("MSCF" + std::string(20, '\0')); }), "(no failure)");
+  EXPECT_NE(FailureMessage<EReadError>([&] { HeaderOfBytes(Good.substr(0, 60)); }), "(no failure)");
+  EXPECT_EQ(FailureMessage<Exception>([&] { HeaderOfBytes("MSCX" + std::string(40, '\0')); }),
+            "Cabinet file does not have the correct format");
+}
