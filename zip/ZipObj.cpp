@@ -2,11 +2,11 @@
 #include "ZipObj.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 #include <windows.h>
 
 #include "DateUtils.h"
+#include "ZipLib.h"
 
 namespace {
 
@@ -324,12 +324,6 @@ bool TEndCentral::Locate(TStream& Stream) {
 }
 
 namespace {
-
-// Stand-in until the engine's helpers land.
-int PercentOf(int Whole, int Part) {
-  if (Whole <= 0) return 0;
-  return std::min(100, static_cast<int>(std::nearbyint(Part * 100.0L / Whole)));
-}
 
 TDateTime EntryDate(const TZipHeaderInfo& Entry) {
   TDateTime Result = 0;

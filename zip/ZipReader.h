@@ -9,6 +9,7 @@
 
 #include "Classes.h"
 #include "DateUtils.h"
+#include "ZipCrc.h"
 #include "ZipCrypt.h"
 #include "ZipLib.h"
 #include "ZipObj.h"
