@@ -1,64 +1,13 @@
-// A buffered stream: an 8192-byte buffer in front of another stream, so that many small reads
-// and writes reach it in large blocks, with random access for reading and writing.
+// The engine's buffered stream: the platform's, with the error texts of the "S_Stream" table.
 #pragma once
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "Classes.h"
+#include "BufferedStream.h"
 
-// The engine's sizes and positions are 32-bit signed: a stream stops short of 2 GB with an error.
-constexpr int64_t MaxStreamBytes = INT32_MAX;
-
-class TS_BufferStream : public TStream {
+class TS_BufferStream : public TBufferedStream {
  public:
-  static constexpr int32_t DefaultBufferSize = 8192;
-
-  // Inner stays the caller's; Name names the stream in errors.
-  explicit TS_BufferStream(TStream& Inner, std::string Name = "");
-  // Writes pending bytes, but cannot report a failure there: writers call Flush (or Close)
-  // before they free the stream.
-  ~TS_BufferStream() override;
-  TS_BufferStream(const TS_BufferStream&) = delete;
-  TS_BufferStream& operator=(const TS_BufferStream&) = delete;
-
-  int32_t Read(void* Buffer, int32_t Count) override;
-  int32_t Write(const void* Buffer, int32_t Count) override;
-  // soEnd counts back from the logical end whatever Offset's sign. A seek to the current
-  // position keeps the buffer.
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-  void SetSize(int64_t NewSize) override;
-
-  // Hands pending bytes to the inner stream; EWriteError when it does not take them all.
-  void Flush();
-  // Makes B the next byte that Read gives; EStreamError when no byte was read from the buffer.
-  void PutBack(uint8_t B);
+  using TBufferedStream::TBufferedStream;
 
  protected:
-  // After this the stream refuses every call (its inner stream is gone).
-  void DetachInner() { FInner = nullptr; }
-  // EStreamError once the inner stream is gone.
-  void CheckOpen() const;
-  const std::string& Name() const { return FName; }
-
- private:
-  enum TState : uint8_t { bsIdle, bsReading, bsWriting };
-  TStream& Inner() const;
-  // Reading: read-ahead bytes not consumed (zero or negative); writing: pending bytes; idle: 0.
-  int64_t BufferOffset() const;
-  // The larger of the logical position and the inner stream's size.
-  int64_t LogicalSize();
-  bool FillBuffer();
-  bool FlushBuffer();
-  void CheckBelowLimit(int64_t Position) const;
-  std::string TableText(int Id) const;
-
-  TStream* FInner;
-  std::string FName;
-  std::vector<uint8_t> FBuffer;
-  // Invariant: 0 <= FPos <= FEnd <= DefaultBufferSize. Reading, bytes FPos..FEnd are read
-  // ahead; writing, bytes 0..FPos are pending and FEnd is the buffer's end.
-  int32_t FPos = 0;
-  int32_t FEnd = 0;
-  TState FState = bsIdle;
+  std::string ErrorText(TBufferText Which) const override;
 };

@@ -103,3 +103,85 @@ TEST(FileStream, ModesAndTheirFailures) {
             }).rfind("Cannot create file \"" + InMissingFolder + "\". ", 0),
             0u);
 }
+
+namespace {
+class TCounted : public TObject {
+ public:
+  TCounted() { ++Alive; }
+  ~TCounted() override { --Alive; }
+  static int Alive;
+};
+int TCounted::Alive = 0;
+}  // namespace
+
+TEST(StringList, OwnedObjectsAreFreedWithTheirStrings) {
+  TCounted::Alive = 0;
+  {
+    TStringList List = SortedOf({});
+    List.AddOwnedObject("b", std::make_unique<TCounted>());
+    List.AddOwnedObject("a", std::make_unique<TCounted>());
+    List.AddOwnedObject("B", std::make_unique<TCounted>());  // an ignored duplicate
+    EXPECT_EQ(List.Count(), 2);
+    EXPECT_EQ(TCounted::Alive, 2);
+    List.Delete(0);
+    EXPECT_EQ(TCounted::Alive, 1);
+    int Plain = 0;
+    List.AddObject("c", &Plain);
+    List.Clear();
+  }
+  EXPECT_EQ(TCounted::Alive, 0);
+}
+
+TEST(StringList, TheCallersComparatorOrdersAndFinds) {
+  TStringList List = SortedOf({"b_", "B", "bA", "a"});
+  List.SetCompare(CompareTextOrdinal);
+  std::vector<std::string> Order;
+  for (int I = 0; I < List.Count(); ++I) Order.push_back(List[I]);
+  EXPECT_EQ(Order, (std::vector<std::string>{"a", "B", "bA", "b_"})) << "folded ASCII byte order: 'A' < '_'";
+  int Index = -1;
+  EXPECT_TRUE(List.Find("BA", Index));
+  EXPECT_EQ(Index, 2);
+}
+
+TEST(StringList, OrdinalComparisonFoldsOnlyAsciiLetters) {
+  struct {
+    const char* A;
+    const char* B;
+    int Sign;
+  } const Cases[] = {{"abc", "ABC", 0}, {"a", "b", -1}, {"ab", "abc", -1}, {"_", "a", 1}, {"\xE4", "\xC4", 1}, {"", "", 0}};
+  for (const auto& Case : Cases) {
+    int Result = CompareTextOrdinal(Case.A, Case.B);
+    EXPECT_EQ((Result > 0) - (Result < 0), Case.Sign) << Case.A << " / " << Case.B;
+  }
+}
+
+TEST(Stream, CopyFromMovesExactlyTheCountFromThePosition) {
+  TMemoryStream Source, Dest;
+  Source.WriteBuffer("abcdef", 6);
+  Source.SetPosition(2);
+  Dest.CopyFrom(Source, 0);
+  EXPECT_EQ(Dest.Size(), 0) << "0 copies nothing";
+  EXPECT_EQ(Source.Position(), 2) << "and does not rewind";
+  Dest.CopyFrom(Source, 3);
+  EXPECT_EQ(std::string(Dest.Bytes().begin(), Dest.Bytes().end()), "cde");
+  EXPECT_THROW(Dest.CopyFrom(Source, 2), EReadError) << "one byte is left";
+}
+
+TEST(Stream, SystemFailuresRaiseWithTheReason) {
+  TScratchDir Scratch;
+  std::string Name = Scratch.WriteFile("data.bin", "abc");
+  {
+    TFileStream Writer(Name, fmOpenWrite);
+    char Byte;
+    std::string Message = FailureMessage<EReadError>([&] { Writer.Read(&Byte, 1); });
+    EXPECT_EQ(Message.rfind("Cannot read from \"" + Name + "\". ", 0), 0u) << Message;
+    EXPECT_GT(Message.size(), Name.size() + 22) << "the system's reason follows";
+  }
+  TFileStream Reader(Name, fmOpenRead);
+  std::string Message = FailureMessage<EWriteError>([&] { Reader.Write("x", 1); });
+  EXPECT_EQ(Message.rfind("Cannot write to \"" + Name + "\". ", 0), 0u) << Message;
+  Message = FailureMessage<EStreamError>([&] { Reader.Seek(-10, soBeginning); });
+  EXPECT_EQ(Message.rfind("Cannot seek in \"" + Name + "\". ", 0), 0u) << Message;
+  TMemoryStream Memory;
+  EXPECT_THROW(Memory.Seek(-1, soBeginning), EStreamError);
+}

@@ -55,3 +55,12 @@ TEST(NumberRoutines, StrToIntReadsDecimalAndHexIntegers) {
   for (const TNumberCase& C : Cases) EXPECT_EQ(StrToIntDef(C.S, 7), C.Value) << C.S;
   EXPECT_THROW(StrToInt("x"), EConvertError);
 }
+
+TEST(TextRoutines, AnsiAndOemCodePagesConvertBothWays) {
+  // Western code pages: u-umlaut and sharp s are FC DF in ANSI 1252, 81 E1 in OEM 437.
+  ASSERT_EQ(GetACP(), 1252u);
+  ASSERT_EQ(GetOEMCP(), 437u);
+  EXPECT_EQ(AnsiToOem("Gr\xFC\xDF.txt"), "Gr\x81\xE1.txt");
+  EXPECT_EQ(OemToAnsi("Gr\x81\xE1.txt"), "Gr\xFC\xDF.txt");
+  EXPECT_EQ(AnsiToOem(""), "");
+}

@@ -1,0 +1,147 @@
+// The buffered stream.
+#include "BufferedStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+TBufferedStream::TBufferedStream(TStream& Inner, std::string Name)
+    : FInner(&Inner), FName(std::move(Name)), FBuffer(DefaultBufferSize) {}
+
+TBufferedStream::~TBufferedStream() {
+  if (FState != bsWriting || !FInner) return;
+  try {
+    FlushBuffer();
+  } catch (const Exception&) {
+    // Nowhere to report it from a destructor; Flush is the reporting path.
+  }
+}
+
+std::string TBufferedStream::ErrorText(TBufferText Which) const {
+  switch (Which) {
+    case btSeekError: return "Seek error";
+    case btInvalidOrigin: return "Invalid seek origin (%d)";
+    case btPutbackOverflow: return "Putback overflow";
+  }
+  return "";
+}
+
+void TBufferedStream::CheckOpen() const {
+  if (!FInner) throw EStreamError("The stream \"" + FName + "\" is closed");
+}
+
+TStream& TBufferedStream::Inner() const {
+  CheckOpen();
+  return *FInner;
+}
+
+int64_t TBufferedStream::BufferOffset() const {
+  if (FState == bsReading) return FPos - FEnd;
+  if (FState == bsWriting) return FPos;
+  return 0;
+}
+
+int64_t TBufferedStream::LogicalSize() {
+  return std::max(Inner().Position() + BufferOffset(), Inner().Size());
+}
+
+void TBufferedStream::CheckBelowLimit(int64_t Position) const {
+  if (Position > MaxStreamBytes)
+    throw EStreamError((FName.empty() ? std::string("The stream") : "\"" + FName + "\"") +
+                       " reaches 2 GB; files of 2 GB or more are not supported");
+}
+
+bool TBufferedStream::FillBuffer() {
+  int64_t Start = Inner().Position();
+  int32_t Bytes = std::max(Inner().Read(FBuffer.data(), DefaultBufferSize), 0);
+  CheckBelowLimit(Start + Bytes);
+  FPos = 0;
+  FEnd = Bytes;
+  FState = Bytes > 0 ? bsReading : bsIdle;
+  return Bytes > 0;
+}
+
+bool TBufferedStream::FlushBuffer() {
+  int32_t Pending = FPos;
+  FPos = 0;
+  FState = bsIdle;
+  if (Pending == 0) return true;
+  CheckBelowLimit(Inner().Position() + Pending);
+  return Inner().Write(FBuffer.data(), Pending) == Pending;
+}
+
+void TBufferedStream::Flush() {
+  if (FState == bsWriting && !FlushBuffer())
+    throw EWriteError("Cannot write to " + (FName.empty() ? std::string("the stream") : "\"" + FName + "\"") +
+                      "; the disk may be full");
+}
+
+int32_t TBufferedStream::Read(void* Buffer, int32_t Count) {
+  Flush();
+  if (FState != bsReading) FPos = FEnd = 0;
+  uint8_t* Dest = static_cast<uint8_t*>(Buffer);
+  int32_t Total = 0;
+  while (Count > 0) {
+    if (FPos == FEnd && !FillBuffer()) break;
+    int32_t Bytes = std::min(Count, FEnd - FPos);
+    std::memcpy(Dest, FBuffer.data() + FPos, static_cast<size_t>(Bytes));
+    FPos += Bytes;
+    Dest += Bytes;
+    Count -= Bytes;
+    Total += Bytes;
+  }
+  return Total;
+}
+
+int32_t TBufferedStream::Write(const void* Buffer, int32_t Count) {
+  // Read-ahead bytes are dropped: the write lands at the logical position.
+  if (FState == bsReading) Inner().Seek(BufferOffset(), soCurrent);
+  if (FState != bsWriting) {
+    FPos = 0;
+    FEnd = DefaultBufferSize;
+  }
+  const uint8_t* Src = static_cast<const uint8_t*>(Buffer);
+  int32_t Total = 0;
+  while (Count > 0) {
+    int32_t Bytes = std::min(Count, FEnd - FPos);
+    std::memcpy(FBuffer.data() + FPos, Src, static_cast<size_t>(Bytes));
+    FPos += Bytes;
+    FState = bsWriting;
+    Src += Bytes;
+    Count -= Bytes;
+    if (FPos == FEnd) Flush();
+    Total += Bytes;
+  }
+  if (FPos == 0) FState = bsIdle;
+  return Total;
+}
+
+int64_t TBufferedStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t Current = Inner().Position() + BufferOffset();
+  int64_t New;
+  switch (Origin) {
+    case soBeginning: New = Offset; break;
+    case soCurrent: New = Current + Offset; break;
+    case soEnd: New = LogicalSize() - (Offset < 0 ? -Offset : Offset); break;
+    default: throw Exception(Format(ErrorText(btInvalidOrigin).c_str(), static_cast<int>(Origin)));
+  }
+  CheckBelowLimit(New);
+  if (New == Current) return New;
+  if (FState == bsWriting && !FlushBuffer()) throw EStreamError(ErrorText(btSeekError));
+  Inner().Seek(New, soBeginning);
+  FPos = FEnd = 0;
+  FState = bsIdle;
+  return New;
+}
+
+void TBufferedStream::SetSize(int64_t NewSize) {
+  CheckBelowLimit(NewSize);
+  Flush();
+  Inner().SetSize(NewSize);
+  FPos = FEnd = 0;
+  FState = bsIdle;
+}
+
+void TBufferedStream::PutBack(uint8_t B) {
+  if (FPos <= 0) throw EStreamError(ErrorText(btPutbackOverflow));
+  FBuffer[--FPos] = B;
+}

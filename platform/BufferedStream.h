@@ -1,0 +1,66 @@
+// A buffered stream: an 8192-byte buffer in front of another stream, so that many small reads
+// and writes reach it in large blocks, with random access for reading and writing.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+
+// Sizes and positions of a buffered stream are 32-bit signed: it stops short of 2 GB with an error.
+constexpr int64_t MaxStreamBytes = INT32_MAX;
+
+class TBufferedStream : public TStream {
+ public:
+  static constexpr int32_t DefaultBufferSize = 8192;
+
+  // Inner stays the caller's; Name names the stream in errors.
+  explicit TBufferedStream(TStream& Inner, std::string Name = "");
+  // Writes pending bytes, but cannot report a failure there: writers call Flush (or Close)
+  // before they free the stream.
+  ~TBufferedStream() override;
+  TBufferedStream(const TBufferedStream&) = delete;
+  TBufferedStream& operator=(const TBufferedStream&) = delete;
+
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  // soEnd counts back from the logical end whatever Offset's sign. A seek to the current
+  // position keeps the buffer.
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+
+  // Hands pending bytes to the inner stream; EWriteError when it does not take them all.
+  void Flush();
+  // Makes B the next byte that Read gives; EStreamError when no byte was read from the buffer.
+  void PutBack(uint8_t B);
+
+ protected:
+  // After this the stream refuses every call (its inner stream is gone).
+  void DetachInner() { FInner = nullptr; }
+  // EStreamError once the inner stream is gone.
+  void CheckOpen() const;
+  const std::string& Name() const { return FName; }
+  enum TBufferText { btSeekError = 1, btInvalidOrigin = 2, btPutbackOverflow = 3 };
+  // The text of a failure of the stream's own; "Invalid seek origin" has a %d for the origin.
+  virtual std::string ErrorText(TBufferText Which) const;
+
+ private:
+  enum TState : uint8_t { bsIdle, bsReading, bsWriting };
+  TStream& Inner() const;
+  // Reading: read-ahead bytes not consumed (zero or negative); writing: pending bytes; idle: 0.
+  int64_t BufferOffset() const;
+  // The larger of the logical position and the inner stream's size.
+  int64_t LogicalSize();
+  bool FillBuffer();
+  bool FlushBuffer();
+  void CheckBelowLimit(int64_t Position) const;
+
+  TStream* FInner;
+  std::string FName;
+  std::vector<uint8_t> FBuffer;
+  // Invariant: 0 <= FPos <= FEnd <= DefaultBufferSize. Reading, bytes FPos..FEnd are read
+  // ahead; writing, bytes 0..FPos are pending and FEnd is the buffer's end.
+  int32_t FPos = 0;
+  int32_t FEnd = 0;
+  TState FState = bsIdle;
+};
