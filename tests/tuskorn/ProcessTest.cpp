@@ -128,11 +128,14 @@ TEST_F(TuskornOperation, ListFilesAreTheOperationsOwn) {
   char Hex[16];
   std::snprintf(Hex, sizeof(Hex), "%X", static_cast<unsigned>(Target.size()));
   std::string Decoy = Scratch.WriteFile("temp dir\\tus" + std::string(Hex) + ".TMP", "not the operation's");
-  for (const char* Template : {"FakeArchiver.exe pack @%%L", "FakeArchiver.exe pack %%F"}) {
+  // Written by %%L; only named by %%l, so that nothing may be written over or deleted there either.
+  for (const char* Template : {"FakeArchiver.exe pack @%%L", "FakeArchiver.exe pack %%F @%%l"}) {
+    SCOPED_TRACE(Template);
     Configure({FakeArc(Template)});
     TFakeArchiverRecord Run;
     ASSERT_EQ(Process(opPack, Selection, Target), prOk);
-    EXPECT_FALSE(SameText(Run.ListPath(), Decoy));
+    ASSERT_NE(Run.ListPath(), "");
+    EXPECT_FALSE(SameText(Run.ListPath(), Decoy)) << Run.ListPath();
     EXPECT_EQ(ReadWholeFile(Decoy), "not the operation's") << Template;
   }
   WIN32_FIND_DATAA Found;
