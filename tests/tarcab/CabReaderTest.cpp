@@ -136,13 +136,13 @@ TEST(CabReader, NothingIsWrittenOutsideTheTarget) {
   Reader.OnCopyFile = [&](TCabReader*, const std::string&, int64_t, uint16_t, uint16_t, uint16_t, uint16_t,
                           std::string&, bool&) { ++CopyEvents; };
   std::string Message = ExtractFailure(Reader, Cabinet, Dir / "t\\out");
-  // Drive and share prefixes are dropped: those files land below the target.
-  EXPECT_EQ(CopyEvents, 3);
-  EXPECT_EQ(FilesBelow(Dir.Path()),
-            (std::vector<std::string>{"h.cab", "t\\out\\abs.txt", "t\\out\\safe.txt", "t\\out\\srv\\share\\unc.txt"}));
+  // Drive and share prefixes are dropped: those files land below the target; a colon after no
+  // drive becomes "_".
+  EXPECT_EQ(CopyEvents, 4);
+  EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"h.cab", "t\\out\\a_b.txt", "t\\out\\abs.txt",
+                                                              "t\\out\\safe.txt", "t\\out\\srv\\share\\unc.txt"}));
   for (const char* Name : Hostile)
-    if (std::string(Name).find("..") != std::string::npos || std::string(Name).find("con") != std::string::npos ||
-        std::string(Name) == "a:b.txt")
+    if (std::string(Name).find("..") != std::string::npos || std::string(Name).find("con") != std::string::npos)
       EXPECT_NE(Message.find(Name), std::string::npos) << Name;
   EXPECT_EQ(Message.rfind("These files of the cabinet were not extracted:", 0), 0u) << Message;
 }
