@@ -95,8 +95,11 @@ void TZipReader::ReadCentralRecords() {
     TStream* Stream = ArchiveStream.get();
     if (!Entry->ReadCentral(Stream, NextDisk)) break;
     if (Rebuilt) {
+      // Offsets that were not corrected for bytes put in front can meet another entry's
+      // header: only a record of the same name describes the scanned entry.
       const int Scanned = Entries->IndexOf(Entry.get());
-      if (Scanned >= 0) Entries->Entry(Scanned)->Assign(*Entry);
+      if (Scanned >= 0 && Entries->Entry(Scanned)->FullName() == Entry->FullName())
+        Entries->Entry(Scanned)->Assign(*Entry);
       continue;
     }
     TZipHeaderInfo& Added = *Entry;

@@ -164,6 +164,9 @@ TEST(ZipReader, DirectoryReadAndRecovery) {
       {"plain", Plain, izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
       {"stub in front, offsets corrected", Sfx, izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
       {"bytes in front, offsets not corrected", "JUNKJUNK" + Plain, izAssumeMulti, true, {"first.txt", "dir\\second.txt"}},
+      // The second entry's uncorrected offset is where the first one's header now stands.
+      {"bytes in front as long as the first entry", std::string(RawLocal(First).size() + 3, 'J') + Plain,
+       izAssumeMulti, true, {"first.txt", "dir\\second.txt"}},
       {"central directory cut", Locals, izAssumeBad, true, {"first.txt", "dir\\second.txt"}},
       {"scan starts at the first signature", "xxPPK\x03" + Locals.substr(0, 2) + Locals, izAssumeBad, true,
        {"first.txt", "dir\\second.txt"}},
