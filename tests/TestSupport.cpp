@@ -1,6 +1,7 @@
 // What the tests share.
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -178,4 +179,32 @@ DWORD WINAPI TWindowDriver::ThreadMain(void* Self) {
     Driver->FAction(Wnd);
   }
   return 0;
+}
+
+// Every file and folder below Root (folders with a trailing backslash), sorted.
+namespace {
+void CollectBelow(const std::string& Root, const std::string& Relative, std::vector<std::string>& Names) {
+  WIN32_FIND_DATAA Data;
+  HANDLE Find = FindFirstFileA((Root + "\\" + Relative + "*").c_str(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string Name = Data.cFileName;
+    if (Name == "." || Name == "..") continue;
+    if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      Names.push_back(Relative + Name + "\\");
+      CollectBelow(Root, Relative + Name + "\\", Names);
+    } else {
+      Names.push_back(Relative + Name);
+    }
+  } while (FindNextFileA(Find, &Data));
+  FindClose(Find);
+}
+
+}  // namespace
+
+std::vector<std::string> NamesBelow(const std::string& Root) {
+  std::vector<std::string> Names;
+  CollectBelow(Root, "", Names);
+  std::sort(Names.begin(), Names.end());
+  return Names;
 }
