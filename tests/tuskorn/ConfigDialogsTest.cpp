@@ -312,7 +312,7 @@ TEST_F(ConfigDialogs, WriteFailureKeepsTheDialogOpenWithItsRows) {
     EXPECT_EQ(ConfigureLib(), prNone) << Failure.Why;
     ASSERT_TRUE(Driver.Join());
     EXPECT_EQ(Error, "Unable to write to " + File.Path() + ".") << Failure.Why;
-    EXPECT_EQ(Caption, "tuskorn_tests") << Failure.Why;
+    EXPECT_EQ(Caption, "tuskorn_dialog_tests") << Failure.Why << ": the program's name";
     EXPECT_TRUE(StillOpen) << Failure.Why;
     EXPECT_EQ(RowsAfterError.size(), 2u) << Failure.Why;
     if (IsFile(File.Path())) {
