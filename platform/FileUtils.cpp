@@ -4,15 +4,17 @@
 #include "Handles.h"
 #include "SysUtils.h"
 
+TSearchRec SearchRecOf(const WIN32_FIND_DATAA& Data) {
+  return {Data.cFileName, Data.dwFileAttributes, (static_cast<int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow,
+          Data.ftLastWriteTime};
+}
+
 bool FindFirstMatch(const std::string& Path, TSearchRec& Rec) {
   TErrorModeScope Guard;
   WIN32_FIND_DATAA Data;
   TFindHandle Find(FindFirstFileA(Path.c_str(), &Data));
   if (!Find) return false;
-  Rec.Name = Data.cFileName;
-  Rec.Attr = Data.dwFileAttributes;
-  Rec.Size = (static_cast<int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
-  Rec.LastWriteTime = Data.ftLastWriteTime;
+  Rec = SearchRecOf(Data);
   return true;
 }
 

@@ -12,6 +12,7 @@ struct TSearchRec {
   FILETIME LastWriteTime = {};  // raw, as the file system keeps it (UTC)
 };
 
+TSearchRec SearchRecOf(const WIN32_FIND_DATAA& Data);
 // The first entry that matches Path (wildcards allowed, every attribute accepted), with the
 // critical-error boxes off; false when nothing matches.
 bool FindFirstMatch(const std::string& Path, TSearchRec& Rec);

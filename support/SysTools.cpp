@@ -12,10 +12,10 @@ void MultiSzToList(const char* P, TStringList& List) {
 }
 
 // Integer arithmetic only, so the answer does not hang on the FPU's rounding or precision mode.
-int CalcPercent(int Total, int Part) {
+int CalcPercent(int64_t Total, int64_t Part) {
   if (Total <= 0) return 0;
   // 64 bits: Part * 100 overflows 32 bits from about 21 million on.
-  int64_t Scaled = static_cast<int64_t>(Part) * 100;
+  int64_t Scaled = Part * 100;
   int64_t Quotient = Scaled / Total, Remainder = Scaled % Total;
   if (Remainder < 0) {  // round towards minus infinity, so that 0 <= Remainder < Total
     --Quotient;

@@ -189,7 +189,10 @@ int CABAPI FciClose(INT_PTR hf, int* err, void*) {
   return CabCallback(-1, [&] { return CabFileClose(hf, *err); });
 }
 
+// Wine's library seeks the data file of a folder without data before it ever opened one; that
+// file is empty, so the answer is its start.
 LONG CABAPI FciSeek(INT_PTR hf, LONG dist, int seektype, int* err, void*) {
+  if (hf == -1) return 0;
   return CabCallback<LONG>(-1, [&] { return CabFileSeek(hf, dist, seektype, *err); });
 }
 

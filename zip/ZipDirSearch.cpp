@@ -27,10 +27,7 @@ void TSearchData::Next() {
 
 void TSearchData::Take(const WIN32_FIND_DATAA& Data) {
   FindResult = 0;
-  SearchRec.Name = Data.cFileName;
-  SearchRec.Attr = Data.dwFileAttributes;
-  SearchRec.Size = (static_cast<int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
-  SearchRec.LastWriteTime = Data.ftLastWriteTime;
+  SearchRec = SearchRecOf(Data);
 }
 
 TDirSearch::TDirSearch(const std::string& StartDir, const std::string& Mask, bool Recurse)

@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "SafePath.h"
 #include "ZipExtract.h"
+#include "ZipInflate.h"
 #include "ZipMatch.h"
 #include "ZipReader.h"
 
@@ -131,6 +132,10 @@ void Decode(TZipReader& Reader, TExtractState& Run) {
   switch (Reader.WorkEntry.CompressionMethod) {
     case 0:
       CopyStored(Run);
+      break;
+    case 8:
+      // Bad data shows in the CRC check, which the decoder's result cannot change.
+      Inflate(Run);
       break;
     default:
       Application.ShowMessageBox("Unknown Compression Method", "Zip Error", MB_OK);

@@ -2,14 +2,13 @@
 #include "ZipLib.h"
 
 #include <algorithm>
-#include <cfenv>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "FileTools.h"
 #include "FileUtils.h"
 #include "Handles.h"
+#include "SysTools.h"
 
 TLFNFileStream::TLFNFileStream(const std::string& FileName, uint16_t Mode)
     : TOwnedFile{std::make_unique<TFileStream>(FileName, Mode)}, TS_BufferStream(*File, FileName) {}
@@ -27,12 +26,6 @@ HANDLE TLFNFileStream::GetHandle() const {
 }
 
 namespace {
-// Part * 100 / Whole rounded to the nearest, halves to the even neighbour, at most 100.
-int RoundedPercent(long double Whole, long double Part) {
-  long double Percent = std::nearbyintl(Part * 100 / Whole);  // the default mode rounds halves to even
-  return static_cast<int>(std::min<long double>(Percent, 100));
-}
-
 char* ReplaceChars(char* P, char From, char To) {
   for (char* C = P; C && *C; ++C)
     if (*C == From) *C = To;
@@ -54,11 +47,11 @@ TDateTime CurrentLocalTime() {
 }
 }  // namespace
 
-int PercentOf(int Whole, int Part) { return Whole <= 0 ? 0 : RoundedPercent(Whole, Part); }
+int PercentOf(int Whole, int Part) { return std::min(CalcPercent(Whole, Part), 100); }
 
 int TotalPercent(int64_t Total, int64_t Done) {
   CheckAssertion(Total >= Done, "Total Done more than total");
-  return Total <= 0 ? 0 : RoundedPercent(static_cast<long double>(Total), static_cast<long double>(Done));
+  return std::min(CalcPercent(Total, Done), 100);
 }
 
 char* SlashesToUnix(char* P) { return ReplaceChars(P, '\\', '/'); }

@@ -73,3 +73,9 @@ std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCa
   Put16(Out, 0);           // typeCompress: none
   return Out + FileTable + Blocks;
 }
+
+std::string Incompressible(size_t Bytes, uint32_t Seed) {
+  std::string S(Bytes, '\0');
+  for (char& C : S) C = char((Seed = Seed * 1103515245 + 12345) >> 23);
+  return S;
+}

@@ -20,3 +20,6 @@ struct TCabTestSet {
 
 // One folder, stored, checksums 0.
 std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCabTestSet& Set = {});
+
+// Bytes that no compressor shrinks, the same for the same seed.
+std::string Incompressible(size_t Bytes, uint32_t Seed = 1);

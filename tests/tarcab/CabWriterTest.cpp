@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CabHeader.h"
+#include "CabTestCabinets.h"
 #include "CabWriter.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -28,12 +29,6 @@ void WriteCabinet(TCabWriter& Writer, const std::string& Cabinet, const std::vec
   Writer.Close(true);
 }
 
-std::string Incompressible(size_t Bytes) {
-  std::string S(Bytes, '\0');
-  uint32_t X = 12345;
-  for (char& C : S) C = char((X = X * 1103515245 + 12345) >> 23);
-  return S;
-}
 }  // namespace
 
 TEST(CabWriter, WithoutThresholdsEveryFileGoesIntoOneCabinet) {
@@ -197,4 +192,16 @@ TEST(CabWriter, LzxRequestIsWrittenAsTheLibraryCan) {
   EXPECT_TRUE(Type == tcompTYPE_LZX || Type == tcompTYPE_NONE) << Type;
   // Stored data is readable in the file itself.
   if (Type == tcompTYPE_NONE) EXPECT_NE(ReadWholeFile(Dir / "l.cab").find(std::string(200, 'c')), std::string::npos);
+}
+
+// Wine's library seeks a never opened data file for a folder without data.
+TEST(CabWriter, FoldersWithoutDataAreWritten) {
+  for (uint32_t FolderFiles : {0u, 1u}) {
+    TScratchDir Dir;
+    TCabWriter Writer;
+    Writer.FolderFileCountThreshold = FolderFiles;
+    Writer.SetCompressionType(cctMsZip);
+    WriteCabinet(Writer, Dir / "e.cab", {Dir.WriteFile("e1", ""), Dir.WriteFile("x", "x"), Dir.WriteFile("e2", "")});
+    EXPECT_EQ(HeaderOf(Dir / "e.cab").FileCount, 3);
+  }
 }

@@ -1,0 +1,105 @@
+// TCabReader: extracts cabinets and sets of them through the FDI functions of the system
+// cabinet library, and lists a cabinet's file entries by reading them itself.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CabIntf.h"
+
+// Running a file taken out of a cabinet is not offered.
+enum TCabReaderOption : unsigned { croDontOverwriteReadOnlyFiles = 1 };
+
+class TCabReader {
+ public:
+  using TCabinetInfoEvent =
+      std::function<void(TCabReader* Sender, const std::string& aNextCabName, const std::string& aNextDiskName,
+                         const std::string& aCabPath, uint16_t aSetID, uint16_t aCabNo, bool& anAbort)>;
+  using TCopyFileEvent = std::function<void(
+      TCabReader* Sender, const std::string& aSrcFileName, int64_t anUncompressedSize, uint16_t aDate, uint16_t aTime,
+      uint16_t anAttrs, uint16_t aFolderNo, std::string& aDstFullFileName, bool& anAbort)>;
+  using TCopyPartialFileEvent =
+      std::function<void(TCabReader* Sender, const std::string& aSrcFileName, const std::string& aStartCabName,
+                         const std::string& aStartDiskName, const std::string& aDstFullFileName, bool& anAbort)>;
+  using TCloseFileEvent = std::function<void(TCabReader* Sender, const std::string& aSrcFileName, uint16_t aDate,
+                                             uint16_t aTime, uint16_t anAttrs, uint16_t aFolderNo, bool& anExec,
+                                             const std::string& aDstFullFileName, bool& anAbort)>;
+  using TNextCabinetEvent =
+      std::function<void(TCabReader* Sender, const std::string& aCabName, const std::string& aDiskName,
+                         std::string& aCabPath, TFDIERROR anError, bool& anAbort)>;
+  using TUnrecognizedNotifyEvent = std::function<void(TCabReader* Sender, TFDINOTIFICATIONTYPE aNotifyType,
+                                                      TFDINOTIFICATION& aNotify, int32_t& aResult)>;
+  // Size is the entry's unsigned 32-bit size.
+  using TEnumFileEvent =
+      std::function<void(TCabReader* Sender, const std::string& FileName, int64_t Size, uint16_t FolderNo,
+                         uint16_t Date, uint16_t Time, uint16_t Attrs, bool& Stop)>;
+
+  TCabReader() = default;
+  ~TCabReader();
+  TCabReader(const TCabReader&) = delete;
+  TCabReader& operator=(const TCabReader&) = delete;
+
+  unsigned Options = 0;  // TCabReaderOption bits
+  TCabinetInfoEvent OnCabinetInfo;
+  TCopyFileEvent OnCopyFile;
+  TCopyPartialFileEvent OnCopyPartialFile;
+  TCloseFileEvent OnCloseFile;
+  TNextCabinetEvent OnNextCabinet;
+  TUnrecognizedNotifyEvent OnUnrecognizedNotify;
+
+  bool IsCabinet(const std::string& FileName, TFDICABINETINFO& Info);
+  // Extracts CabFileName alone, or with OnlyThisCabinet false every cabinet of its set from the
+  // first on. Files that cannot be written are passed by; damage or a missing part of the set
+  // ends the run. Either raises once the run has ended, naming what was left out; what was
+  // extracted stays. A handler's abort ends the run without a failure.
+  void Extract(const std::string& CabFileName, const std::string& TargetDir, bool OnlyThisCabinet);
+  bool EnumerateFiles(const std::string& CabFileName, const TEnumFileEvent& Callback);
+  // A handler set anAbort during the last Extract.
+  bool Aborted() const { return FAborted; }
+
+  INT_PTR DoNotify(TFDINOTIFICATIONTYPE NotifyType, TFDINOTIFICATION& N);
+
+ private:
+  HFDI GetContext();
+  void CreateContext();
+  void DestroyContext();
+  bool CopyCabinet(const std::string& Cabinet);
+  std::string FirstCabinetOfSet(const std::string& Cabinet);
+  std::string NeighbourOf(const std::string& Cabinet, bool Next);
+  void CloseAbandonedOutputs();
+  INT_PTR NotifyCabinetInfo(TFDINOTIFICATION& N);
+  INT_PTR NotifyPartialFile(TFDINOTIFICATION& N);
+  INT_PTR NotifyCopyFile(TFDINOTIFICATION& N);
+  INT_PTR NotifyCloseFile(TFDINOTIFICATION& N);
+  INT_PTR NotifyNextCabinet(TFDINOTIFICATION& N);
+  bool Aborting(bool anAbort);
+  void LeaveOut(const std::string& Name, const std::string& Reason);
+
+  struct TOpenOutput {
+    std::string Name;
+    std::string Target;
+    INT_PTR Handle;
+  };
+
+  HFDI FContext = nullptr;
+  TERF FErrorInfo{};
+  std::string FCabinetFileName;
+  std::string FTargetDir;
+  std::string FNextCabinetPath;
+  std::string FNextDiskName;
+  std::string FCurrentCabinet;
+  std::string FContinuedCabinet;
+  bool FContinued = false;
+  std::vector<TOpenOutput> FOpenOutputs;
+  std::set<std::string> FVisited;  // upper-case paths of the cabinets walked or continued into
+  // Copy requests per cabinet (upper-case path) in earlier copies and in the current one: a
+  // library that continued into the next cabinet may offer that cabinet's files again.
+  std::map<std::string, int> FCopiesSeen, FCopiesSeenThisCopy;
+  std::string FRefusedCabinet;  // a next cabinet that could not be given to the library
+  int FNextCabinetRequests = 0;
+  std::vector<std::string> FLeftOut;
+  bool FAborted = false;
+};

@@ -1,0 +1,240 @@
+// The cabinet reader over the system library: listing, extraction with its events, target
+// rules, sets of cabinets, damage and aborts.
+#include <gtest/gtest.h>
+
+#include "CabReader.h"
+#include "CabTestCabinets.h"
+#include "CabWriter.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+namespace {
+struct TInput {
+  std::string Name;
+  std::string Data;
+};
+
+
+const std::vector<TInput> RoundTripInputs = {{"empty.txt", ""},
+                                             {"one.bin", "x"},
+                                             {"sub\\deeper\\big.txt", std::string(65537, 'b')},
+                                             {"noise.bin", Incompressible(100000)}};
+
+// Writes Inputs below Dir\in and packs them under their names; answers the first cabinet.
+std::string PackInputs(const TScratchDir& Dir, const std::vector<TInput>& Inputs, TCabWriter& Writer,
+                       const std::string& CabName = "out.cab") {
+  std::string Cabinet = Dir / CabName;
+  Writer.Open(Cabinet);
+  for (const TInput& In : Inputs) Writer.AddFile(Dir.WriteFile("in\\" + In.Name, In.Data), In.Name, false);
+  Writer.Close(true);
+  return Cabinet;
+}
+
+void ExpectExtracted(const TScratchDir& Dir, const std::vector<TInput>& Inputs) {
+  for (const TInput& In : Inputs) {
+    ASSERT_TRUE(FileExists(Dir / ("out\\" + In.Name))) << In.Name;
+    EXPECT_EQ(ReadWholeFile(Dir / ("out\\" + In.Name)), In.Data) << In.Name;
+  }
+}
+
+std::string ExtractFailure(TCabReader& Reader, const std::string& Cabinet, const std::string& Target,
+                           bool OnlyThis = false) {
+  return FailureMessage<Exception>([&] { Reader.Extract(Cabinet, Target, OnlyThis); });
+}
+
+// Names of the files below Path, relative to it, sorted.
+std::vector<std::string> FilesBelow(const std::string& Path, const std::string& Prefix = "") {
+  std::vector<std::string> Names;
+  WIN32_FIND_DATAA Data;
+  HANDLE Find = FindFirstFileA((Path + "\\*").c_str(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) return Names;
+  do {
+    std::string Name = Data.cFileName;
+    if (Name == "." || Name == "..") continue;
+    if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      for (const std::string& Sub : FilesBelow(Path + "\\" + Name, Prefix + Name + "\\")) Names.push_back(Sub);
+    } else {
+      Names.push_back(Prefix + Name);
+    }
+  } while (FindNextFileA(Find, &Data));
+  FindClose(Find);
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+}  // namespace
+
+TEST(CabReader, RoundTripsFilesWithTheirFoldersTimesAndAttributes) {
+  for (TCabCompressionType Type : {cctNone, cctMsZip, cctLzx}) {
+    SCOPED_TRACE(Type);
+    TScratchDir Dir;
+    TCabWriter Writer;
+    Writer.SetCompressionType(Type);
+    std::string Cabinet = PackInputs(Dir, RoundTripInputs, Writer);
+    SetFileAttributesA((Dir / "in\\one.bin").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    TCabReader Reader;
+    Reader.Extract(Cabinet, Dir / "out", false);
+    ExpectExtracted(Dir, RoundTripInputs);
+    WIN32_FILE_ATTRIBUTE_DATA In, Out;
+    ASSERT_TRUE(GetFileAttributesExA((Dir / "in\\noise.bin").c_str(), GetFileExInfoStandard, &In));
+    ASSERT_TRUE(GetFileAttributesExA((Dir / "out\\noise.bin").c_str(), GetFileExInfoStandard, &Out));
+    // DOS times keep even seconds.
+    EXPECT_LE(CompareFileTime(&Out.ftLastWriteTime, &In.ftLastWriteTime), 0);
+    EXPECT_EQ(CompareFileTime(&Out.ftCreationTime, &Out.ftLastWriteTime), 0);
+    EXPECT_EQ(Out.dwFileAttributes & 0x27, In.dwFileAttributes & 0x27);
+  }
+}
+
+TEST(CabReader, EnumerateFilesListsEntriesOrRefusesANonCabinet) {
+  TScratchDir Dir;
+  TCabReader Reader;
+  std::vector<std::string> Seen;
+  auto Collect = [&](TCabReader*, const std::string& Name, int64_t Size, uint16_t, uint16_t Date, uint16_t, uint16_t,
+                     bool& Stop) {
+    Seen.push_back(Name + "=" + IntToStr(Size) + "@" + IntToStr(Date));
+    Stop = Name == "stop";
+  };
+  std::string Cabinet =
+      Dir.WriteFile("l.cab", BuildStoredCabinet({{"a", "12"}, {"b\\c", "345"}, {"stop", ""}, {"d", ""}}));
+  EXPECT_TRUE(Reader.EnumerateFiles(Cabinet, Collect));
+  EXPECT_EQ(Seen, (std::vector<std::string>{"a=2@23073", "b\\c=3@23073", "stop=0@23073"}));
+  Seen.clear();
+  EXPECT_FALSE(Reader.EnumerateFiles(Dir.WriteFile("no.cab", std::string(100, 'x')), Collect));
+  EXPECT_TRUE(Seen.empty());
+  EXPECT_NE(FailureMessage<EOSError>([&] { Reader.EnumerateFiles(Dir / "missing.cab", Collect); }), "(no failure)");
+}
+
+TEST(CabReader, CopyFileHandlerRedirectsOrSkips) {
+  TScratchDir Dir;
+  std::string Cabinet =
+      Dir.WriteFile("r.cab", BuildStoredCabinet({{"keep.txt", "k"}, {"skip.txt", "s"}, {"move.txt", "m"}}));
+  TCabReader Reader;
+  std::vector<std::string> Closed;
+  Reader.OnCopyFile = [&](TCabReader*, const std::string& Name, int64_t, uint16_t, uint16_t, uint16_t, uint16_t,
+                          std::string& Target, bool&) {
+    if (Name == "skip.txt") Target = "";
+    if (Name == "move.txt") Target = Dir / "elsewhere\\moved.txt";
+  };
+  Reader.OnCloseFile = [&](TCabReader*, const std::string& Name, uint16_t, uint16_t, uint16_t, uint16_t, bool&,
+                           const std::string& Target,
+                           bool&) { Closed.push_back(Name + ">" + ExtractFileName(Target)); };
+  Reader.Extract(Cabinet, Dir / "out", false);
+  EXPECT_EQ(FilesBelow(Dir / "out"), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(ReadWholeFile(Dir / "elsewhere\\moved.txt"), "m");
+  EXPECT_EQ(Closed, (std::vector<std::string>{"keep.txt>keep.txt", "move.txt>moved.txt"}));
+}
+
+TEST(CabReader, NothingIsWrittenOutsideTheTarget) {
+  const char* const Hostile[] = {
+      "..\\up.txt", "a\\..\\..\\up2.txt", "c:\\abs.txt", "\\\\srv\\share\\unc.txt", "dev\\con.txt",
+      "a:b.txt",    "../slash.txt"};
+  TScratchDir Dir;
+  std::vector<TCabTestFile> Files{{"safe.txt", "ok"}};
+  for (const char* Name : Hostile) Files.push_back({Name, "bad"});
+  std::string Cabinet = Dir.WriteFile("h.cab", BuildStoredCabinet(Files));
+  TCabReader Reader;
+  int CopyEvents = 0;
+  Reader.OnCopyFile = [&](TCabReader*, const std::string&, int64_t, uint16_t, uint16_t, uint16_t, uint16_t,
+                          std::string&, bool&) { ++CopyEvents; };
+  std::string Message = ExtractFailure(Reader, Cabinet, Dir / "t\\out");
+  // Drive and share prefixes are dropped: those files land below the target.
+  EXPECT_EQ(CopyEvents, 3);
+  EXPECT_EQ(FilesBelow(Dir.Path()),
+            (std::vector<std::string>{"h.cab", "t\\out\\abs.txt", "t\\out\\safe.txt", "t\\out\\srv\\share\\unc.txt"}));
+  for (const char* Name : Hostile)
+    if (std::string(Name).find("..") != std::string::npos || std::string(Name).find("con") != std::string::npos ||
+        std::string(Name) == "a:b.txt")
+      EXPECT_NE(Message.find(Name), std::string::npos) << Name;
+  EXPECT_EQ(Message.rfind("These files of the cabinet were not extracted:", 0), 0u) << Message;
+}
+
+TEST(CabReader, ExistingTargetsAreReplacedExactlyUnlessReadOnlyIsKept) {
+  for (bool KeepReadOnly : {false, true}) {
+    TScratchDir Dir;
+    std::string Cabinet = Dir.WriteFile("e.cab", BuildStoredCabinet({{"long.txt", "new"}, {"ro.txt", "new"}}));
+    Dir.WriteFile("out\\long.txt", std::string(5000, 'o'));
+    std::string ReadOnly = Dir.WriteFile("out\\ro.txt", "old");
+    SetFileAttributesA(ReadOnly.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    TCabReader Reader;
+    if (KeepReadOnly) Reader.Options = croDontOverwriteReadOnlyFiles;
+    Reader.Extract(Cabinet, Dir / "out", false);
+    EXPECT_EQ(ReadWholeFile(Dir / "out\\long.txt"), "new");
+    EXPECT_EQ(ReadWholeFile(ReadOnly), KeepReadOnly ? "old" : "new");
+    SetFileAttributesA(ReadOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// Cabinets of one set each holding whole files, and a set whose files span the cabinets.
+TEST(CabReader, SetsAreWalkedFromTheirFirstCabinet) {
+  TScratchDir Dir;
+  std::vector<TInput> Inputs = {{"a.txt", "aaa"}, {"b.txt", "bbb"}, {"c.txt", "ccc"}};
+  TCabWriter Writer;
+  Writer.CabinetFileCountThreshold = 1;
+  std::string First = PackInputs(Dir, Inputs, Writer, "set.cab");
+  ASSERT_TRUE(FileExists(Dir / "set2.cab"));
+  for (const char* Start : {"set.cab", "set1.cab", "set2.cab"}) {
+    SCOPED_TRACE(Start);
+    TCabReader Reader;
+    Reader.Extract(Dir / Start, Dir / "out", false);
+    ExpectExtracted(Dir, Inputs);
+    RemoveTree(Dir / "out");
+  }
+  TCabReader Reader;
+  Reader.Extract(Dir / "set1.cab", Dir / "out", true);
+  EXPECT_EQ(FilesBelow(Dir / "out"), std::vector<std::string>{"b.txt"});
+}
+
+TEST(CabReader, FilesSpanningTheCabinetsOfASetComeOutWhole) {
+  TScratchDir Dir;
+  std::vector<TInput> Inputs = {
+      {"n1.bin", Incompressible(70000, 1)}, {"small.txt", "s"}, {"n2.bin", Incompressible(50000, 2)}};
+  TCabWriter Writer;
+  Writer.SetCompressionType(cctMsZip);
+  Writer.CabinetSizeThreshold = 40000;
+  std::string First = PackInputs(Dir, Inputs, Writer, "span.cab");
+  ASSERT_TRUE(FileExists(Dir / "span2.cab"));
+  TCabReader Reader;
+  Reader.Extract(First, Dir / "out", false);
+  ExpectExtracted(Dir, Inputs);
+  // Without its second part the set ends with a failure that names it; what came before stays.
+  DeleteFileA((Dir / "span1.cab").c_str());
+  RemoveTree(Dir / "out");
+  std::string Message = ExtractFailure(Reader, First, Dir / "out");
+  EXPECT_NE(Message.find("The cabinet set is incomplete: span1.cab cannot be found"), std::string::npos) << Message;
+}
+
+TEST(CabReader, ACabinetNamingItselfOrItsPredecessorEndsTheWalk) {
+  TScratchDir Dir;
+  Dir.WriteFile("self.cab", BuildStoredCabinet({{"s.txt", "s"}}, {"self.cab", "self.cab"}));
+  Dir.WriteFile("x.cab", BuildStoredCabinet({{"x.txt", "x"}}, {"y.cab", "y.cab"}));
+  Dir.WriteFile("y.cab", BuildStoredCabinet({{"y.txt", "y"}}, {"x.cab", "x.cab", 0, 1}));
+  Dir.WriteFile("far.cab", BuildStoredCabinet({{"f.txt", "f"}}, {"", "..\\self.cab"}));
+  for (const char* Start : {"self.cab", "y.cab", "far.cab"}) {
+    TCabReader Reader;
+    Reader.Extract(Dir / Start, Dir / "out", false);
+  }
+  EXPECT_EQ(FilesBelow(Dir / "out"), (std::vector<std::string>{"f.txt", "s.txt", "x.txt", "y.txt"}));
+}
+
+TEST(CabReader, DamageEndsTheRunWithAMessageAndKeepsWhatCameBefore) {
+  TScratchDir Dir;
+  std::string Good = BuildStoredCabinet({{"first.txt", "1"}, {"second.txt", std::string(40000, '2')}});
+  std::string Cabinet = Dir.WriteFile("d.cab", Good.substr(0, Good.size() - 20000));
+  TCabReader Reader;
+  std::string Message = ExtractFailure(Reader, Cabinet, Dir / "out");
+  EXPECT_EQ(Message.rfind("The cabinet " + Cabinet + " is damaged", 0), 0u) << Message;
+  EXPECT_EQ(FilesBelow(Dir / "out"), std::vector<std::string>{"first.txt"});
+}
+
+TEST(CabReader, HandlerAbortStopsQuietlyAndAnExceptionComesThrough) {
+  TScratchDir Dir;
+  std::string Cabinet = Dir.WriteFile("a.cab", BuildStoredCabinet({{"1.txt", "1"}, {"2.txt", "2"}}));
+  TCabReader Reader;
+  Reader.OnCopyFile = [&](TCabReader*, const std::string& Name, int64_t, uint16_t, uint16_t, uint16_t, uint16_t,
+                          std::string&, bool& anAbort) { anAbort = Name == "2.txt"; };
+  Reader.Extract(Cabinet, Dir / "out", false);
+  EXPECT_TRUE(Reader.Aborted());
+  EXPECT_EQ(FilesBelow(Dir / "out"), std::vector<std::string>{"1.txt"});
+  Reader.OnCopyFile = [&](TCabReader*, const std::string&, int64_t, uint16_t, uint16_t, uint16_t, uint16_t,
+                          std::string&, bool&) { throw EAbort("from the handler"); };
+  EXPECT_EQ(FailureMessage<EAbort>([&] { Reader.Extract(Cabinet, Dir / "out", false); }), "from the handler");
+}

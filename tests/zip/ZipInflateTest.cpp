@@ -1,0 +1,414 @@
+// Inflate against zlib's streams (made at build time) and against streams built bit by bit
+// here, each with one fault; and the table builder's answers on its own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "DecoderHarness.h"
+#include "TestSupport.h"
+#include "ZipInflate.h"
+#include "ZipObj.h"
+
+namespace {
+
+// Writes fields least significant bit first, and Huffman codes most significant bit first.
+class TBitWriter {
+ public:
+  TBitWriter& Put(uint32_t Value, int Bits) {
+    for (int I = 0; I < Bits; ++I) PutBit((Value >> I) & 1);
+    return *this;
+  }
+  TBitWriter& PutCode(uint32_t Code, int Bits) {
+    for (int I = Bits - 1; I >= 0; --I) PutBit((Code >> I) & 1);
+    return *this;
+  }
+  TBitWriter& AlignToByte() {
+    while (FBits % 8 != 0) PutBit(0);
+    return *this;
+  }
+  TBitWriter& Bytes(const std::string& S) {
+    for (unsigned char C : S) Put(C, 8);
+    return *this;
+  }
+  std::string Text() const { return FText; }
+
+ private:
+  void PutBit(uint32_t Bit) {
+    if (FBits % 8 == 0) FText.push_back('\0');
+    FText.back() = char(FText.back() | (Bit << (FBits % 8)));
+    ++FBits;
+  }
+  std::string FText;
+  int FBits = 0;
+};
+
+// Canonical codes of a list of lengths, as RFC 1951 assigns them.
+std::vector<uint32_t> CanonicalCodes(const std::vector<uint16_t>& Lengths) {
+  std::vector<uint32_t> Codes(Lengths.size());
+  uint32_t Code = 0;
+  for (int Length = 1; Length <= 16; ++Length, Code <<= 1)
+    for (size_t S = 0; S < Lengths.size(); ++S)
+      if (Lengths[S] == Length) Codes[S] = Code++;
+  return Codes;
+}
+
+// Fixed code of a literal/length symbol.
+void PutFixed(TBitWriter& W, int Symbol) {
+  if (Symbol < 144) W.PutCode(0x30 + Symbol, 8);
+  else if (Symbol < 256) W.PutCode(0x190 + Symbol - 144, 9);
+  else if (Symbol < 280) W.PutCode(Symbol - 256, 7);
+  else W.PutCode(0xC0 + Symbol - 280, 8);
+}
+
+// A dynamic block header whose code-length code gives 4 bits to each of the lengths 0 to 15
+// unless CodeLength says otherwise; Lengths are written one symbol each unless Coded holds
+// the code-length symbols (with their extra bits) to send instead.
+struct TDynamicBlock {
+  std::vector<uint16_t> Literal;
+  std::vector<uint16_t> Distance;
+  std::vector<uint16_t> CodeLength = std::vector<uint16_t>(16, 4);
+  std::vector<std::pair<int, int>> Coded;  // symbol, extra value
+  std::vector<uint32_t> LiteralCodes() const { return CanonicalCodes(Literal); }
+  std::vector<uint32_t> DistanceCodes() const { return CanonicalCodes(Distance); }
+};
+
+const uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+void PutDynamicHeader(TBitWriter& W, const TDynamicBlock& B, bool Last = true) {
+  W.Put(Last, 1).Put(2, 2);
+  W.Put(uint32_t(B.Literal.size() - 257), 5).Put(uint32_t(B.Distance.size() - 1), 5).Put(19 - 4, 4);
+  std::vector<uint16_t> ClLengths(B.CodeLength);
+  ClLengths.resize(19, 0);
+  for (int I = 0; I < 19; ++I) W.Put(ClLengths[CodeLengthOrder[I]], 3);
+  const std::vector<uint32_t> ClCodes = CanonicalCodes(ClLengths);
+  const int ExtraBits[19] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
+  std::vector<std::pair<int, int>> Coded = B.Coded;
+  if (Coded.empty()) {
+    for (uint16_t L : B.Literal) Coded.push_back({L, 0});
+    for (uint16_t L : B.Distance) Coded.push_back({L, 0});
+  }
+  for (auto [Symbol, Extra] : Coded) W.PutCode(ClCodes[Symbol], ClLengths[Symbol]).Put(Extra, ExtraBits[Symbol]);
+}
+
+// A complete literal/length code: the literals take half the patterns, the end of block a
+// quarter, the length codes 257 to 264 the last quarter.
+std::vector<uint16_t> SimpleLiteralLengths() {
+  std::vector<uint16_t> L(265, 0);
+  for (int S = 0; S < 256; ++S) L[S] = 9;  // 256 * 2^-9 = 1/2
+  L[256] = 2;                              // 1/4
+  for (int S = 257; S < 265; ++S) L[S] = 5;  // 8 * 2^-5 = 1/4
+  return L;
+}
+
+struct TInflated {
+  uint16_t Result = 0xFFFF;
+  TDecodeRun Run;
+};
+
+TInflated InflateData(const std::string& Data, size_t ArchiveBytes = std::string::npos) {
+  TInflated R;
+  TEntryData Entry;
+  Entry.Data = Data;
+  Entry.ArchiveBytes = ArchiveBytes;
+  R.Run = RunDecoder([&](TExtractState& State) { R.Result = Inflate(State); }, Entry);
+  return R;
+}
+
+// zlib's streams, written by make-deflate-cases.py beside the test program.
+struct TDeflateCase {
+  std::string Name;
+  const std::string* Plain;
+  std::string Stream;
+};
+
+class TDeflateCorpus {
+ public:
+  TDeflateCorpus() {
+    const std::string File = ReadWholeFile(BuiltFile("deflate-cases.bin"));
+    size_t Pos = 0;
+    auto Take = [&](size_t N) {
+      std::string S = File.substr(Pos, N);
+      Pos += N;
+      return S;
+    };
+    auto Number = [&](int Bytes) {
+      uint32_t V = 0;
+      std::memcpy(&V, Take(Bytes).data(), Bytes);
+      return V;
+    };
+    FPlains.resize(File.empty() ? 0 : Number(2));
+    for (std::string& Plain : FPlains) Plain = Take(Number(4));
+    while (Pos < File.size()) {
+      TDeflateCase C;
+      C.Name = Take(Number(2));
+      C.Plain = &FPlains.at(Number(2));
+      C.Stream = Take(Number(4));
+      Cases.push_back(std::move(C));
+    }
+  }
+  std::vector<TDeflateCase> Cases;
+  const TDeflateCase& Find(const std::string& Name) const {
+    for (const TDeflateCase& C : Cases)
+      if (C.Name == Name) return C;
+    throw std::runtime_error("no deflate case " + Name);
+  }
+
+ private:
+  std::vector<std::string> FPlains;
+};
+
+const TDeflateCorpus& Corpus() {
+  static const TDeflateCorpus C;
+  return C;
+}
+
+}  // namespace
+
+TEST(Inflate, DecodesZlibStreamsOfEveryLevelAndStrategy) {
+  ASSERT_GT(Corpus().Cases.size(), 100u);
+  for (const TDeflateCase& C : Corpus().Cases) {
+    const TInflated R = InflateData(C.Stream);
+    EXPECT_EQ(R.Result, 0) << C.Name;
+    EXPECT_TRUE(R.Run.Output == *C.Plain) << C.Name << ": " << R.Run.Output.size() << " of " << C.Plain->size();
+    // Written in buffer-sized pieces; only the last is shorter.
+    for (size_t I = 0; I + 1 < R.Run.Writes.size(); ++I) ASSERT_EQ(R.Run.Writes[I], ExtractBufferBytes) << C.Name;
+    EXPECT_EQ(R.Run.Writes.empty(), C.Plain->empty()) << C.Name;
+  }
+}
+
+TEST(Inflate, EndOfBlockAloneAndEmptyStoredBlockGiveNothing) {
+  TBitWriter Fixed;
+  PutFixed(Fixed.Put(1, 1).Put(1, 2), 256);
+  TBitWriter Stored;
+  Stored.Put(1, 1).Put(0, 2).AlignToByte().Put(0, 16).Put(0xFFFF, 16);
+  for (const std::string& Data : {Fixed.Text(), Stored.Text()}) {
+    const TInflated R = InflateData(Data);
+    EXPECT_EQ(R.Result, 0);
+    EXPECT_EQ(R.Run.Output, "");
+    EXPECT_TRUE(R.Run.Writes.empty());
+  }
+}
+
+TEST(Inflate, LongestMatchAtDistanceOneRepeatsTheLastByte) {
+  TBitWriter W;
+  W.Put(1, 1).Put(1, 2);
+  PutFixed(W, 'z');
+  PutFixed(W, 285);     // length 258
+  W.PutCode(0, 5);      // distance 1
+  PutFixed(W, 256);
+  const TInflated R = InflateData(W.Text());
+  EXPECT_EQ(R.Result, 0);
+  EXPECT_EQ(R.Run.Output, std::string(259, 'z'));
+}
+
+TEST(Inflate, ReferenceBeforeTheFirstByteCopiesWhatTheWindowHolds) {
+  TBitWriter W;
+  W.Put(1, 1).Put(1, 2);
+  PutFixed(W, 'q');
+  PutFixed(W, 257);   // length 3
+  W.PutCode(4, 5).Put(0, 1);  // distance 5: four bytes before the entry's first
+  PutFixed(W, 256);
+  const TInflated R = InflateData(W.Text());
+  EXPECT_EQ(R.Result, 0);
+  EXPECT_EQ(R.Run.Output, "q\xA5\xA5\xA5");
+}
+
+TEST(Inflate, SingleOneBitDistanceCodeIsComplete) {
+  TDynamicBlock B;
+  B.Literal = SimpleLiteralLengths();
+  B.Distance = {0, 0, 0, 1};  // only distance code 3 (distance 4)
+  TBitWriter W;
+  PutDynamicHeader(W, B);
+  const auto Lit = B.LiteralCodes();
+  for (char C : std::string("abcd")) W.PutCode(Lit[uint8_t(C)], 9);
+  W.PutCode(Lit[258], 5).PutCode(0, 1);  // length 4 at distance 4
+  W.PutCode(Lit[256], 2);
+  const TInflated R = InflateData(W.Text());
+  EXPECT_EQ(R.Result, 0);
+  EXPECT_EQ(R.Run.Output, "abcdabcd");
+}
+
+TEST(Inflate, NoDistanceCodesDecodeLiteralsUntilTheFirstMatch) {
+  TDynamicBlock B;
+  B.Literal = SimpleLiteralLengths();
+  B.Distance = {0};
+  const auto Lit = B.LiteralCodes();
+  TBitWriter Literals;
+  PutDynamicHeader(Literals, B);
+  Literals.PutCode(Lit['o'], 9).PutCode(Lit['k'], 9).PutCode(Lit[256], 2);
+  TInflated R = InflateData(Literals.Text());
+  EXPECT_EQ(R.Result, 0);
+  EXPECT_EQ(R.Run.Output, "ok");
+
+  TBitWriter Match;
+  PutDynamicHeader(Match, B);
+  Match.PutCode(Lit['o'], 9).PutCode(Lit[257], 5).PutCode(0, 1).PutCode(Lit[256], 2);
+  R = InflateData(Match.Text());
+  EXPECT_EQ(R.Result, 1);
+  EXPECT_EQ(R.Run.Output, "");  // the window is not written out after a failure
+}
+
+// Streams with one fault each: the result, and that nothing of the block is written.
+struct TBadStream {
+  const char* Name;
+  std::function<void(TBitWriter&)> Write;
+  uint16_t Result;
+};
+
+// The header of a valid dynamic block, changed by Change.
+std::function<void(TBitWriter&)> HeaderWith(const std::function<void(TDynamicBlock&)>& Change) {
+  return [Change](TBitWriter& W) {
+    TDynamicBlock B;
+    B.Literal = SimpleLiteralLengths();
+    B.Distance = {1, 1};
+    Change(B);
+    PutDynamicHeader(W, B);
+  };
+}
+
+const TBadStream BadStreams[] = {
+    {"FixedLiteral286", [](TBitWriter& W) { PutFixed(W.Put(1, 1).Put(1, 2), 286); }, 1},
+    {"FixedLiteral287", [](TBitWriter& W) { PutFixed(W.Put(1, 1).Put(1, 2), 287); }, 1},
+    {"FixedDistance30",
+     [](TBitWriter& W) {
+       PutFixed(W.Put(1, 1).Put(1, 2), 'a');
+       PutFixed(W, 257);
+       W.PutCode(30, 5);
+     },
+     1},
+    {"FixedDistance31",
+     [](TBitWriter& W) {
+       PutFixed(W.Put(1, 1).Put(1, 2), 'a');
+       PutFixed(W, 257);
+       W.PutCode(31, 5);
+     },
+     1},
+    {"BlockType3", [](TBitWriter& W) { W.Put(1, 1).Put(3, 2).Put(0, 16); }, 2},
+    {"StoredLengthNotMatchingItsComplement",
+     [](TBitWriter& W) { W.Put(1, 1).Put(0, 2).AlignToByte().Put(3, 16).Put(0xFFFD, 16).Bytes("abc"); }, 1},
+    {"TooManyLiteralCodes", [](TBitWriter& W) { W.Put(1, 1).Put(2, 2).Put(30, 5).Put(0, 5).Put(15, 4); }, 1},
+    {"TooManyDistanceCodes", [](TBitWriter& W) { W.Put(1, 1).Put(2, 2).Put(0, 5).Put(30, 5).Put(15, 4); }, 1},
+    {"OversubscribedCodeLengthCode", HeaderWith([](TDynamicBlock& B) { B.CodeLength.assign(17, 4); }), 2},
+    {"IncompleteCodeLengthCode", HeaderWith([](TDynamicBlock& B) { B.CodeLength.assign(16, 5); }), 1},
+    {"RepeatPastTheLastLength", HeaderWith([](TDynamicBlock& B) {
+       B.Literal.assign(257, 0);
+       B.Distance = {1};
+       B.CodeLength = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2};  // 1, 17, 18
+       B.Coded = {{18, 127}, {18, 100}, {17, 7}};  // 138 + 111 + 10 zeros: 259 of 258
+     }),
+     1},
+    {"OversubscribedLiteralCode", HeaderWith([](TDynamicBlock& B) { B.Literal[257] = 4; }), 2},
+    {"IncompleteLiteralCode", HeaderWith([](TDynamicBlock& B) { B.Literal[264] = 0; }), 1},
+    {"DistanceLengthsLeavingPatterns", HeaderWith([](TDynamicBlock& B) { B.Distance = {2, 2, 2}; }), 1},
+    {"InvalidCodeAfterLiterals",
+     [](TBitWriter& W) {
+       PutFixed(W.Put(0, 1).Put(1, 2), 'a');
+       PutFixed(W, 256);
+       PutFixed(W.Put(1, 1).Put(1, 2), 'b');
+       PutFixed(W, 287);
+     },
+     1},
+};
+
+TEST(Inflate, StopsOnEachKindOfBadData) {
+  // The header that the dynamic cases change is valid as it stands.
+  TBitWriter Valid;
+  HeaderWith([](TDynamicBlock&) {})(Valid);
+  Valid.PutCode(CanonicalCodes(SimpleLiteralLengths())[256], 2);
+  EXPECT_EQ(InflateData(Valid.Text()).Result, 0);
+
+  for (const TBadStream& Case : BadStreams) {
+    TBitWriter W;
+    Case.Write(W);
+    const TInflated R = InflateData(W.Text() + std::string(8, '\0'));
+    EXPECT_EQ(R.Result, Case.Result) << Case.Name;
+    EXPECT_EQ(R.Run.Output, "") << Case.Name;
+  }
+}
+
+TEST(Inflate, ArchiveEndingInsideTheEntryIsPrematureEnd) {
+  const TDeflateCase& C = Corpus().Find("text-5k/level6");
+  EXPECT_EQ(FailureMessage<EFatalUnzipError>([&] { InflateData(C.Stream, C.Stream.size() / 2); }),
+            "Premature end of file reached");
+}
+
+// Damaged copies of zlib's streams: cut short (the compressed size ends there) or with one
+// bit flipped. Each ends; a cut one never passes for the whole stream.
+TEST(Inflate, DamagedStreamsEndWithoutTheirPlainText) {
+  const size_t CutPermille[] = {0, 1, 100, 500, 900, 999};
+  const size_t FlipPermille[] = {0, 3, 10, 250, 500, 750, 995};
+  int Damaged = 0;
+  for (const TDeflateCase& C : Corpus().Cases) {
+    if (C.Stream.size() < 64 || C.Plain->empty()) continue;
+    for (size_t Cut : CutPermille) {
+      const TInflated R = InflateData(C.Stream.substr(0, C.Stream.size() * Cut / 1000));
+      // The last byte may hold only bits that zero filler happens to repeat.
+      if (Cut < 999) {
+        EXPECT_FALSE(R.Result == 0 && R.Run.Output == *C.Plain) << C.Name << " cut at " << Cut;
+      }
+      EXPECT_LE(R.Run.Output.size(), C.Plain->size() + 2 * 32768) << C.Name << " cut at " << Cut;
+      ++Damaged;
+    }
+    for (size_t Flip : FlipPermille) {
+      // A flipped bit may leave a valid stream (a literal changed); the CRC check decides then.
+      std::string Stream = C.Stream;
+      Stream[Stream.size() * Flip / 1000] ^= 0x10;
+      const TInflated R = InflateData(Stream);
+      EXPECT_LE(R.Run.Output.size(), 1032 * Stream.size() + 65536) << C.Name << " flipped at " << Flip;
+      ++Damaged;
+    }
+  }
+  EXPECT_GT(Damaged, 500);
+}
+
+TEST(HuffmanTable, AnswersCompleteIncompleteAndOversubscribed) {
+  struct TCase {
+    std::vector<uint16_t> Lengths;
+    uint16_t Result;
+  };
+  const TCase Cases[] = {
+      {{0, 0, 0}, htComplete},       {{1}, htComplete},         {{1, 1}, htComplete},
+      {{2}, htIncomplete},           {{2, 2, 2}, htIncomplete}, {{1, 1, 1}, htBadLengths},
+      {{1, 2, 3, 3}, htComplete},    {{1, 2, 2, 3}, htBadLengths},
+      {std::vector<uint16_t>(256, 8), htComplete}, {std::vector<uint16_t>(257, 8), htBadLengths},
+  };
+  for (const TCase& C : Cases) {
+    THuffmanTable Table;
+    int Bits = 7;
+    EXPECT_EQ(BuildHuffmanTable(C.Lengths.data(), int(C.Lengths.size()), 256, nullptr, nullptr, Table, Bits),
+              C.Result)
+        << C.Lengths.size() << " lengths from " << C.Lengths[0];
+    EXPECT_EQ(Table.empty(), C.Result == htBadLengths);
+  }
+}
+
+// Long codes go through sub-tables; every symbol must come back from its code, with the
+// first-level bits raised to the shortest code and lowered to the longest.
+TEST(HuffmanTable, DecodesCodesLongerThanTheFirstLevel) {
+  std::vector<uint16_t> Lengths;
+  for (int L = 1; L <= 15; ++L) Lengths.push_back(uint16_t(L));
+  Lengths.push_back(16);
+  Lengths.push_back(16);
+  THuffmanTable Table;
+  int Bits = 20;
+  ASSERT_EQ(BuildHuffmanTable(Lengths.data(), int(Lengths.size()), 256, nullptr, nullptr, Table, Bits), htComplete);
+  EXPECT_EQ(Bits, 16);
+  for (int Lookup : {1, 3, 7, 9}) {
+    Bits = Lookup;
+    ASSERT_EQ(BuildHuffmanTable(Lengths.data(), int(Lengths.size()), 256, nullptr, nullptr, Table, Bits), htComplete);
+    EXPECT_EQ(Bits, Lookup);
+    const auto Codes = CanonicalCodes(Lengths);
+    TBitWriter W;
+    for (size_t S = 0; S < Lengths.size(); ++S) W.PutCode(Codes[S], Lengths[S]);
+    TDecodeRun Run = RunDecoder(
+        [&](TExtractState& State) {
+          TDecodeBits In{State};
+          for (size_t S = 0; S < Lengths.size(); ++S) {
+            const THuffmanEntry* E = In.Decode(Table, Bits);
+            ASSERT_NE(E, nullptr) << "symbol " << S << " lookup " << Lookup;
+            EXPECT_EQ(E->Value, S) << "lookup " << Lookup;
+          }
+        },
+        TEntryData{W.Text() + std::string(4, '\0'), 0, "", std::string::npos});
+  }
+}

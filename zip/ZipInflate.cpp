@@ -1,0 +1,320 @@
+// The Huffman table builder and the deflate decoder: stored, fixed and dynamic blocks into the
+// extraction state's 32 KB window, written out through its output buffer.
+#include "ZipInflate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Forms.h"
+
+namespace {
+
+constexpr int MaxCodeBits = 16;
+constexpr int MaxSymbols = 288;
+constexpr uint32_t WindowBytes = 32768;
+constexpr uint32_t WindowMask = WindowBytes - 1;
+// A valid stream looks ahead at most a code's bits past its last bit; more filler than this
+// is read only by a stream that does not end.
+constexpr int32_t MaxFillerBytes = 8;
+
+constexpr uint16_t ibOk = 0;
+constexpr uint16_t ibBadData = 1;
+constexpr uint16_t ibBadBlock = 2;
+
+const uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+const uint16_t LengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
+                                 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
+const uint8_t LengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 99, 99};
+const uint16_t DistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                   193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const uint8_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+constexpr THuffmanEntry InvalidEntry = {hoInvalid, 0, 0, 0};
+
+// The entry of the symbol that a code stands for.
+THuffmanEntry SymbolEntry(int Symbol, int Bits, int S, const uint16_t* Base, const uint8_t* Extra) {
+  if (Symbol < S) return {Symbol < 256 ? hoLiteral : hoEndOfBlock, uint8_t(Bits), uint16_t(Symbol), 0};
+  return {Extra[Symbol - S], uint8_t(Bits), Base[Symbol - S], 0};
+}
+
+// Stores E at every index of the table at First (of 2^TableBits entries) whose low CodeBits
+// bits are Index.
+void Replicate(THuffmanTable& Table, uint32_t First, uint32_t Index, int CodeBits, int TableBits, THuffmanEntry E) {
+  for (uint32_t I = Index; I < (1u << TableBits); I += 1u << CodeBits) Table[First + I] = E;
+}
+
+// The bits of a sub-table whose first code is Length bits long: it grows while the codes of
+// the next lengths do not fill what is left, up to the longest code. Count holds the codes
+// of each length not yet placed.
+int SubTableBits(int Length, int RootBits, int MaxLength, const uint16_t* Count) {
+  int Bits = Length - RootBits;
+  int Left = 1 << Bits;
+  while (Bits + RootBits < MaxLength) {
+    Left -= Count[Bits + RootBits];
+    if (Left <= 0) break;
+    ++Bits;
+    Left <<= 1;
+  }
+  return Bits;
+}
+
+// Reverses the low Bits bits of Code: codes are sent most significant bit first, the table is
+// indexed by the bits in stream order.
+uint32_t Reversed(uint32_t Code, int Bits) {
+  uint32_t R = 0;
+  for (int I = 0; I < Bits; ++I, Code >>= 1) R = (R << 1) | (Code & 1);
+  return R;
+}
+
+uint16_t OutOfMemory(THuffmanTable& Table) {
+  FreeHuffmanTable(Table);
+  Application.ShowMessageBox("*** inflate out of memory ***", "Error", MB_OK);
+  return htOutOfMemory;
+}
+
+}  // namespace
+
+uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t* Base, const uint8_t* Extra,
+                           THuffmanTable& Table, int& LookupBits) {
+  FreeHuffmanTable(Table);
+  uint16_t Count[MaxCodeBits + 1] = {};
+  for (int I = 0; I < N; ++I) ++Count[Lengths[I]];
+  if (Count[0] == N) {
+    Table.assign(1, InvalidEntry);
+    LookupBits = 0;
+    return htComplete;
+  }
+  int MinLength = 1, MaxLength = MaxCodeBits;
+  while (Count[MinLength] == 0) ++MinLength;
+  while (Count[MaxLength] == 0) --MaxLength;
+  const int RootBits = std::clamp(LookupBits, MinLength, MaxLength);
+
+  // Patterns left at each length; below zero the lengths are over-subscribed.
+  int32_t Left = 1 << MinLength;
+  for (int Length = MinLength; Length < MaxLength; ++Length) {
+    Left -= Count[Length];
+    if (Left < 0) return htBadLengths;
+    Left *= 2;
+  }
+  Left -= Count[MaxLength];
+  if (Left < 0) return htBadLengths;
+
+  // Symbols in canonical order: by length, by symbol within a length.
+  uint16_t Offset[MaxCodeBits + 2] = {};
+  for (int Length = 1; Length <= MaxCodeBits; ++Length) Offset[Length + 1] = Offset[Length] + Count[Length];
+  uint16_t Sorted[MaxSymbols];
+  for (int Symbol = 0; Symbol < N; ++Symbol)
+    if (Lengths[Symbol] != 0) Sorted[Offset[Lengths[Symbol]]++] = uint16_t(Symbol);
+
+  try {
+    Table.assign(size_t(1) << RootBits, InvalidEntry);
+    uint32_t Code = 0;  // canonical code of the current symbol, most significant bit first
+    uint32_t SubPrefix = ~0u, SubFirst = 0;
+    int SubBits = 0;
+    int Placed = 0;
+    for (int Length = MinLength; Length <= MaxLength; ++Length) {
+      for (; Count[Length] > 0; --Count[Length], ++Code) {
+        const THuffmanEntry Symbol = SymbolEntry(Sorted[Placed++], 0, S, Base, Extra);
+        const uint32_t Index = Reversed(Code, Length);
+        if (Length <= RootBits) {
+          THuffmanEntry E = Symbol;
+          E.Bits = uint8_t(Length);
+          Replicate(Table, 0, Index, Length, RootBits, E);
+          continue;
+        }
+        const uint32_t Prefix = Index & LowBitMasks[RootBits];
+        if (Prefix != SubPrefix) {
+          SubBits = SubTableBits(Length, RootBits, MaxLength, Count);
+          SubFirst = uint32_t(Table.size());
+          Table.resize(Table.size() + (size_t(1) << SubBits), InvalidEntry);
+          Table[Prefix] = {uint8_t(hoLiteral + SubBits), uint8_t(RootBits), 0, SubFirst};
+          SubPrefix = Prefix;
+        }
+        THuffmanEntry E = Symbol;
+        E.Bits = uint8_t(Length - RootBits);
+        Replicate(Table, SubFirst, Index >> RootBits, Length - RootBits, SubBits, E);
+      }
+      Code <<= 1;
+    }
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(Table);
+  }
+  LookupBits = RootBits;
+  // A single one-bit code counts as complete.
+  return Left != 0 && MaxLength != 1 ? htIncomplete : htComplete;
+}
+
+void FreeHuffmanTable(THuffmanTable& Table) { THuffmanTable().swap(Table); }
+
+namespace {
+
+// One entry's inflate: its bit buffer and window position. Blocks build their own tables.
+class TInflater {
+ public:
+  explicit TInflater(TExtractState& State) : FState(State), FBits{State}, FWindow(State.Window.data()) {}
+
+  uint16_t Run() {
+    bool Last = false;
+    do {
+      const uint16_t Result = InflateBlock(Last);
+      if (Result != ibOk) return Result;
+    } while (!Last);
+    FlushWindow(FState, FPos);
+    FlushOutput(FState);
+    return ibOk;
+  }
+
+ private:
+  bool InputOverrun() const { return FState.InLeft < -MaxFillerBytes; }
+
+  uint16_t InflateBlock(bool& Last) {
+    if (InputOverrun()) return ibBadData;
+    Last = FBits.Take(1) != 0;
+    switch (FBits.Take(2)) {
+      case 0: return InflateStored();
+      case 1: return InflateFixed();
+      case 2: return InflateDynamic();
+      default: return ibBadBlock;
+    }
+  }
+
+  uint16_t InflateStored() {
+    FBits.Drop(FBits.Count % 8);
+    const uint16_t Len = FBits.Take(16);
+    const uint16_t NLen = FBits.Take(16);
+    if (Len != uint16_t(~NLen)) return ibBadData;
+    for (uint32_t I = 0; I < Len; ++I) {
+      if (InputOverrun()) return ibBadData;
+      PutWindowByte(uint8_t(FBits.Take(8)));
+    }
+    return ibOk;
+  }
+
+  uint16_t InflateFixed() {
+    uint16_t Lengths[MaxSymbols];
+    std::fill(Lengths, Lengths + 144, 8);
+    std::fill(Lengths + 144, Lengths + 256, 9);
+    std::fill(Lengths + 256, Lengths + 280, 7);
+    std::fill(Lengths + 280, Lengths + 288, 8);
+    THuffmanTable Literals, Distances;
+    int LiteralBits = 7, DistanceBits = 5;
+    uint16_t Result = BuildHuffmanTable(Lengths, 288, 257, LengthBase, LengthExtra, Literals, LiteralBits);
+    if (Result != htComplete) return Result;
+    std::fill(Lengths, Lengths + 30, 5);
+    Result = BuildHuffmanTable(Lengths, 30, 0, DistanceBase, DistanceExtra, Distances, DistanceBits);
+    if (Result > htIncomplete) return Result;  // codes 30 and 31 are left out on purpose
+    return InflateCodes(Literals, Distances, LiteralBits, DistanceBits);
+  }
+
+  uint16_t InflateDynamic() {
+    const int LiteralCount = FBits.Take(5) + 257;
+    const int DistanceCount = FBits.Take(5) + 1;
+    const int CodeLengthCount = FBits.Take(4) + 4;
+    if (LiteralCount > 286 || DistanceCount > 30) return ibBadData;
+
+    uint16_t Lengths[286 + 30] = {};
+    for (int I = 0; I < CodeLengthCount; ++I) Lengths[CodeLengthOrder[I]] = FBits.Take(3);
+    THuffmanTable CodeLengths;
+    int CodeLengthBits = 7;
+    uint16_t Result = BuildHuffmanTable(Lengths, 19, 19, nullptr, nullptr, CodeLengths, CodeLengthBits);
+    if (Result != htComplete) return Result;
+    if (!ReadCodeLengths(CodeLengths, CodeLengthBits, Lengths, LiteralCount + DistanceCount)) return ibBadData;
+    FreeHuffmanTable(CodeLengths);
+
+    THuffmanTable Literals, Distances;
+    int LiteralBits = 9, DistanceBits = 6;
+    Result = BuildHuffmanTable(Lengths, LiteralCount, 257, LengthBase, LengthExtra, Literals, LiteralBits);
+    if (Result != htComplete) return Result;
+    Result = BuildHuffmanTable(Lengths + LiteralCount, DistanceCount, 0, DistanceBase, DistanceExtra, Distances,
+                               DistanceBits);
+    if (Result != htComplete) return Result;
+    return InflateCodes(Literals, Distances, LiteralBits, DistanceBits);
+  }
+
+  // The literal/length and distance lengths of a dynamic block, run-length coded.
+  bool ReadCodeLengths(const THuffmanTable& CodeLengths, int CodeLengthBits, uint16_t* Lengths, int Total) {
+    uint16_t Previous = 0;
+    for (int I = 0; I < Total;) {
+      const THuffmanEntry* E = FBits.Decode(CodeLengths, CodeLengthBits);
+      if (E == nullptr) return false;
+      int Repeat = 1;
+      uint16_t Length = E->Value;
+      if (Length == 16) {
+        Repeat = 3 + FBits.Take(2);
+        Length = Previous;
+      } else if (Length == 17) {
+        Repeat = 3 + FBits.Take(3);
+        Length = 0;
+      } else if (Length == 18) {
+        Repeat = 11 + FBits.Take(7);
+        Length = 0;
+      }
+      if (Repeat > Total - I) return false;
+      std::fill(Lengths + I, Lengths + I + Repeat, Length);
+      I += Repeat;
+      Previous = E->Value == 16 ? Previous : Length;
+    }
+    return true;
+  }
+
+  uint16_t InflateCodes(const THuffmanTable& Literals, const THuffmanTable& Distances, int LiteralBits,
+                        int DistanceBits) {
+    for (;;) {
+      if (InputOverrun()) return ibBadData;
+      const THuffmanEntry* E = FBits.Decode(Literals, LiteralBits);
+      if (E == nullptr) return ibBadData;
+      if (E->Op == hoLiteral) {
+        PutWindowByte(uint8_t(E->Value));
+        continue;
+      }
+      if (E->Op == hoEndOfBlock) return ibOk;
+      const uint32_t Length = E->Value + FBits.Take(E->Op);
+      E = FBits.Decode(Distances, DistanceBits);
+      if (E == nullptr) return ibBadData;
+      const uint32_t Distance = E->Value + FBits.Take(E->Op);
+      CopyMatch(Length, Distance);
+    }
+  }
+
+  void PutWindowByte(uint8_t B) {
+    FWindow[FPos++] = B;
+    if (FPos == WindowBytes) FlushFullWindow();
+  }
+
+  void FlushFullWindow() {
+    FlushWindow(FState, WindowBytes);
+    FPos = 0;
+  }
+
+  // The distance is not checked against the bytes the entry has produced: a reference before
+  // its first byte copies what the window holds.
+  void CopyMatch(uint32_t Length, uint32_t Distance) {
+    uint32_t Source = (FPos - Distance) & WindowMask;
+    while (Length > 0) {
+      const uint32_t Run = std::min(Length, WindowBytes - std::max(Source, FPos));
+      if (Source < FPos && FPos - Source < Run) {
+        // Overlapping: byte by byte, so that the copy repeats the recent bytes.
+        for (uint32_t I = 0; I < Run; ++I) FWindow[FPos + I] = FWindow[Source + I];
+      } else {
+        // A source ahead of the position (behind it across the wrap) may overlap too; a move
+        // reads it before it is written, as the byte loop would.
+        std::memmove(FWindow + FPos, FWindow + Source, Run);
+      }
+      FPos += Run;
+      Source = (Source + Run) & WindowMask;
+      Length -= Run;
+      if (FPos == WindowBytes) FlushFullWindow();
+    }
+  }
+
+  TExtractState& FState;
+  TDecodeBits FBits;
+  uint8_t* FWindow;
+  uint32_t FPos = 0;
+};
+
+}  // namespace
+
+uint16_t Inflate(TExtractState& State) { return TInflater(State).Run(); }

@@ -1,0 +1,78 @@
+// Huffman decoding tables, shared by inflate and explode, and the decoder of method 8 (deflate).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "ZipExtract.h"
+
+// Op values of a table entry.
+constexpr uint8_t hoMaxExtra = 14;  // 0..14: Value is a base, this many extra bits follow
+constexpr uint8_t hoEndOfBlock = 15;
+constexpr uint8_t hoLiteral = 16;  // the byte is the low 8 bits of Value; above 16: a link to
+                                   // the sub-table at Next, indexed by Op - 16 more bits
+constexpr uint8_t hoInvalid = 99;
+
+struct THuffmanEntry {
+  uint8_t Op;
+  uint8_t Bits;    // code bits this level consumes
+  uint16_t Value;  // symbol or base value
+  uint32_t Next;   // links only: index of the sub-table's first entry
+};
+
+// The first-level table of 2^LookupBits entries at index 0, its sub-tables behind it; one
+// allocation, so freeing it frees every level.
+using THuffmanTable = std::vector<THuffmanEntry>;
+
+// Results of BuildHuffmanTable.
+constexpr uint16_t htComplete = 0;
+constexpr uint16_t htIncomplete = 1;  // built all the same
+constexpr uint16_t htBadLengths = 2;  // over-subscribed; nothing built
+constexpr uint16_t htOutOfMemory = 3;
+
+// Builds the decoding table of N symbols (at most 288) with code lengths 0..16. Symbols below S
+// are plain (below 256 literals, else end of block); symbol S + i gets Base[i] and Extra[i].
+// LookupBits: in the wanted first-level bits, out the bits used. Lengths that are all 0 give a
+// table whose one entry is invalid, with LookupBits 0, so that any lookup fails.
+uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t* Base,
+                           const uint8_t* Extra, THuffmanTable& Table, int& LookupBits);
+void FreeHuffmanTable(THuffmanTable& Table);
+
+// The bit buffer of inflate and explode, filled through EnsureBits.
+struct TDecodeBits {
+  TExtractState& State;
+  uint32_t Buf = 0;
+  uint16_t Count = 0;
+
+  void Need(int N) {
+    if (Count < N) EnsureBits(State, N, Buf, Count);
+  }
+  void Drop(int N) { DropBits(N, Buf, Count); }
+  uint16_t Take(int N) {
+    Need(N);
+    const uint16_t V = static_cast<uint16_t>(Buf & LowBitMasks[N]);
+    Drop(N);
+    return V;
+  }
+  // One symbol of Table; nullptr on an invalid code. Explode stores its codes inverted, so
+  // its table indexes are taken from the complement of the stream bits.
+  template <bool Inverted = false>
+  const THuffmanEntry* Decode(const THuffmanTable& Table, int LookupBits) {
+    Need(LookupBits);
+    const THuffmanEntry* E = &Table[(Inverted ? ~Buf : Buf) & LowBitMasks[LookupBits]];
+    while (E->Op > hoLiteral) {
+      if (E->Op == hoInvalid) return nullptr;
+      Drop(E->Bits);
+      const int J = E->Op - hoLiteral;
+      Need(J);
+      E = &Table[E->Next + ((Inverted ? ~Buf : Buf) & LowBitMasks[J])];
+    }
+    Drop(E->Bits);
+    return E;
+  }
+};
+
+// Decodes the current entry from the extraction state into its target. Answers 0, or the
+// result of the block that failed (1 bad data, 2 bad block type or lengths, 3 out of memory);
+// then the bytes not yet written out are dropped. Input read well past the entry's compressed
+// bytes is bad data, so that filler bits never decode on without end.
+uint16_t Inflate(TExtractState& State);
