@@ -35,9 +35,7 @@ TMultiMode TZipReader::VolumeMode() const {
 }
 
 void TZipReader::ReadDirectory() {
-  // Positions and sizes are 32-bit in the records and in the entries.
-  if (ArchiveStream->Size() > MaxStreamBytes)
-    throw EFatalUnzipError("The archive is 2 GB or larger, which cannot be read: " + FZipName);
+  // Positions and sizes are 32-bit: the stream itself refuses files of 2 GB or more.
   ArchiveDate = FileDate(*ArchiveStream);
   FreeEntries();
 
@@ -95,8 +93,11 @@ void TZipReader::ReadCentralRecords() {
     TStream* Stream = ArchiveStream.get();
     if (!Entry->ReadCentral(Stream, NextDisk)) break;
     if (Rebuilt) {
+      // Offsets that were not corrected for bytes put in front can meet another entry's
+      // header: only a record of the same name describes the scanned entry.
       const int Scanned = Entries->IndexOf(Entry.get());
-      if (Scanned >= 0) Entries->Entry(Scanned)->Assign(*Entry);
+      if (Scanned >= 0 && Entries->Entry(Scanned)->FullName() == Entry->FullName())
+        Entries->Entry(Scanned)->Assign(*Entry);
       continue;
     }
     TZipHeaderInfo& Added = *Entry;

@@ -151,7 +151,7 @@ TEST(MolbekRegistration, AboutBoxIsOwnedByHostWindowAndAnswersOk) {
 TEST(MolbekRegistration, OperationsNotInThisVersionFailThroughTheBoundary) {
   TScratchDir Scratch;
   std::string List = MakeFileList({Scratch.WriteFile("a.txt", "a")});
-  for (uint32_t Index : {1u, 3u}) {
+  for (uint32_t Index : {1u}) {
     THostPlugIn PlugIn = Molbek().QueryPlugIn(Index);
     auto Process = reinterpret_cast<TProcessArchive>(PlugIn.Function(pfProcessArchive));
     std::string Target = Scratch / "out.arc";

@@ -164,6 +164,9 @@ TEST(ZipReader, DirectoryReadAndRecovery) {
       {"plain", Plain, izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
       {"stub in front, offsets corrected", Sfx, izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
       {"bytes in front, offsets not corrected", "JUNKJUNK" + Plain, izAssumeMulti, true, {"first.txt", "dir\\second.txt"}},
+      // The second entry's uncorrected offset is where the first one's header now stands.
+      {"bytes in front as long as the first entry", std::string(RawLocal(First).size() + 3, 'J') + Plain,
+       izAssumeMulti, true, {"first.txt", "dir\\second.txt"}},
       {"central directory cut", Locals, izAssumeBad, true, {"first.txt", "dir\\second.txt"}},
       {"scan starts at the first signature", "xxPPK\x03" + Locals.substr(0, 2) + Locals, izAssumeBad, true,
        {"first.txt", "dir\\second.txt"}},
@@ -370,4 +373,22 @@ TEST(ZipReader, VolumeModeAndDiskLabels) {
   };
   Reader.SwitchDisk(2);
   EXPECT_EQ(Asked, 3);
+}
+
+TEST(ZipReader, ArchivesOfTwoGigabytesAreRefused) {
+  TScratchDir Dir;
+  const std::string Path = Dir / "huge.zip";
+  {
+    TFileStream File(Path, fmCreate);
+    File.SetSize(int64_t(1) << 31);  // sparse where the file system allows it
+    File.Seek(0, soEnd);
+    const std::string End = RawEnd(0, 0, 0);
+    File.WriteBuffer(End.data(), static_cast<int32_t>(End.size()));
+  }
+  TZipReader Reader;
+  Reader.SetZipName(Path);
+  EXPECT_NE(FailureMessage<Exception>([&] { Reader.OpenArchive(); }).find("files of 2 GB or more are not supported"),
+            std::string::npos);
+  Reader.ClearArchive();
+  DeleteFileA(Path.c_str());
 }
