@@ -7,6 +7,7 @@
 #include "SafePath.h"
 #include "ZipExtract.h"
 #include "ZipInflate.h"
+#include "ZipLegacy.h"
 #include "ZipMatch.h"
 #include "ZipReader.h"
 
@@ -132,6 +133,18 @@ void Decode(TZipReader& Reader, TExtractState& Run) {
   switch (Reader.WorkEntry.CompressionMethod) {
     case 0:
       CopyStored(Run);
+      break;
+    case 1:
+      Unshrink(Run);
+      break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      Unreduce(Run);
+      break;
+    case 6:
+      Explode(Run);
       break;
     case 8:
       // Bad data shows in the CRC check, which the decoder's result cannot change.
