@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "LongPaths.h"
 
 void TPersistent::Assign(const TPersistent& Source) {
   throw EConvertError("Cannot assign a " + Source.ClassName() + " to a " + ClassName());
@@ -183,29 +186,19 @@ void THandleStream::SetSize(int64_t NewSize) {
   Seek(std::min(Saved, NewSize), soBeginning);
 }
 
-static HANDLE OpenFileHandle(const std::string& FileName, uint16_t Mode) {
-  if (Mode == fmCreate)
-    return CreateFileA(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  static const DWORD AccessOf[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
-  // Indexed by the share value >> 4: compat, exclusive, deny write, deny read, deny none.
-  static const DWORD ShareOf[] = {FILE_SHARE_READ | FILE_SHARE_WRITE, 0, FILE_SHARE_READ, FILE_SHARE_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE};
-  unsigned Access = Mode & 3, Share = (Mode & 0xF0) >> 4;
-  if (Access > 2 || Share > 4) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
-  }
-  return CreateFileA(FileName.c_str(), AccessOf[Access], ShareOf[Share], nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
+TFileStream::TFileStream(const std::string& FileName, uint16_t Mode)
+    : TFileStream(AnsiToWide(FileName), FileName, Mode) {}
 
-TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : THandleStream(INVALID_HANDLE_VALUE, FileName) {
-  FOwned.Reset(OpenFileHandle(FileName, Mode));
+TFileStream::TFileStream(const std::wstring& FileName, uint16_t Mode)
+    : TFileStream(FileName, WideToAnsi(FileName), Mode) {}
+
+TFileStream::TFileStream(const std::wstring& WideName, std::string FileName, uint16_t Mode)
+    : THandleStream(INVALID_HANDLE_VALUE, std::move(FileName)) {
+  FOwned.Reset(OpenFileLong(WideName, Mode));
   if (!FOwned) {
     std::string Reason = SysErrorMessage(GetLastError());
-    if (Mode == fmCreate) throw EFCreateError("Cannot create file \"" + FileName + "\". " + Reason);
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + Reason);
+    if (Mode == fmCreate) throw EFCreateError("Cannot create file \"" + FName + "\". " + Reason);
+    throw EFOpenError("Cannot open file \"" + FName + "\". " + Reason);
   }
   FHandle = FOwned.Get();
 }

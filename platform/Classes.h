@@ -135,13 +135,17 @@ constexpr uint16_t fmShareDenyWrite = 0x0020;
 constexpr uint16_t fmShareDenyRead = 0x0030;
 constexpr uint16_t fmShareDenyNone = 0x0040;
 
-// A file opened by name; fails with EFCreateError or EFOpenError naming the file.
+// A file opened by name; fails with EFCreateError or EFOpenError naming the file. Both forms go
+// through the wide calls, so a path over MAX_PATH opens too.
 class TFileStream : public THandleStream {
  public:
   TFileStream(const std::string& FileName, uint16_t Mode);
+  TFileStream(const std::wstring& FileName, uint16_t Mode);
   const std::string& FileName() const { return FName; }
 
  private:
+  TFileStream(const std::wstring& WideName, std::string FileName, uint16_t Mode);
+
   TFileHandle FOwned;
 };
 

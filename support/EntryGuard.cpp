@@ -1,11 +1,16 @@
 // Hands a failure that ended an entry to the host as a structured exception.
 #include "EntryGuard.h"
 
-#include <cstring>
 #include <new>
+#include <string>
 
-// The host reads the text while it handles the exception; it stays valid until the next failure.
-static char FailureText[1024];
+namespace {
+// The host reads the text while it handles the exception; it stays valid until the next failure,
+// and each failure reuses the storage of the one before.
+std::string& KeptMessage() {
+  static std::string Message;
+  return Message;
+}
 
 std::string MessageOfCurrentException() {
   try {
@@ -18,11 +23,17 @@ std::string MessageOfCurrentException() {
     return "Unknown failure";
   }
 }
+}  // namespace
 
-void PassFailureToHost(const std::string& Message) {
-  size_t Length = std::min(Message.size(), sizeof(FailureText) - 1);
-  std::memcpy(FailureText, Message.data(), Length);
-  FailureText[Length] = '\0';
-  ULONG_PTR Arguments[1] = {reinterpret_cast<ULONG_PTR>(FailureText)};
+void KeepFailureMessage() {
+  try {
+    KeptMessage().assign(MessageOfCurrentException());
+  } catch (const std::bad_alloc&) {
+    KeptMessage().assign("Out of memory");  // fits in the string's own storage
+  }
+}
+
+void PassFailureToHost() {
+  ULONG_PTR Arguments[1] = {reinterpret_cast<ULONG_PTR>(KeptMessage().c_str())};
   for (;;) RaiseException(PlugInFailureCode, EXCEPTION_NONCONTINUABLE, 1, Arguments);
 }

@@ -3,23 +3,24 @@
 #pragma once
 #include <exception>
 #include <optional>
-#include <string>
 #include <type_traits>
 
 #include "Forms.h"
 #include "PlugIntf.h"
 #include "SysUtils.h"
 
-// Keeps the message for the host and raises PlugInFailureCode; never returns to the caller.
-[[noreturn]] void PassFailureToHost(const std::string& Message);
-std::string MessageOfCurrentException();
+// Copies the message of the exception being handled into storage that outlives the entry.
+void KeepFailureMessage();
+// Raises PlugInFailureCode with the kept message; never returns. The structured exception leaves
+// the caller's frames without running destructors, so the caller must own nothing by then.
+[[noreturn]] void PassFailureToHost();
 
 // Runs Body; the owner window and the current folder are back as they were on every path, and a
 // failure is handed to the host only after Body's own clean-up and that restore have run.
 template <typename TBody>
 auto GuardEntry(TBody&& Body) -> std::invoke_result_t<TBody> {
   using TResult = std::invoke_result_t<TBody>;
-  std::optional<std::string> Failure;
+  bool Failed = false;
   std::conditional_t<std::is_void_v<TResult>, bool, std::optional<TResult>> Result{};
   {
     TOwnerWindowScope OwnerGuard(Application.Handle());
@@ -30,9 +31,10 @@ auto GuardEntry(TBody&& Body) -> std::invoke_result_t<TBody> {
       else
         Result = Body();
     } catch (...) {
-      Failure = MessageOfCurrentException();
+      KeepFailureMessage();
+      Failed = true;
     }
   }
-  if (Failure) PassFailureToHost(*Failure);
+  if (Failed) PassFailureToHost();
   if constexpr (!std::is_void_v<TResult>) return *Result;
 }

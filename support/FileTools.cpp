@@ -2,6 +2,7 @@
 #include "FileTools.h"
 
 #include "Handles.h"
+#include "LongPaths.h"
 #include "SysTools.h"
 #include "nettools.h"
 
@@ -97,8 +98,7 @@ int CreateDirTree(const std::string& Path, LPSECURITY_ATTRIBUTES SecAttr) {
   TErrorModeScope ErrorMode;
   std::string Folder = RemoveBackslashNotRoot(Path);
   if (IsRootPath(Folder)) return 22;
-  if (!IsDirectory(ExtractFileDir(Folder))) CreateDirTree(ExtractFilePath(Folder), SecAttr);
-  return CreateDirectoryA(Folder.c_str(), SecAttr) ? 0 : static_cast<int>(GetLastError());
+  return CreateFolderTree(AnsiToWide(Folder), SecAttr);
 }
 
 void ExpandFolders(TStringList& List, int Index) {

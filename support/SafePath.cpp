@@ -1,16 +1,19 @@
 // Where an archive entry may be written below a target folder.
 #include "SafePath.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <string_view>
 #include <vector>
 
-#include "SysUtils.h"
+#include "LongPaths.h"
 
 namespace {
-bool IsSeparator(char C) { return C == '/' || C == '\\'; }
+bool IsSeparator(wchar_t C) { return C == L'/' || C == L'\\'; }
 
-std::vector<std::string> SplitComponents(const std::string& Name) {
-  std::vector<std::string> Components(1);
-  for (char C : Name) {
+std::vector<std::wstring> SplitComponents(const std::wstring& Name) {
+  std::vector<std::wstring> Components(1);
+  for (wchar_t C : Name) {
     if (IsSeparator(C))
       Components.emplace_back();
     else
@@ -19,57 +22,82 @@ std::vector<std::string> SplitComponents(const std::string& Name) {
   return Components;
 }
 
-bool IsAsciiLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
+bool IsAsciiLetter(wchar_t C) { return (C >= L'A' && C <= L'Z') || (C >= L'a' && C <= L'z'); }
 
-// Index of the first component after a "\\?\" or "\\.\" prefix (with "UNC\" after it).
-size_t SkipNamespacePrefix(const std::vector<std::string>& Components) {
-  if (Components.size() < 4 || !Components[0].empty() || !Components[1].empty()) return 0;
-  if (Components[2] != "?" && Components[2] != ".") return 0;
-  return SameText(Components[3], "UNC") ? 4 : 3;
+std::wstring AsciiUpper(std::wstring S) {
+  for (wchar_t& C : S)
+    if (C >= L'a' && C <= L'z') C = static_cast<wchar_t>(C - L'a' + L'A');
+  return S;
 }
 
-bool IsDeviceName(const std::string& Component) {
-  std::string Base = AnsiUpperCase(Trim(Component.substr(0, Component.find('.'))));
-  static const char* const Devices[] = {"CON", "NUL", "AUX", "PRN"};
-  for (const char* Device : Devices)
+// Index of the first component after a "\\?\" or "\\.\" prefix (with "UNC\" after it).
+size_t SkipNamespacePrefix(const std::vector<std::wstring>& Components) {
+  if (Components.size() < 4 || !Components[0].empty() || !Components[1].empty()) return 0;
+  if (Components[2] != L"?" && Components[2] != L".") return 0;
+  return AsciiUpper(Components[3]) == L"UNC" ? 4 : 3;
+}
+
+bool IsDriveComponent(const std::wstring& Component) {
+  return Component.size() == 2 && IsAsciiLetter(Component[0]) && Component[1] == L':';
+}
+
+bool IsDeviceName(const std::wstring& Component) {
+  std::wstring Base = AsciiUpper(Component.substr(0, Component.find(L'.')));
+  while (!Base.empty() && Base.back() == L' ') Base.pop_back();
+  static const wchar_t* const Devices[] = {L"CON", L"NUL", L"AUX", L"PRN"};
+  for (const wchar_t* Device : Devices)
     if (Base == Device) return true;
-  return Base.size() == 4 && (Base.starts_with("COM") || Base.starts_with("LPT")) && Base[3] >= '1' && Base[3] <= '9';
+  return Base.size() == 4 && (Base.starts_with(L"COM") || Base.starts_with(L"LPT")) && Base[3] >= L'1' &&
+         Base[3] <= L'9';
 }
 
 // Windows strips trailing dots and blanks, so such a name would land on another file.
-bool WindowsWouldAlter(const std::string& Component) {
-  char Last = Component.back();
-  return Last == '.' || Last == ' ';
+bool WindowsWouldAlter(const std::wstring& Component) {
+  wchar_t Last = Component.back();
+  return Last == L'.' || Last == L' ';
 }
 
-bool IsSafeComponent(const std::string& Component) {
-  return Component.find(':') == std::string::npos && !WindowsWouldAlter(Component) && !IsDeviceName(Component);
+bool IsForbiddenInNames(wchar_t C) {
+  return C < 0x20 || std::wstring_view(L":*?\"<>|").find(C) != std::wstring_view::npos;
 }
 
-bool LiesBelow(const std::string& FullPath, const std::string& FullDir) {
-  std::string Root = IncludeTrailingPathDelimiter(FullDir);
-  return FullPath.size() > Root.size() && SameText(FullPath.substr(0, Root.size()), Root);
+std::wstring ReplaceForbidden(std::wstring Component) {
+  std::replace_if(Component.begin(), Component.end(), IsForbiddenInNames, L'_');
+  return Component;
+}
+
+bool LiesBelow(const std::wstring& FullPath, const std::wstring& FullDir) {
+  std::wstring Root = FullDir;
+  if (Root.back() != L'\\') Root += L'\\';
+  return FullPath.size() > Root.size() && _wcsnicmp(FullPath.c_str(), Root.c_str(), Root.size()) == 0;
 }
 }  // namespace
 
-std::optional<std::string> CheckEntryPath(const std::string& TargetDir, const std::string& EntryName) {
-  std::vector<std::string> Components = SplitComponents(EntryName);
+TEntryPath CheckEntryPath(const std::wstring& TargetDir, const std::wstring& EntryName) {
+  std::vector<std::wstring> Components = SplitComponents(EntryName);
   size_t First = SkipNamespacePrefix(Components);
   while (First < Components.size() && Components[First].empty()) ++First;
-  if (First < Components.size() && Components[First].size() == 2 && IsAsciiLetter(Components[First][0]) &&
-      Components[First][1] == ':')
-    ++First;
-  std::string Relative;
+  if (First < Components.size() && IsDriveComponent(Components[First])) ++First;
+  std::wstring Relative;
+  bool Refused = false;
   for (size_t I = First; I < Components.size(); ++I) {
-    const std::string& Component = Components[I];
-    if (Component.empty() || Component == ".") continue;
-    if (Component == ".." || !IsSafeComponent(Component)) return std::nullopt;
-    if (!Relative.empty()) Relative += '\\';
+    std::wstring Component = ReplaceForbidden(Components[I]);
+    if (Component.empty() || Component == L".") continue;
+    if (Component == L"..") return {TEntryVerdict::ParentStep, {}};
+    Refused = Refused || WindowsWouldAlter(Component) || IsDeviceName(Component);
+    if (!Relative.empty()) Relative += L'\\';
     Relative += Component;
   }
-  if (Relative.empty()) return std::nullopt;
-  std::string FullDir = ExpandFileName(TargetDir);
-  std::string FullPath = ExpandFileName(IncludeTrailingPathDelimiter(FullDir) + Relative);
-  if (!LiesBelow(FullPath, FullDir)) return std::nullopt;
-  return FullPath;
+  if (Refused || Relative.empty()) return {};
+  std::wstring FullDir = FullPathW(TargetDir);
+  if (FullDir.empty()) return {};
+  std::wstring FullPath = FullPathW(FullDir + L"\\" + Relative);
+  if (!LiesBelow(FullPath, FullDir)) return {};
+  return {TEntryVerdict::Accepted, FullPath};
+}
+
+std::optional<std::string> CheckEntryPath(const std::string& TargetDir, const std::string& EntryName) {
+  TEntryPath Checked = CheckEntryPath(AnsiToWide(TargetDir), AnsiToWide(EntryName));
+  if (Checked.Verdict != TEntryVerdict::Accepted) return std::nullopt;
+  return WideToAnsiExact(Checked.Path);
 }

@@ -3,10 +3,22 @@
 #include <optional>
 #include <string>
 
-// The full path below the folder TargetDir at which the entry EntryName is written, or nothing
-// when it must not be written. Both "/" and "\" separate; leading separators, "\\?\" and "\\.\"
-// prefixes, a leading drive ("c:") and "." components are dropped; an entry is refused for a
-// ".." component, a ":" inside a component, a component that Windows would alter (only dots
-// and blanks, or ending in a dot or blank), a device name (CON, NUL, AUX, PRN, COM1-9,
-// LPT1-9, with or without extension), an empty path, or a full path not below TargetDir.
+enum class TEntryVerdict {
+  Accepted,
+  ParentStep,  // a ".." component: never written, and not worth a word
+  Refused,     // no Windows name can stand for it: left out, and said so
+};
+struct TEntryPath {
+  TEntryVerdict Verdict = TEntryVerdict::Refused;
+  std::wstring Path;  // the full path, when accepted
+};
+
+// Where the entry EntryName is written below the folder TargetDir. Both "/" and "\" separate;
+// leading separators, "\\?\" and "\\.\" prefixes, a leading drive (a first component "c:") and
+// "." components are dropped; a character that no Windows name may hold (any other ":",
+// * ? " < > | and control characters) becomes "_". Refused: an empty path, a component that
+// Windows would alter (ending in a dot or blank), a device name (CON, NUL, AUX, PRN, COM1-9,
+// LPT1-9, with or without extension), or a full path not below TargetDir.
+TEntryPath CheckEntryPath(const std::wstring& TargetDir, const std::wstring& EntryName);
+// The same for ANSI names; nothing unless accepted.
 std::optional<std::string> CheckEntryPath(const std::string& TargetDir, const std::string& EntryName);

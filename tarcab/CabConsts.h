@@ -4,7 +4,7 @@
 inline constexpr const char* SInvalidCabinetFormat = "Cabinet file does not have the correct format";
 inline constexpr const char* SStreamSeekFailed = "Failure setting file stream position";
 inline constexpr const char* SCabinetNameTooLong = "The cabinet %s is damaged: a name in it is too long";
-inline constexpr const char* SCabinetTooLarge = "The cabinet %s is damaged: it lists more entries than it can hold";
+inline constexpr const char* SCabLibraryFailed = "The cabinet library cannot start (%s)";
 inline constexpr const char* SCabinetDamaged = "The cabinet %s is damaged or uses an unsupported format (%s)";
 inline constexpr const char* SCabinetSetIncomplete = "The cabinet set is incomplete: %s cannot be found next to %s";
 inline constexpr const char* SCabinetNotCreated = "The cabinet %s cannot be created: %s";
@@ -12,3 +12,4 @@ inline constexpr const char* SCabinetNotWritten = "The cabinet %s cannot be writ
 inline constexpr const char* SCabFileNotAdded = "The file %s cannot be added to the cabinet (%s)";
 inline constexpr const char* SCabFilesLeftOut = "These files of the cabinet were not extracted:";
 inline constexpr const char* SCabNameLongerThanField = "The cabinet name or path %s is too long";
+inline constexpr const char* SNotACabinet = "The file %s is not a cabinet";

@@ -77,7 +77,7 @@ void TCabReader::CreateContext() {
   if (FContext) return;
   FErrorInfo = {};
   FContext = FDICreate(CabAlloc, CabFree, FdiOpen, FdiRead, FdiWrite, FdiClose, FdiSeek, cpuUNKNOWN, &FErrorInfo);
-  if (!FContext) throw Exception(Format(SCabinetDamaged, "", FdiErrorText(FErrorInfo.erfOper).c_str()));
+  if (!FContext) throw Exception(Format(SCabLibraryFailed, FdiErrorText(FErrorInfo.erfOper).c_str()));
 }
 
 HFDI TCabReader::GetContext() {

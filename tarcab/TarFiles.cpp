@@ -7,9 +7,23 @@
 #include <exception>
 #include <optional>
 
+#include "LongPaths.h"
+
 const char* const TarFileTypeNames[TarFileTypeCount] = {
     "Regular",  "Link",       "Symbolic Link", "Char File", "Block File",   "Directory",
     "FIFO File", "Contiguous", "Dir Dump",      "Multivol",  "Volume Header"};
+
+// What the header-data records before an entry say about it. Names are kept as their bytes.
+struct TTarPendingHeader {
+  std::optional<std::string> Name, LinkName;
+  std::optional<int64_t> Size;
+  // The pax sparse forms: 0.0 lists pieces one record each, 0.1 in one map record, 1.0 at the
+  // start of the data.
+  std::optional<std::string> SparseName;
+  std::optional<int64_t> SparseRealSize;
+  bool SparseMapInData = false;
+  std::optional<std::vector<TSparsePiece>> SparseMap;
+};
 
 namespace {
 // Header record layout: offset and width of each field.
@@ -30,8 +44,16 @@ constexpr int64_t OctalField11Limit = int64_t(1) << 33;
 // Type characters by TTarFileType.
 constexpr char TypeFlags[TarFileTypeCount] = {'0', '1', '2', '3', '4', '5', '6', '7', 'D', 'M', 'V'};
 // Records that only carry data for the header after them: GNU long name and long link name,
-// pax extended and global headers.
-constexpr char GnuLongName = 'L', GnuLongLink = 'K', PaxHeader = 'x', PaxGlobalHeader = 'g';
+// pax extended and global headers, and the older extended header that means what 'x' means.
+constexpr char GnuLongName = 'L', GnuLongLink = 'K', PaxHeader = 'x', PaxGlobalHeader = 'g', SolarisHeader = 'X';
+// A GNU sparse file: its map is in the header (and extension records after it), its data are the
+// map's pieces one after the other.
+constexpr char GnuSparse = 'S';
+// Where the GNU sparse header keeps its map: four pieces of offset and size (12 bytes each),
+// a flag for extension records, the file's full size. An extension record holds 21 pieces and
+// its own flag.
+constexpr int GnuSparseOffset = 386, GnuSparsePieces = 4, GnuIsExtendedOffset = 482, GnuRealSizeOffset = 483;
+constexpr int GnuExtensionPieces = 21, GnuExtensionFlagOffset = 504, SparseNumberWidth = 12;
 // Their data is read into memory, so it is held to a size no real name list needs.
 constexpr int64_t MaxHeaderDataBytes = 1 << 20;
 constexpr int32_t CopyChunkBytes = 256 * 1024;
@@ -152,8 +174,11 @@ void DecodeHeader(const TRecord& Record, TTarDirRec& DirRec) {
   DirRec.Name = TextOf(Record, fName);
   std::string Prefix = TextOf(Record, fPrefix);
   if (UsesPosixPrefix(Record) && !Prefix.empty()) DirRec.Name = Prefix + "/" + DirRec.Name;
-  DirRec.Size = ParseOctal64(FieldOf(Record, fSize), fSize.Width);
-  DirRec.DateTime = double(ParseOctal64(FieldOf(Record, fMTime), fMTime.Width)) / SecsPerDay + UnixDateDelta;
+  // -1 stands for a field that is no number: the caller marks the header damaged.
+  DirRec.Size = ParseTarNumber(FieldOf(Record, fSize), fSize.Width).value_or(-1);
+  int64_t MTime = ParseTarNumber(FieldOf(Record, fMTime), fMTime.Width)
+                      .value_or(ParseOctal64(FieldOf(Record, fMTime), fMTime.Width));
+  DirRec.DateTime = double(MTime) / SecsPerDay + UnixDateDelta;
   DecodeMode(static_cast<uint32_t>(ParseOctal(FieldOf(Record, fMode), fMode.Width)), DirRec);
   DirRec.FileType = FileTypeOf(Record[TypeFlagOffset]);
   DirRec.LinkName = TextOf(Record, fLinkName);
@@ -174,14 +199,59 @@ void DecodeHeader(const TRecord& Record, TTarDirRec& DirRec) {
                          Reason.c_str()));
 }
 
-// What the header-data records before an entry say about it.
-struct TPendingNames {
-  std::optional<std::string> Name, LinkName;
-};
+// A decimal number of pax text: digits only.
+std::optional<int64_t> ParseDecimal(const std::string& Text) {
+  if (Text.empty() || Text.size() > 18) return std::nullopt;
+  int64_t Value = 0;
+  for (char C : Text) {
+    if (C < '0' || C > '9') return std::nullopt;
+    Value = Value * 10 + (C - '0');
+  }
+  return Value;
+}
 
-// pax records: "LENGTH key=value\n", LENGTH counting the whole record. Only path and linkpath
-// matter here; an empty value cancels the key.
-void ApplyPaxRecords(const std::string& Data, int64_t HeaderPos, TPendingNames& Names) {
+int64_t DecimalOrDamaged(const std::string& Text, int64_t HeaderPos, const char* What) {
+  std::optional<int64_t> Value = ParseDecimal(Text);
+  if (!Value) RaiseDamaged(HeaderPos, Format("has a bad pax %s", What));
+  return *Value;
+}
+
+// "offset,size,offset,size,...": the GNU.sparse.map form.
+std::vector<TSparsePiece> ParseSparseMapText(const std::string& Text, int64_t HeaderPos) {
+  std::vector<int64_t> Numbers;
+  for (size_t Pos = 0; Pos <= Text.size();) {
+    size_t Comma = std::min(Text.find(',', Pos), Text.size());
+    Numbers.push_back(DecimalOrDamaged(Text.substr(Pos, Comma - Pos), HeaderPos, "sparse map"));
+    Pos = Comma + 1;
+  }
+  if (Numbers.size() % 2 != 0) RaiseDamaged(HeaderPos, "has a bad pax sparse map");
+  std::vector<TSparsePiece> Map;
+  for (size_t I = 0; I < Numbers.size(); I += 2) Map.push_back({Numbers[I], Numbers[I + 1]});
+  return Map;
+}
+
+// Requires: Key and Value from one pax record of an extended header (not a global one).
+void ApplyPaxEntryKey(const std::string& Key, const std::string& Value, int64_t HeaderPos, TTarPendingHeader& Pending) {
+  if (Key == "size") Pending.Size = DecimalOrDamaged(Value, HeaderPos, "size");
+  if (Key == "GNU.sparse.name") Pending.SparseName = Value;
+  if (Key == "GNU.sparse.size" || Key == "GNU.sparse.realsize")
+    Pending.SparseRealSize = DecimalOrDamaged(Value, HeaderPos, "sparse size");
+  if (Key == "GNU.sparse.major") Pending.SparseMapInData = Value == "1";
+  if (Key == "GNU.sparse.map") Pending.SparseMap = ParseSparseMapText(Value, HeaderPos);
+  if (Key == "GNU.sparse.offset") {
+    if (!Pending.SparseMap) Pending.SparseMap.emplace();
+    Pending.SparseMap->push_back({DecimalOrDamaged(Value, HeaderPos, "sparse offset"), -1});
+  }
+  if (Key == "GNU.sparse.numbytes") {
+    if (!Pending.SparseMap || Pending.SparseMap->empty() || Pending.SparseMap->back().Bytes != -1)
+      RaiseDamaged(HeaderPos, "has a pax sparse size without its offset");
+    Pending.SparseMap->back().Bytes = DecimalOrDamaged(Value, HeaderPos, "sparse size");
+  }
+}
+
+// pax records: "LENGTH key=value\n", LENGTH counting the whole record. An empty value cancels
+// the key.
+void ApplyPaxRecords(const std::string& Data, bool Global, int64_t HeaderPos, TTarPendingHeader& Pending) {
   size_t Pos = 0;
   while (Pos < Data.size() && Data[Pos] != '\0') {
     size_t Space = Data.find(' ', Pos);
@@ -198,18 +268,47 @@ void ApplyPaxRecords(const std::string& Data, int64_t HeaderPos, TPendingNames& 
     if (Equals == std::string::npos) RaiseDamaged(HeaderPos, "has a bad pax record");
     std::string Key = KeyValue.substr(0, Equals), Value = KeyValue.substr(Equals + 1);
     std::optional<std::string> Setting;
-    if (!Value.empty()) Setting = Utf8ToAnsi(Value);
-    if (Key == "path") Names.Name = Setting;
-    if (Key == "linkpath") Names.LinkName = Setting;
+    if (!Value.empty()) Setting = Value;
+    if (Key == "path") Pending.Name = Setting;
+    if (Key == "linkpath") Pending.LinkName = Setting;
+    if (!Global && !Value.empty()) ApplyPaxEntryKey(Key, Value, HeaderPos, Pending);
     Pos += Length;
   }
 }
 
-void ApplyHeaderData(char TypeFlag, const std::string& Data, int64_t HeaderPos, TPendingNames& Names) {
+void ApplyHeaderData(char TypeFlag, const std::string& Data, int64_t HeaderPos, TTarPendingHeader& Pending) {
   std::string UpToNul = Data.substr(0, Data.find('\0'));
-  if (TypeFlag == GnuLongName) Names.Name = UpToNul;
-  if (TypeFlag == GnuLongLink) Names.LinkName = UpToNul;
-  if (TypeFlag == PaxHeader || TypeFlag == PaxGlobalHeader) ApplyPaxRecords(Data, HeaderPos, Names);
+  if (TypeFlag == GnuLongName) Pending.Name = UpToNul;
+  if (TypeFlag == GnuLongLink) Pending.LinkName = UpToNul;
+  if (TypeFlag == PaxHeader || TypeFlag == PaxGlobalHeader)
+    ApplyPaxRecords(Data, TypeFlag == PaxGlobalHeader, HeaderPos, Pending);
+}
+
+// Appends the pieces of a GNU sparse header or extension record; answers whether another
+// extension record follows.
+bool AppendGnuSparsePieces(const char* Record, int Offset, int Pieces, int FlagOffset, int64_t HeaderPos,
+                           std::vector<TSparsePiece>& Map) {
+  for (int I = 0; I < Pieces; ++I) {
+    const char* Piece = Record + Offset + I * 2 * SparseNumberWidth;
+    if (Piece[0] == '\0') break;
+    std::optional<int64_t> Start = ParseTarNumber(Piece, SparseNumberWidth);
+    std::optional<int64_t> Bytes = ParseTarNumber(Piece + SparseNumberWidth, SparseNumberWidth);
+    if (!Start || !Bytes) RaiseDamaged(HeaderPos, "has a bad sparse map");
+    Map.push_back({*Start, *Bytes});
+  }
+  return Record[FlagOffset] != '\0';
+}
+
+// The pieces must follow one another inside the file, and their bytes be the stored data.
+void CheckSparseMap(const std::vector<TSparsePiece>& Map, int64_t RealSize, int64_t StoredBytes, int64_t HeaderPos) {
+  int64_t End = 0, Sum = 0;
+  for (const TSparsePiece& Piece : Map) {
+    if (Piece.Offset < End || Piece.Bytes < 0 || Piece.Bytes > RealSize - Piece.Offset)
+      RaiseDamaged(HeaderPos, "has a bad sparse map");
+    End = Piece.Offset + Piece.Bytes;
+    Sum += Piece.Bytes;
+  }
+  if (RealSize < 0 || Sum != StoredBytes) RaiseDamaged(HeaderPos, "has a sparse map that does not match its data");
 }
 
 // Reads until Count bytes arrived or the stream has no more; answers how many arrived.
@@ -262,6 +361,32 @@ int64_t ParseOctalN(const std::string& Text) {
     Value = (Value << 3) | static_cast<uint64_t>(static_cast<int64_t>(C - '0'));
   }
   return static_cast<int64_t>(Value);
+}
+
+std::optional<int64_t> ParseTarNumber(const char* Field, int Width) {
+  const auto* Bytes = reinterpret_cast<const unsigned char*>(Field);
+  if (Bytes[0] == 0x80 || Bytes[0] == 0xFF) {
+    // Base-256, big-endian, two's complement: 0xFF starts a negative value.
+    uint64_t Value = Bytes[0] == 0xFF ? ~uint64_t(0) : 0;
+    for (int I = 1; I < Width; ++I) {
+      if (I < Width - 8 && Bytes[I] != (Bytes[0] == 0xFF ? 0xFF : 0)) return std::nullopt;
+      Value = (Value << 8) | Bytes[I];
+    }
+    int64_t Signed = static_cast<int64_t>(Value);
+    if ((Bytes[0] == 0x80) != (Signed >= 0)) return std::nullopt;
+    return Signed;
+  }
+  int I = 0;
+  while (I < Width && (Field[I] == ' ' || Field[I] == '\0')) ++I;
+  uint64_t Value = 0;
+  for (; I < Width && Field[I] >= '0' && Field[I] <= '7'; ++I) Value = (Value << 3) | uint64_t(Field[I] - '0');
+  for (; I < Width; ++I)
+    if (Field[I] != ' ' && Field[I] != '\0') return std::nullopt;
+  return static_cast<int64_t>(Value);
+}
+
+std::wstring TarNameToWide(const std::string& Name) {
+  return IsValidUtf8(Name) && !IsPlainAscii(Name) ? Utf8ToWide(Name) : AnsiToWide(Name);
 }
 
 int64_t ParseOctal64(const char* Field, int Width) { return ParseOctalN(StrFromField(Field, Width)); }
@@ -336,55 +461,158 @@ std::string TTarArchive::ReadHeaderData(int64_t Size) {
   return Data;
 }
 
+// Requires: the position is just after the header at HeaderPos, at the data of a pax 1.0 sparse
+// file. Reads the map at the start of the data: its count, then offset and size of each piece,
+// one decimal number a line, padded to whole records; answers how many bytes it took.
+int64_t TTarArchive::ReadSparseMapFromData(int64_t HeaderPos, int64_t DataBytes, std::vector<TSparsePiece>& Map) {
+  std::vector<int64_t> Numbers;
+  size_t Wanted = 1;  // the count, then two numbers per piece
+  std::string Line;
+  int64_t Taken = 0;
+  TRecord Record;
+  while (Numbers.size() < Wanted) {
+    if (Taken + TarRecordBytes > std::min(DataBytes, MaxHeaderDataBytes))
+      RaiseDamaged(HeaderPos, "has a sparse map that runs past its data");
+    ReadRecord(Record);
+    Taken += TarRecordBytes;
+    for (int I = 0; I < TarRecordBytes && Numbers.size() < Wanted; ++I) {
+      if (Record[I] != '\n') {
+        Line += Record[I];
+        continue;
+      }
+      Numbers.push_back(DecimalOrDamaged(Line, HeaderPos, "sparse map"));
+      Line.clear();
+      if (Numbers.size() > 1) continue;
+      if (Numbers[0] > MaxHeaderDataBytes) RaiseDamaged(HeaderPos, "has a bad sparse map");
+      Wanted = 1 + 2 * static_cast<size_t>(Numbers[0]);
+    }
+  }
+  for (size_t I = 1; I < Numbers.size(); I += 2) Map.push_back({Numbers[I], Numbers[I + 1]});
+  return Taken;
+}
+
+// The map of a pax sparse file: from its records, or (1.0) from the start of its data, whose
+// records it then takes out of what is left to copy.
+std::vector<TSparsePiece> TTarArchive::PaxSparseMap(const TTarPendingHeader& Pending, int64_t HeaderPos) {
+  std::vector<TSparsePiece> Map = Pending.SparseMap.value_or(std::vector<TSparsePiece>());
+  if (Pending.SparseMapInData) FBytesToSkip -= ReadSparseMapFromData(HeaderPos, FBytesToSkip, Map);
+  return Map;
+}
+
+// Requires: the position is just after the GNU sparse header Record at HeaderPos.
+void TTarArchive::ReadGnuSparseMap(const char* Record, int64_t HeaderPos, std::vector<TSparsePiece>& Map) {
+  bool More = AppendGnuSparsePieces(Record, GnuSparseOffset, GnuSparsePieces, GnuIsExtendedOffset, HeaderPos, Map);
+  TRecord Extension;
+  while (More) {
+    if (FStream.Position() + TarRecordBytes > FArchiveBytes || Map.size() > size_t(MaxHeaderDataBytes))
+      RaiseDamaged(HeaderPos, "is cut inside its sparse map");
+    ReadRecord(Extension);
+    More = AppendGnuSparsePieces(Extension, 0, GnuExtensionPieces, GnuExtensionFlagOffset, HeaderPos, Map);
+  }
+}
+
+// A tail shorter than a record ends the walk only when it is zeros, as padding would be.
+bool TTarArchive::AtEnd(int64_t Pos) {
+  if (Pos + TarRecordBytes <= FArchiveBytes) return false;
+  std::string Tail(static_cast<size_t>(std::max<int64_t>(FArchiveBytes - Pos, 0)), '\0');
+  if (ReadUpTo(FStream, Tail.data(), static_cast<int32_t>(Tail.size())) != static_cast<int32_t>(Tail.size()))
+    throw EReadError("Stream read error");
+  if (Tail.find_first_not_of('\0') != std::string::npos) RaiseDamaged(Pos, "is cut short");
+  return true;
+}
+
 bool TTarArchive::FindNext(TTarDirRec& DirRec) {
   SkipForward(TarRecordCount(FBytesToSkip) * TarRecordBytes);
   FBytesToSkip = 0;
-  TPendingNames Names;
+  FSparseMap.reset();
+  TTarPendingHeader Pending;
   std::optional<int64_t> FirstHeaderPos;
   TRecord Record;
   for (;;) {
     int64_t Pos = FStream.Position();
-    if (Pos > FArchiveBytes - TarRecordBytes) return false;
-    ReadRecord(Record);
-    if (Record[0] == '\0') return false;
+    bool Ended = AtEnd(Pos);
+    if (!Ended) ReadRecord(Record);
+    if (Ended || Record[0] == '\0') {
+      if (FirstHeaderPos) RaiseDamaged(*FirstHeaderPos, "is not followed by its entry");
+      return false;
+    }
     ClearDirRec(DirRec);
     DecodeHeader(Record, DirRec);
     if (!DirRec.ChecksumValid) RaiseDamaged(Pos, "has a wrong checksum");
+    if (DirRec.Size < 0) RaiseDamaged(Pos, "has a size field that is no number");
     if (!FirstHeaderPos) FirstHeaderPos = Pos;
-    int64_t BytesLeft = FArchiveBytes - (Pos + TarRecordBytes);
-    char TypeFlag = Record[TypeFlagOffset];
+    char TypeFlag = Record[TypeFlagOffset] == SolarisHeader ? PaxHeader : Record[TypeFlagOffset];
+    std::vector<TSparsePiece> GnuMap;
+    if (TypeFlag == GnuSparse) ReadGnuSparseMap(Record, Pos, GnuMap);
+    int64_t BytesLeft = FArchiveBytes - FStream.Position();
     bool CarriesData = IsHeaderData(TypeFlag) || HasDataRecords(DirRec.FileType);
-    if (CarriesData && (DirRec.Size < 0 || DirRec.Size > BytesLeft))
+    if (!IsHeaderData(TypeFlag) && Pending.Size) DirRec.Size = *Pending.Size;
+    if (CarriesData && TarRecordCount(DirRec.Size) > BytesLeft / TarRecordBytes)
       RaiseDamaged(Pos, Format("claims %lld data bytes, more than the archive holds",
                                static_cast<long long>(DirRec.Size)));
     if (!IsHeaderData(TypeFlag)) {
-      if (Names.Name) DirRec.Name = *Names.Name;
-      if (Names.LinkName) DirRec.LinkName = *Names.LinkName;
+      if (Pending.Name) DirRec.Name = *Pending.Name;
+      if (Pending.LinkName) DirRec.LinkName = *Pending.LinkName;
       DirRec.HeaderPos = *FirstHeaderPos;
       FBytesToSkip = CarriesData ? DirRec.Size : 0;
+      if (TypeFlag == GnuSparse)
+        UseSparseMap(std::move(GnuMap), ParseTarNumber(Record + GnuRealSizeOffset, SparseNumberWidth).value_or(-1), Pos,
+                     DirRec);
+      else if (Pending.SparseRealSize && CarriesData)
+        UseSparseMap(PaxSparseMap(Pending, Pos), *Pending.SparseRealSize, Pos, DirRec);
+      if (Pending.SparseRealSize && Pending.SparseName) DirRec.Name = *Pending.SparseName;
       FEntryName = DirRec.Name;
       return true;
     }
     if (DirRec.Size > MaxHeaderDataBytes) RaiseDamaged(Pos, "carries more name data than any name needs");
-    ApplyHeaderData(TypeFlag, ReadHeaderData(DirRec.Size), Pos, Names);
+    ApplyHeaderData(TypeFlag, ReadHeaderData(DirRec.Size), Pos, Pending);
+  }
+}
+
+// Requires: FBytesToSkip holds the entry's stored data bytes.
+void TTarArchive::UseSparseMap(std::vector<TSparsePiece> Map, int64_t RealSize, int64_t HeaderPos, TTarDirRec& DirRec) {
+  CheckSparseMap(Map, RealSize, FBytesToSkip, HeaderPos);
+  FSparseMap = std::move(Map);
+  FSparseRealSize = RealSize;
+  DirRec.Size = RealSize;
+}
+
+// Copies Bytes of the archive's data into Dest at its position.
+void TTarArchive::CopyData(TStream& Dest, int64_t Bytes) {
+  FChunk.resize(CopyChunkBytes);
+  for (int64_t Left = Bytes; Left > 0;) {
+    int32_t Part = static_cast<int32_t>(std::min<int64_t>(Left, CopyChunkBytes));
+    if (ReadUpTo(FStream, FChunk.data(), Part) != Part)
+      throw EReadError("The TAR archive ends inside the data of \"" + FEntryName + "\"");
+    Dest.WriteBuffer(FChunk.data(), Part);
+    Left -= Part;
   }
 }
 
 void TTarArchive::ReadFileToStream(TStream& Dest) {
-  if (FBytesToSkip == 0) return;
-  FChunk.resize(CopyChunkBytes);
-  for (int64_t Left = FBytesToSkip; Left > 0;) {
-    int32_t Bytes = static_cast<int32_t>(std::min<int64_t>(Left, CopyChunkBytes));
-    if (ReadUpTo(FStream, FChunk.data(), Bytes) != Bytes)
-      throw EReadError("The TAR archive ends inside the data of \"" + FEntryName + "\"");
-    Dest.WriteBuffer(FChunk.data(), Bytes);
-    Left -= Bytes;
+  if (FSparseMap) {
+    // Holes are left to the seek: a file or memory stream fills them with zeros.
+    int64_t Start = Dest.Position();
+    for (const TSparsePiece& Piece : *FSparseMap) {
+      Dest.SetPosition(Start + Piece.Offset);
+      CopyData(Dest, Piece.Bytes);
+    }
+    if (Dest.Size() < Start + FSparseRealSize) Dest.SetSize(Start + FSparseRealSize);
+    Dest.SetPosition(Start + FSparseRealSize);
+    FSparseMap.reset();
+  } else {
+    CopyData(Dest, FBytesToSkip);
   }
   SkipForward(TarRecordCount(FBytesToSkip) * TarRecordBytes - FBytesToSkip);
   FBytesToSkip = 0;
 }
 
 void TTarArchive::ReadFile(const std::string& FileName) {
+  TFileStream File(FileName, fmCreate);
+  ReadFileToStream(File);
+}
+
+void TTarArchive::ReadFile(const std::wstring& FileName) {
   TFileStream File(FileName, fmCreate);
   ReadFileToStream(File);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,13 @@ struct TTarDirRec {
   int64_t HeaderPos = 0;  // where the entry's first header record starts in the archive
 };
 
+// A piece of a sparse file's data: Bytes of the archive's data belong at Offset; the rest of
+// the file is zeros.
+struct TSparsePiece {
+  int64_t Offset = 0;
+  int64_t Bytes = 0;
+};
+
 // Entry names use forward slashes; nothing else of Path changes (a drive and its colon stay).
 std::string ToTarName(const std::string& Path);
 // Last-write time of FileName in UTC, 0 when there is no such file, it is a folder, or the time
@@ -84,12 +92,20 @@ std::string StrFromField(const char* Field, int Width);  // up to the first NUL,
 int64_t ParseOctalN(const std::string& Text);
 int32_t ParseOctal(const char* Field, int Width);
 int64_t ParseOctal64(const char* Field, int Width);
+// A numeric field read strictly: octal digits with only blanks and NULs around them, or a
+// base-256 number (first byte 0x80, or 0xFF for a negative one); nothing for anything else.
+std::optional<int64_t> ParseTarNumber(const char* Field, int Width);
+// An entry name as Windows takes it: UTF-8 when it is valid UTF-8 and not plain ASCII (what
+// other tar programs write), otherwise the ANSI code page (what this system writes).
+std::wstring TarNameToWide(const std::string& Name);
 void WriteOctalZ(char* Field, uint32_t Value);  // 8-byte field: 6 digits, blank, NUL
 void WriteOctal64(char* Field, uint64_t Value);  // 12-byte field: 11 digits, blank
 int64_t TarRecordCount(int64_t Size);
 // Builds one header record from DirRec and writes it; ETarError naming the entry when its name,
 // size or time does not fit the header.
 void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec);
+
+struct TTarPendingHeader;
 
 class TTarArchive {
  public:
@@ -100,17 +116,26 @@ class TTarArchive {
 
   void Reset();
   // Skips the rest of the current entry and decodes the next one into DirRec, with the long
-  // name or pax path of the records before it applied; false at the end of the archive.
-  // ETarError when a header is damaged or its data would run past the end of the archive.
+  // name and the pax records before it applied (path, linkpath, size, the GNU sparse forms);
+  // false at the end of the archive. ETarError when a header is damaged, its data would run past
+  // the end of the archive, or the archive is cut inside a header. A sparse entry's Size is the
+  // file's full size.
   bool FindNext(TTarDirRec& DirRec);
   // Requires: FindNext answered true. Copies the entry's data and moves to the next record.
   void ReadFileToStream(TStream& Dest);
   void ReadFile(const std::string& FileName);
+  void ReadFile(const std::wstring& FileName);
   // Moves to Pos when it lies inside the archive; otherwise nothing happens.
   void SetFilePos(int64_t Pos);
 
  private:
   void ReadRecord(char* Record);
+  bool AtEnd(int64_t Pos);
+  void ReadGnuSparseMap(const char* Record, int64_t HeaderPos, std::vector<TSparsePiece>& Map);
+  int64_t ReadSparseMapFromData(int64_t HeaderPos, int64_t DataBytes, std::vector<TSparsePiece>& Map);
+  std::vector<TSparsePiece> PaxSparseMap(const TTarPendingHeader& Pending, int64_t HeaderPos);
+  void UseSparseMap(std::vector<TSparsePiece> Map, int64_t RealSize, int64_t HeaderPos, TTarDirRec& DirRec);
+  void CopyData(TStream& Dest, int64_t Bytes);
   std::string ReadHeaderData(int64_t Size);
   void SkipForward(int64_t Bytes);
 
@@ -120,6 +145,9 @@ class TTarArchive {
   // Data bytes of the last decoded entry between the position and its padding.
   int64_t FBytesToSkip = 0;
   std::string FEntryName;
+  // The current entry's pieces when it is sparse, and the file's full size.
+  std::optional<std::vector<TSparsePiece>> FSparseMap;
+  int64_t FSparseRealSize = 0;
   std::vector<char> FChunk;  // reused for every entry's data
 };
 

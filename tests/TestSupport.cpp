@@ -1,8 +1,11 @@
 // What the tests share.
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
+
+#include "LongPaths.h"
 
 std::string BuildDir() {
   char Buffer[MAX_PATH];
@@ -37,25 +40,32 @@ std::string TScratchDir::WriteFile(const std::string& Name, const std::string& C
   return Full;
 }
 
+// Without recursion and through the wide calls: tests leave trees deeper than MAX_PATH and
+// names that the ANSI code page lacks.
 void RemoveTree(const std::string& Path) {
-  WIN32_FIND_DATAA Data;
-  HANDLE Find = FindFirstFileA((Path + "\\*").c_str(), &Data);
-  if (Find != INVALID_HANDLE_VALUE) {
+  std::vector<std::wstring> Folders = {AnsiToWide(Path)};
+  for (size_t I = 0; I < Folders.size(); ++I) {
+    WIN32_FIND_DATAW Data;
+    std::wstring Folder = Folders[I];
+    HANDLE Find = FindFirstFileW(LongPathForm(Folder + L"\\*").c_str(), &Data);
+    if (Find == INVALID_HANDLE_VALUE) continue;
     do {
-      std::string Name = Data.cFileName;
-      if (Name == "." || Name == "..") continue;
-      std::string Child = Path + "\\" + Name;
-      SetFileAttributesA(Child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if ((Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(Data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        RemoveTree(Child);
-      else if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveDirectoryA(Child.c_str());
+      std::wstring Name = Data.cFileName;
+      if (Name == L"." || Name == L"..") continue;
+      std::wstring Child = LongPathForm(Folder + L"\\" + Name);
+      SetFileAttributesW(Child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      bool IsFolder = Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+      if (IsFolder && !(Data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        Folders.push_back(Folder + L"\\" + Name);
+      else if (IsFolder)
+        RemoveDirectoryW(Child.c_str());
       else
-        DeleteFileA(Child.c_str());
-    } while (FindNextFileA(Find, &Data));
+        DeleteFileW(Child.c_str());
+    } while (FindNextFileW(Find, &Data));
     FindClose(Find);
   }
-  RemoveDirectoryA(Path.c_str());
+  for (auto Folder = Folders.rbegin(); Folder != Folders.rend(); ++Folder)
+    RemoveDirectoryW(LongPathForm(*Folder).c_str());
 }
 
 std::string ReadWholeFile(const std::string& Path) {
@@ -169,4 +179,32 @@ DWORD WINAPI TWindowDriver::ThreadMain(void* Self) {
     Driver->FAction(Wnd);
   }
   return 0;
+}
+
+// Every file and folder below Root (folders with a trailing backslash), sorted.
+namespace {
+void CollectBelow(const std::string& Root, const std::string& Relative, std::vector<std::string>& Names) {
+  WIN32_FIND_DATAA Data;
+  HANDLE Find = FindFirstFileA((Root + "\\" + Relative + "*").c_str(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string Name = Data.cFileName;
+    if (Name == "." || Name == "..") continue;
+    if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      Names.push_back(Relative + Name + "\\");
+      CollectBelow(Root, Relative + Name + "\\", Names);
+    } else {
+      Names.push_back(Relative + Name);
+    }
+  } while (FindNextFileA(Find, &Data));
+  FindClose(Find);
+}
+
+}  // namespace
+
+std::vector<std::string> NamesBelow(const std::string& Root) {
+  std::vector<std::string> Names;
+  CollectBelow(Root, "", Names);
+  std::sort(Names.begin(), Names.end());
+  return Names;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 // The folder of the test program, where the build also leaves the .pdl files and pdlhost.exe.
@@ -26,6 +27,8 @@ class TScratchDir {
 
 void RemoveTree(const std::string& Path);
 std::string ReadWholeFile(const std::string& Path);
+// Every file and folder below Root (folders with a trailing backslash), relative to it, sorted.
+std::vector<std::string> NamesBelow(const std::string& Root);
 
 // The message of the TFailure that Action throws, or "(no failure)".
 template <typename TFailure>

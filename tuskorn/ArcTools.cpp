@@ -1,6 +1,7 @@
 // Short path names and running an archiver.
 #include "ArcTools.h"
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -24,12 +25,33 @@ std::string EnvironmentPath() {
   return std::string(Buffer.data(), Length < Buffer.size() ? Length : 0);
 }
 
+// A drive letter with a colon and a backslash, or a share: the same folder whatever the current one.
+bool IsAbsoluteFolder(const std::string& Folder) {
+  if (Folder.rfind("\\\\", 0) == 0) return true;
+  return Folder.size() >= 3 && std::isalpha(static_cast<unsigned char>(Folder[0])) && Folder[1] == ':' &&
+         (Folder[2] == '\\' || Folder[2] == '/');
+}
+
+// "." and every other relative or empty element would name the current folder or one below it.
+std::string AbsoluteFoldersOfPath() {
+  std::string Absolute;
+  std::string Path = EnvironmentPath();
+  for (size_t Start = 0; Start <= Path.size();) {
+    size_t End = Path.find(';', Start);
+    if (End == std::string::npos) End = Path.size();
+    std::string Folder = Path.substr(Start, End - Start);
+    if (IsAbsoluteFolder(Folder)) Absolute += ";" + Folder;
+    Start = End + 1;
+  }
+  return Absolute;
+}
+
 // The host's folder first, then the system folders and PATH; the current folder is left out, so
 // that a program lying there cannot stand in for the archiver.
 std::string FindArchiver(const std::string& Program) {
   std::string Folders = ExcludeTrailingPathDelimiter(ExtractFilePath(Application.ExeName())) + ";" +
-                        SystemFolder(GetSystemDirectoryA) + ";" + SystemFolder(GetWindowsDirectoryA) + ";" +
-                        EnvironmentPath();
+                        SystemFolder(GetSystemDirectoryA) + ";" + SystemFolder(GetWindowsDirectoryA) +
+                        AbsoluteFoldersOfPath();
   char Found[MAX_PATH + 1];
   char* NamePart;
   DWORD Length = Program.empty() ? 0
@@ -74,4 +96,10 @@ void RunAndWait(HWND, const std::string& CmdLine) {
     throw EArchiverError("The archiver \"" + Program + "\" cannot be started: " + SysErrorMessage(GetLastError()));
   TKernelHandle Process(Started.hProcess), Thread(Started.hThread);
   while (WaitForSingleObject(Process.Get(), PumpIntervalMs) == WAIT_TIMEOUT) Application.ProcessMessages();
+  DWORD ExitCode = 0;
+  if (!GetExitCodeProcess(Process.Get(), &ExitCode))
+    throw EArchiverError("The exit code of the archiver \"" + Program + "\" cannot be read: " +
+                         SysErrorMessage(GetLastError()));
+  if (ExitCode != 0)
+    throw EArchiverError("The archiver \"" + Program + "\" failed with exit code " + IntToStr(ExitCode));
 }

@@ -13,6 +13,7 @@ std::string GetShortPath(const std::string& Path);
 // The program that CmdLine starts: its first item, bare or in double quotes.
 std::string ArchiverProgram(const std::string& CmdLine);
 // Runs CmdLine and returns when the process has ended, dispatching the thread's messages every
-// 100 ms. The program is looked up in the host's folder, the system folders and PATH, never in
-// the current folder; one that cannot be found or started raises EArchiverError.
+// 100 ms. The program is looked up in the host's folder, the system folders and the absolute
+// folders of PATH, never in the current folder; one that cannot be found or started, or that ends
+// with an exit code other than 0, raises EArchiverError.
 void RunAndWait(HWND Wnd, const std::string& CmdLine);

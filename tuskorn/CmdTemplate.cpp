@@ -37,6 +37,9 @@ std::string JoinEntries(const TStringList* Files, TForm Form) {
 
 std::string FirstEntry(const TStringList* Files) { return Files && Files->Count() ? (*Files)[0] : ""; }
 
+// A path without a short name stays long; quoted then, so that its blanks do not split it.
+std::string ShortForm(const std::string& Path) { return QuotedForm(GetShortPath(Path)); }
+
 // A token is recognised by its first three characters, its short form by the fourth.
 enum TVariable { vaArc, vaPassword, vaRel, vaFiles, vaFirstFile, vaTarget, vaTemp, vaList };
 struct TVariableName {
@@ -65,24 +68,23 @@ std::string ExpandToken(const std::string& Token, const TCommandValues& V) {
   bool Short = Matches(Token.substr(0, 4), (std::string(Name->Prefix) + "S").c_str(), Name->IgnoreCase);
   bool FolderForm = Token.find('M') != std::string::npos;
   switch (Name->Variable) {
-    case vaArc: return Short ? GetShortPath(V.ArcName) : QuotedForm(V.ArcName);
+    case vaArc: return Short ? ShortForm(V.ArcName) : QuotedForm(V.ArcName);
     case vaPassword: return V.Password;
     case vaRel:  // the only variable that keeps the text glued after it
-      return Short ? GetShortPath(V.RelPath) + Token.substr(4) : QuotedForm(RemoveBackslash(V.RelPath)) + Token.substr(3);
+      return Short ? ShortForm(V.RelPath) + Token.substr(4) : QuotedForm(RemoveBackslash(V.RelPath)) + Token.substr(3);
     case vaFiles:
       return JoinEntries(V.Files, [&](const std::string& Entry) {
-        bool AllOfFolder = FolderForm && IsDirectory(Entry);
-        if (Short) return AllOfFolder ? AddBackslash(GetShortPath(Entry)) + "*.*" : GetShortPath(Entry);
-        return QuotedForm(AllOfFolder ? AddBackslash(Entry) + "*.*" : Entry);
+        std::string Path = Short ? GetShortPath(Entry) : Entry;
+        return QuotedForm(FolderForm && IsDirectory(Entry) ? AddBackslash(Path) + "*.*" : Path);
       });
-    case vaFirstFile: return Short ? GetShortPath(FirstEntry(V.Files)) : QuotedForm(FirstEntry(V.Files));
+    case vaFirstFile: return Short ? ShortForm(FirstEntry(V.Files)) : QuotedForm(FirstEntry(V.Files));
     case vaTarget:
-      if (Short) return AddBackslash(GetShortPath(V.TargetPath));
+      if (Short) return QuotedForm(AddBackslash(GetShortPath(V.TargetPath)));
       return HasBlank(V.TargetPath) ? QuotedForm(AddBackslash(V.TargetPath)) : GetShortPath(V.TargetPath);
     case vaTemp:
-      if (Short) return GetShortPath(V.TempDir);
+      if (Short) return ShortForm(V.TempDir);
       return HasBlank(V.TempDir) ? QuotedForm(AddBackslash(V.TempDir)) : V.TempDir;
-    case vaList: return Short ? GetShortPath(V.ListFile) : QuotedForm(V.ListFile);
+    case vaList: return Short ? ShortForm(V.ListFile) : QuotedForm(V.ListFile);
   }
   return "";
 }

@@ -35,9 +35,7 @@ TMultiMode TZipReader::VolumeMode() const {
 }
 
 void TZipReader::ReadDirectory() {
-  // Positions and sizes are 32-bit in the records and in the entries.
-  if (ArchiveStream->Size() > MaxStreamBytes)
-    throw EFatalUnzipError("The archive is 2 GB or larger, which cannot be read: " + FZipName);
+  // Positions and sizes are 32-bit: the stream itself refuses files of 2 GB or more.
   ArchiveDate = FileDate(*ArchiveStream);
   FreeEntries();
 

@@ -5,6 +5,7 @@
 
 #include "HostWindow.h"
 #include "PdlLibrary.h"
+#include "SysUtils.h"
 #include "MolbekLibrary.h"
 #include "TestSupport.h"
 
@@ -79,8 +80,9 @@ TEST(MolbekRegistration, GettersAnswerOnlyTheirThreeIds) {
     THostPlugIn PlugIn = Molbek().QueryPlugIn(C.Index);
     for (int32_t Id : {-1, 0, 1, 3, 6, 7, 12, 17, 18, 1000}) EXPECT_EQ(PlugIn.Function(Id), nullptr) << C.Name << Id;
     for (int32_t Id : {pfAbout, pfProcessArchive, pfTestExtension}) {
-      EXPECT_NE(PlugIn.Function(Id), nullptr) << C.Name << Id;
-      EXPECT_EQ(PlugIn.Function(Id), PlugIn.Function(Id)) << "the answer does not change";
+      void* First = PlugIn.Function(Id);
+      EXPECT_NE(First, nullptr) << C.Name << Id;
+      EXPECT_EQ(Molbek().QueryPlugIn(C.Index).Function(Id), First) << C.Name << Id << ": a record filled again";
     }
   }
   // Each plug-in has functions of its own.
@@ -151,16 +153,16 @@ TEST(MolbekRegistration, AboutBoxIsOwnedByHostWindowAndAnswersOk) {
 TEST(MolbekRegistration, OperationsNotInThisVersionFailThroughTheBoundary) {
   TScratchDir Scratch;
   std::string List = MakeFileList({Scratch.WriteFile("a.txt", "a")});
-  for (uint32_t Index : {1u, 3u}) {
+  for (uint32_t Index : {1u}) {
     THostPlugIn PlugIn = Molbek().QueryPlugIn(Index);
     auto Process = reinterpret_cast<TProcessArchive>(PlugIn.Function(pfProcessArchive));
     std::string Target = Scratch / "out.arc";
-    std::string CurrentBefore(MAX_PATH, '\0');
-    CurrentBefore.resize(GetCurrentDirectoryA(MAX_PATH, CurrentBefore.data()));
+    std::string CurrentBefore = GetCurrentDir();
     EXPECT_THROW(host::Guarded([&] {
                    return Process(PlugIn.Info(), HostWindow(), opPack, 0, "", Target.c_str(), List.c_str(), 0,
                                   nullptr);
                  }),
                  EPlugInFailure);
+    EXPECT_EQ(GetCurrentDir(), CurrentBefore) << Index;
   }
 }

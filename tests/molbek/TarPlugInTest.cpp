@@ -8,69 +8,19 @@
 #include "PdlLibrary.h"
 #include "TarTestArchives.h"
 #include "MolbekLibrary.h"
+#include "PlugInRun.h"
 #include "TestSupport.h"
 
 namespace {
-struct TReport {
-  int Position;
-  std::string Caption, FileName, FromName, ToName;
-};
-std::vector<TReport> Reports;
-size_t CancelAtReport = 0;  // 1-based; 0 never
-
-void __stdcall RecordProgress(int32_t Position, const char* Caption, const char* FileName, const char* FromName,
-                              const char* ToName, bool* Cancel) {
-  Reports.push_back({Position, Caption, FileName, FromName, ToName});
-  if (Reports.size() == CancelAtReport) *Cancel = true;
-}
-
 int RunTar(uint32_t Flags, const std::string& Source, const std::string& Target,
            const std::vector<std::string>& Files = {}, TProgressProc Progress = RecordProgress) {
-  Reports.clear();
-  THostPlugIn PlugIn = Molbek().FindPlugIn("TAR");
-  auto Process = reinterpret_cast<TProcessArchive>(PlugIn.Function(pfProcessArchive));
-  std::string FileList = MakeFileList(Files);
-  return host::Guarded([&] {
-    return Process(PlugIn.Info(), HostWindow(), Flags, 0, Source.c_str(), Target.c_str(), FileList.c_str(), 0,
-                   Progress);
-  });
+  return RunPlugIn("TAR", Flags, Source, Target, Files, Progress);
 }
 
 int Pack(const std::string& Archive, const std::vector<std::string>& Files) {
   return RunTar(opPack, "", Archive, Files);
 }
 int Unpack(const std::string& Archive, const std::string& Folder) { return RunTar(opUnpack, Archive, Folder); }
-
-std::vector<int> Positions() {
-  std::vector<int> Result;
-  for (const TReport& R : Reports) Result.push_back(R.Position);
-  return Result;
-}
-
-// Every file and folder below Root (folders with a trailing backslash), sorted.
-void CollectBelow(const std::string& Root, const std::string& Relative, std::vector<std::string>& Names) {
-  WIN32_FIND_DATAA Data;
-  HANDLE Find = FindFirstFileA((Root + "\\" + Relative + "*").c_str(), &Data);
-  if (Find == INVALID_HANDLE_VALUE) return;
-  do {
-    std::string Name = Data.cFileName;
-    if (Name == "." || Name == "..") continue;
-    if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      Names.push_back(Relative + Name + "\\");
-      CollectBelow(Root, Relative + Name + "\\", Names);
-    } else {
-      Names.push_back(Relative + Name);
-    }
-  } while (FindNextFileA(Find, &Data));
-  FindClose(Find);
-}
-
-std::vector<std::string> NamesBelow(const std::string& Root) {
-  std::vector<std::string> Names;
-  CollectBelow(Root, "", Names);
-  std::sort(Names.begin(), Names.end());
-  return Names;
-}
 
 std::string EntryNameOf(const std::string& Path) {
   std::string Name = Path;
@@ -222,7 +172,8 @@ const THostileCase HostileCases[] = {
      {"ok.txt", "srv\\", "srv\\share\\", "srv\\share\\x6"}},
     {"device", 3, OkEntry() + RawEntry({.Name = "CON"}, "dev") + RawEntry({.Name = "dir/aux.txt"}, "dev") + RawEnd(),
      {"ok.txt"}},
-    {"colon", 2, OkEntry() + RawEntry({.Name = "a:b"}, "stream") + RawEnd(), {"ok.txt"}},
+    {"colon after no drive", 3, OkEntry() + RawEntry({.Name = "a:b"}, "stream") + RawEntry({.Name = "12:30/c.log"}, "c") + RawEnd(),
+     {"12_30\\", "12_30\\c.log", "a_b", "ok.txt"}},
     {"trailing dot and blank", 3, OkEntry() + RawEntry({.Name = "x9."}, "d") + RawEntry({.Name = "x9 "}, "b") + RawEnd(),
      {"ok.txt"}},
     {"symlink, then a file through it", 3,

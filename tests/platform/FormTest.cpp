@@ -128,7 +128,8 @@ TEST_F(Forms, BuildsTheResourceDescription) {
   EXPECT_EQ(GetParent(Right.Handle()), Form.Handle());
   EXPECT_THROW(Form.FindComponent<TLabel>("Label3"), EFormDescError);
   EXPECT_THROW(Form.FindComponent<TAnimate>("Label1"), EFormDescError) << "a component of another kind";
-  EXPECT_NE(FailureMessage<EFormDescError>([] { TTestForm Form("missing"); }).find(""), std::string::npos);
+  EXPECT_EQ(FailureMessage<EFormDescError>([] { TTestForm Form("missing"); }),
+            "Form description test, line 1: a block starts with a kind and a name");
 }
 
 TEST_F(Forms, MissingResourceIsReported) {

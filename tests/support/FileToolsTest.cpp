@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FileTools.h"
+#include "LongPaths.h"
 #include "TestSupport.h"
 
 namespace {
@@ -165,6 +166,34 @@ TEST(CreateDirTree, CreatesMissingFoldersAndAnswersWindowsCodes) {
       EXPECT_TRUE(DirectoryExists(C.MustExist)) << C.MustExist;
     }
   }
+}
+
+// A colon after the drive once sent the descent round the same path for ever. Windows refuses
+// the name; Wine makes it.
+TEST(CreateDirTree, EndsOnAColonAfterTheDrive) {
+  TScratchDir Scratch;
+  for (const std::string& Path : {Scratch / "a:b", Scratch / "c:d\\e"}) {
+    int Result = CreateDirTree(Path);
+    EXPECT_TRUE(Result == 0 || Result == ERROR_INVALID_NAME) << Path << ": " << Result;
+  }
+}
+
+// A file in the way of a path 20000 levels deep: the loop ends at the first level it cannot make,
+// with no descent whose depth follows the path's.
+TEST(CreateDirTree, EndsOnAPathTwentyThousandFoldersDeep) {
+  TScratchDir Scratch;
+  std::string Deep = Scratch.WriteFile("file", "in the way");
+  for (int I = 0; I < 20000; ++I) Deep += "\\d";
+  EXPECT_EQ(CreateDirTree(Deep), ERROR_PATH_NOT_FOUND);
+}
+
+TEST(CreateDirTree, MakesFoldersPastMaxPath) {
+  TScratchDir Scratch;
+  std::string Deep = Scratch.Path();
+  for (int I = 0; I < 30; ++I) Deep += "\\folder" + std::to_string(I);
+  ASSERT_GT(Deep.size(), size_t(MAX_PATH));
+  EXPECT_EQ(CreateDirTree(Deep), 0);
+  EXPECT_TRUE(FolderExistsW(AnsiToWide(Deep)));
 }
 
 TEST(ExpandFolders, AppendsFilesDepthFirstAndKeepsFilesInPlace) {

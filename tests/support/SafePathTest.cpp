@@ -1,6 +1,7 @@
 // The containment check of extraction: which entry names land where below the target.
 #include <gtest/gtest.h>
 
+#include "LongPaths.h"
 #include "SafePath.h"
 
 namespace {
@@ -33,23 +34,22 @@ const TEntryPathCase EntryPathCases[] = {
     {"LPT10", "LPT10"},
     {".hidden", ".hidden"},
     {"a..b", "a..b"},
-    // Refused: escapes.
-    {"../x", nullptr},
-    {"..\\x", nullptr},
-    {"c:/../x", nullptr},
-    {"a/../../x", nullptr},
-    {"a/../b", nullptr},
-    {"..", nullptr},
+    // Characters that no Windows name holds, and colons that follow no drive, become "_".
+    {"a:b", "a_b"},
+    {"c:x", "c_x"},
+    {"dir/file:stream", "dir\\file_stream"},
+    {"ab:/x", "ab_\\x"},
+    {"12:30.log", "12_30.log"},
+    {"a:b/c.txt", "a_b\\c.txt"},
+    {"q?*\"<>|.txt", "q______.txt"},
+    {"tab\there\x01", "tab_here_"},
+    {"c:/d:/x", "d_\\x"},
+    {"??", "__"},
     // Refused: nothing left.
     {"", nullptr},
     {"./", nullptr},
     {"/", nullptr},
     {"c:", nullptr},
-    // Refused: colons that are no drive.
-    {"a:b", nullptr},
-    {"c:x", nullptr},
-    {"dir/file:stream", nullptr},
-    {"ab:/x", nullptr},
     // Refused: names that Windows would alter or that are devices.
     {"x.", nullptr},
     {"x ", nullptr},
@@ -69,6 +69,9 @@ const TEntryPathCase EntryPathCases[] = {
 
 TEST(CheckEntryPath, KeepsEveryEntryBelowTheTarget) {
   for (const TEntryPathCase& C : EntryPathCases) {
+    EXPECT_EQ(CheckEntryPath(AnsiToWide(Target), AnsiToWide(C.Entry)).Verdict,
+              C.Out ? TEntryVerdict::Accepted : TEntryVerdict::Refused)
+        << C.Entry;
     std::optional<std::string> Out = CheckEntryPath(Target, C.Entry);
     if (C.Out)
       EXPECT_EQ(Out.value_or("(refused)"), Target + "\\" + C.Out) << C.Entry;
@@ -81,4 +84,21 @@ TEST(CheckEntryPath, AcceptsTargetsWithOrWithoutBackslashAndRoots) {
   EXPECT_EQ(CheckEntryPath("C:\\unpack\\here\\", "a/b").value_or(""), "C:\\unpack\\here\\a\\b");
   EXPECT_EQ(CheckEntryPath("C:\\", "a/b").value_or(""), "C:\\a\\b");
   EXPECT_EQ(CheckEntryPath("c:\\UNPACK\\.\\here", "x").value_or(""), "c:\\UNPACK\\here\\x");
+}
+
+TEST(CheckEntryPath, TellsAStepUpFromANameThatCannotBeWritten) {
+  for (const char* Entry : {"../x", "..\\x", "c:/../x", "a/../../x", "a/../b", "..", "a/..?/../b"})
+    EXPECT_EQ(CheckEntryPath(AnsiToWide(Target), AnsiToWide(Entry)).Verdict, TEntryVerdict::ParentStep) << Entry;
+  EXPECT_FALSE(CheckEntryPath(Target, "a/../b").has_value());
+}
+
+TEST(CheckEntryPath, KeepsWideAndLongNamesAsTheyAre) {
+  std::wstring Cyrillic = L"\x0434\x0430/\x65E5\x672C.txt";
+  EXPECT_EQ(CheckEntryPath(AnsiToWide(Target), Cyrillic).Path, AnsiToWide(Target) + L"\\\x0434\x0430\\\x65E5\x672C.txt");
+  std::wstring Deep;
+  for (int I = 0; I < 40; ++I) Deep += L"folder" + std::to_wstring(I) + L"/";
+  TEntryPath Long = CheckEntryPath(AnsiToWide(Target), Deep + L"x");
+  ASSERT_EQ(Long.Verdict, TEntryVerdict::Accepted);
+  EXPECT_GT(Long.Path.size(), size_t(MAX_PATH));
+  EXPECT_TRUE(Long.Path.ends_with(L"\\folder39\\x"));
 }

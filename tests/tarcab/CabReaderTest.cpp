@@ -14,7 +14,6 @@ struct TInput {
   std::string Data;
 };
 
-
 const std::vector<TInput> RoundTripInputs = {{"empty.txt", ""},
                                              {"one.bin", "x"},
                                              {"sub\\deeper\\big.txt", std::string(65537, 'b')},
@@ -42,25 +41,6 @@ std::string ExtractFailure(TCabReader& Reader, const std::string& Cabinet, const
   return FailureMessage<Exception>([&] { Reader.Extract(Cabinet, Target, OnlyThis); });
 }
 
-// Names of the files below Path, relative to it, sorted.
-std::vector<std::string> FilesBelow(const std::string& Path, const std::string& Prefix = "") {
-  std::vector<std::string> Names;
-  WIN32_FIND_DATAA Data;
-  HANDLE Find = FindFirstFileA((Path + "\\*").c_str(), &Data);
-  if (Find == INVALID_HANDLE_VALUE) return Names;
-  do {
-    std::string Name = Data.cFileName;
-    if (Name == "." || Name == "..") continue;
-    if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      for (const std::string& Sub : FilesBelow(Path + "\\" + Name, Prefix + Name + "\\")) Names.push_back(Sub);
-    } else {
-      Names.push_back(Prefix + Name);
-    }
-  } while (FindNextFileA(Find, &Data));
-  FindClose(Find);
-  std::sort(Names.begin(), Names.end());
-  return Names;
-}
 }  // namespace
 
 TEST(CabReader, RoundTripsFilesWithTheirFoldersTimesAndAttributes) {
@@ -118,7 +98,7 @@ TEST(CabReader, CopyFileHandlerRedirectsOrSkips) {
                            const std::string& Target,
                            bool&) { Closed.push_back(Name + ">" + ExtractFileName(Target)); };
   Reader.Extract(Cabinet, Dir / "out", false);
-  EXPECT_EQ(FilesBelow(Dir / "out"), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"keep.txt"});
   EXPECT_EQ(ReadWholeFile(Dir / "elsewhere\\moved.txt"), "m");
   EXPECT_EQ(Closed, (std::vector<std::string>{"keep.txt>keep.txt", "move.txt>moved.txt"}));
 }
@@ -136,13 +116,15 @@ TEST(CabReader, NothingIsWrittenOutsideTheTarget) {
   Reader.OnCopyFile = [&](TCabReader*, const std::string&, int64_t, uint16_t, uint16_t, uint16_t, uint16_t,
                           std::string&, bool&) { ++CopyEvents; };
   std::string Message = ExtractFailure(Reader, Cabinet, Dir / "t\\out");
-  // Drive and share prefixes are dropped: those files land below the target.
-  EXPECT_EQ(CopyEvents, 3);
-  EXPECT_EQ(FilesBelow(Dir.Path()),
-            (std::vector<std::string>{"h.cab", "t\\out\\abs.txt", "t\\out\\safe.txt", "t\\out\\srv\\share\\unc.txt"}));
+  // Drive and share prefixes are dropped: those files land below the target; a colon after no
+  // drive becomes "_".
+  EXPECT_EQ(CopyEvents, 4);
+  EXPECT_EQ(NamesBelow(Dir.Path()),
+            (std::vector<std::string>{"h.cab", "t\\", "t\\out\\", "t\\out\\a_b.txt", "t\\out\\abs.txt",
+                                      "t\\out\\safe.txt", "t\\out\\srv\\", "t\\out\\srv\\share\\",
+                                      "t\\out\\srv\\share\\unc.txt"}));
   for (const char* Name : Hostile)
-    if (std::string(Name).find("..") != std::string::npos || std::string(Name).find("con") != std::string::npos ||
-        std::string(Name) == "a:b.txt")
+    if (std::string(Name).find("..") != std::string::npos || std::string(Name).find("con") != std::string::npos)
       EXPECT_NE(Message.find(Name), std::string::npos) << Name;
   EXPECT_EQ(Message.rfind("These files of the cabinet were not extracted:", 0), 0u) << Message;
 }
@@ -180,7 +162,7 @@ TEST(CabReader, SetsAreWalkedFromTheirFirstCabinet) {
   }
   TCabReader Reader;
   Reader.Extract(Dir / "set1.cab", Dir / "out", true);
-  EXPECT_EQ(FilesBelow(Dir / "out"), std::vector<std::string>{"b.txt"});
+  EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"b.txt"});
 }
 
 TEST(CabReader, FilesSpanningTheCabinetsOfASetComeOutWhole) {
@@ -212,7 +194,7 @@ TEST(CabReader, ACabinetNamingItselfOrItsPredecessorEndsTheWalk) {
     TCabReader Reader;
     Reader.Extract(Dir / Start, Dir / "out", false);
   }
-  EXPECT_EQ(FilesBelow(Dir / "out"), (std::vector<std::string>{"f.txt", "s.txt", "x.txt", "y.txt"}));
+  EXPECT_EQ(NamesBelow(Dir / "out"), (std::vector<std::string>{"f.txt", "s.txt", "x.txt", "y.txt"}));
 }
 
 TEST(CabReader, DamageEndsTheRunWithAMessageAndKeepsWhatCameBefore) {
@@ -222,7 +204,7 @@ TEST(CabReader, DamageEndsTheRunWithAMessageAndKeepsWhatCameBefore) {
   TCabReader Reader;
   std::string Message = ExtractFailure(Reader, Cabinet, Dir / "out");
   EXPECT_EQ(Message.rfind("The cabinet " + Cabinet + " is damaged", 0), 0u) << Message;
-  EXPECT_EQ(FilesBelow(Dir / "out"), std::vector<std::string>{"first.txt"});
+  EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"first.txt"});
 }
 
 TEST(CabReader, HandlerAbortStopsQuietlyAndAnExceptionComesThrough) {
@@ -233,7 +215,7 @@ TEST(CabReader, HandlerAbortStopsQuietlyAndAnExceptionComesThrough) {
                           std::string&, bool& anAbort) { anAbort = Name == "2.txt"; };
   Reader.Extract(Cabinet, Dir / "out", false);
   EXPECT_TRUE(Reader.Aborted());
-  EXPECT_EQ(FilesBelow(Dir / "out"), std::vector<std::string>{"1.txt"});
+  EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"1.txt"});
   Reader.OnCopyFile = [&](TCabReader*, const std::string&, int64_t, uint16_t, uint16_t, uint16_t, uint16_t,
                           std::string&, bool&) { throw EAbort("from the handler"); };
   EXPECT_EQ(FailureMessage<EAbort>([&] { Reader.Extract(Cabinet, Dir / "out", false); }), "from the handler");

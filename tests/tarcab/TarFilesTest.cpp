@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "TarFiles.h"
 #include "TarTestArchives.h"
@@ -144,6 +145,35 @@ TEST(TarFields, ParsesOctalFields) {
   EXPECT_EQ(ParseOctal("   777 \0", 8), 0777);
   EXPECT_EQ(StrFromField("abc\0def", 7), "abc");
   EXPECT_EQ(StrFromField("abcdef", 4), "abcd");
+}
+
+// The strict reading of the size field, and base-256 as GNU tar writes 8 GiB and more.
+TEST(TarFields, ReadsNumbersStrictlyAndInBase256) {
+  struct TNumberCase {
+    std::string Field;
+    std::optional<int64_t> Value;
+  };
+  const TNumberCase Cases[] = {
+      {"00000001750\0", 01750},
+      {"      1750 \0", 01750},
+      {std::string(12, '\0'), 0},
+      {std::string("\x80\0\0\0\0\0\0\x02\0\0\0\x01", 12), (int64_t(2) << 32) + 1},  // 8 GiB + 1
+      {std::string("\x80\0\0\0\x7f\xff\xff\xff\xff\xff\xff\xff", 12), INT64_MAX},
+      {std::string(12, '\xff'), -1},
+      {std::string("\x80\0\0\x01\0\0\0\0\0\0\0\0", 12), std::nullopt},  // beyond 64 bits
+      {"00000000018\0", std::nullopt},
+      {"0000000001a\0", std::nullopt},
+      {"00000 00001\0", std::nullopt},
+      {"-0000000001\0", std::nullopt},
+  };
+  for (const TNumberCase& C : Cases) EXPECT_EQ(ParseTarNumber(C.Field.data(), 12), C.Value) << C.Field;
+}
+
+TEST(TarFields, ReadsNamesAsUtf8OnlyWhenValidAndNotAscii) {
+  EXPECT_EQ(TarNameToWide("caf\xc3\xa9.txt"), L"caf\x00e9.txt");
+  EXPECT_EQ(TarNameToWide("\xd0\xb4\xd0\xb0/\xe6\x97\xa5"), L"\x0434\x0430/\x65e5");
+  EXPECT_EQ(TarNameToWide("caf\xe9.txt"), L"caf\x00e9.txt") << "latin-1 bytes: the ANSI reading";
+  EXPECT_EQ(TarNameToWide("plain/a.txt"), L"plain/a.txt");
 }
 
 TEST(TarFields, NamesUseForwardSlashesOnly) {
@@ -314,7 +344,7 @@ TEST(TarReader, WalkEndsAtZeroRecordOrShortTail) {
   std::string Later = RawEntry({.Name = "after-end"}, "x");
   EXPECT_EQ(ReadAll(Entry + std::string(512, '\0') + Later).size(), 1u) << "one zero record ends the walk";
   EXPECT_EQ(ReadAll(Entry + RawEnd()).size(), 1u);
-  EXPECT_EQ(ReadAll(Entry + Later.substr(0, 511)).size(), 1u) << "a piece shorter than a record ends it";
+  EXPECT_EQ(ReadAll(Entry + std::string(511, '\0')).size(), 1u) << "zeros shorter than a record end it";
   EXPECT_EQ(ReadAll(Entry).size(), 1u) << "no end record at all";
   EXPECT_EQ(ReadAll(std::string()).size(), 0u);
 }
@@ -369,8 +399,7 @@ TEST(TarReader, AppliesLongNamesAndPaxPathsToTheNextEntry) {
   EXPECT_EQ(Entries[0].first.HeaderPos, 0) << "random access must re-read the long name too";
   EXPECT_EQ(Entries[1].first.Name, "link");
   EXPECT_EQ(Entries[1].first.LinkName, LongLink);
-  EXPECT_EQ(Entries[2].first.Name.substr(0, 125), PaxName.substr(0, 125));
-  EXPECT_EQ(Entries[2].first.Name.size(), PaxName.size() - 1) << "UTF-8 in the ANSI code page";
+  EXPECT_EQ(Entries[2].first.Name, PaxName) << "the path's bytes as stored";
   EXPECT_EQ(Entries[2].second, "pax");
   EXPECT_EQ(Entries[3].first.Name, "plain");
 
@@ -381,6 +410,132 @@ TEST(TarReader, AppliesLongNamesAndPaxPathsToTheNextEntry) {
   TTarDirRec DirRec;
   ASSERT_TRUE(Reader.FindNext(DirRec));
   EXPECT_EQ(DirRec.Name, Entries[2].first.Name);
+}
+
+// A pax size holds over the header's field: above 8 GiB the field says 0.
+TEST(TarReader, TakesThePaxSizeOverTheHeaderField) {
+  std::string Data(700, 'd');
+  std::string Archive = PaxHeader(PaxRecord("size", "700")) + RawHeader({.Name = "big", .Size = "00000000000"}) +
+                        Data + std::string(324, '\0') + RawEntry({.Name = "next"}, "n") + RawEnd();
+  auto Entries = ReadAll(Archive);
+  ASSERT_EQ(Entries.size(), 2u);
+  EXPECT_EQ(Entries[0].first.Size, 700);
+  EXPECT_EQ(Entries[0].second, Data);
+  EXPECT_EQ(Entries[1].first.Name, "next");
+  // Base-256 in the header's own field.
+  std::string Base256 = RawHeader({.Name = "b256", .Size = std::string("\x80\0\0\0\0\0\0\0\0\0\x02\xbc", 12)});
+  Entries = ReadAll(Base256 + Data + std::string(324, '\0') + RawEnd());
+  ASSERT_EQ(Entries.size(), 1u);
+  EXPECT_EQ(Entries[0].second, Data);
+}
+
+// The older extended header 'X' and a pax path that is no UTF-8 (hdrcharset BINARY).
+TEST(TarReader, ReadsSolarisHeadersAndBinaryPaxPaths) {
+  std::string Archive = PaxHeader(PaxRecord("path", "solaris/name.txt"), 'X') + RawEntry({.Name = "cut"}, "s") +
+                        PaxHeader(PaxRecord("hdrcharset", "BINARY") + PaxRecord("path", "caf\xe9.txt")) +
+                        RawEntry({.Name = "cut2"}, "b") + RawEnd();
+  auto Entries = ReadAll(Archive);
+  ASSERT_EQ(Entries.size(), 2u) << "the 'X' header is no entry";
+  EXPECT_EQ(Entries[0].first.Name, "solaris/name.txt");
+  EXPECT_EQ(Entries[1].first.Name, "caf\xe9.txt");
+  EXPECT_EQ(TarNameToWide(Entries[1].first.Name), L"caf\x00e9.txt");
+}
+
+namespace {
+// The GNU sparse header's map as the prefix area holds it from offset 345: pieces at 386,
+// the extension flag at 482, the full size at 483.
+std::string GnuSparseArea(const std::vector<std::pair<int, int>>& Pieces, bool Extended, int RealSize) {
+  std::string Area(155, '\0');
+  for (size_t I = 0; I < Pieces.size(); ++I) {
+    Area.replace(41 + I * 24, 12, OctalText(Pieces[I].first, 11) + '\0');
+    Area.replace(41 + I * 24 + 12, 12, OctalText(Pieces[I].second, 11) + '\0');
+  }
+  Area[137] = Extended ? '\1' : '\0';
+  Area.replace(138, 12, OctalText(RealSize, 11) + '\0');
+  return Area;
+}
+
+std::string Padded(const std::string& Data) { return Data + std::string((512 - Data.size() % 512) % 512, '\0'); }
+
+// A file of Size bytes, zeros but for "A" x 10 at 1000 and "B" x 600 at 5000.
+constexpr int SparseSize = 9000;
+std::string SparseContent() {
+  std::string File(SparseSize, '\0');
+  File.replace(1000, 10, std::string(10, 'A'));
+  File.replace(5000, 600, std::string(600, 'B'));
+  return File;
+}
+const std::string SparseStored = std::string(10, 'A') + std::string(600, 'B');
+}  // namespace
+
+// Every sparse form GNU tar writes: the map places the pieces, the rest is zeros, and the entry
+// has its real name and size.
+TEST(TarReader, ExpandsSparseFilesByTheirMap) {
+  const std::string Map00 = PaxRecord("GNU.sparse.size", "9000") + PaxRecord("GNU.sparse.numblocks", "2") +
+                            PaxRecord("GNU.sparse.offset", "1000") + PaxRecord("GNU.sparse.numbytes", "10") +
+                            PaxRecord("GNU.sparse.offset", "5000") + PaxRecord("GNU.sparse.numbytes", "600");
+  const std::string Map01 = PaxRecord("GNU.sparse.size", "9000") + PaxRecord("GNU.sparse.numblocks", "2") +
+                            PaxRecord("GNU.sparse.name", "real/name.bin") +
+                            PaxRecord("GNU.sparse.map", "1000,10,5000,600");
+  const std::string Map10 = PaxRecord("GNU.sparse.major", "1") + PaxRecord("GNU.sparse.minor", "0") +
+                            PaxRecord("GNU.sparse.name", "real/name.bin") + PaxRecord("GNU.sparse.realsize", "9000");
+  // 1.0: the map opens the data, padded to a record.
+  const std::string DataMap = Padded("2\n1000\n10\n5000\n600\n");
+  const std::pair<const char*, std::string> Cases[] = {
+      {"GNU S", RawEntry({.Name = "real/name.bin", .TypeFlag = 'S', .Prefix = GnuSparseArea({{1000, 10}, {5000, 600}},
+                                                                                            false, SparseSize)},
+                         SparseStored)},
+      {"GNU S with an extension record",
+       RawHeader({.Name = "real/name.bin", .TypeFlag = 'S', .Size = OctalText(610, 11),
+                  .Prefix = GnuSparseArea({{1000, 10}}, true, SparseSize)}) +
+           [] {
+             std::string Extension(512, '\0');
+             Extension.replace(0, 12, OctalText(5000, 11) + '\0');
+             Extension.replace(12, 12, OctalText(600, 11) + '\0');
+             return Extension;
+           }() +
+           Padded(SparseStored)},
+      {"pax 0.0", PaxHeader(Map00) + RawEntry({.Name = "real/name.bin"}, SparseStored)},
+      {"pax 0.1", PaxHeader(Map01) + RawEntry({.Name = "GNUSparseFile.12/name.bin"}, SparseStored)},
+      {"pax 1.0", PaxHeader(Map10) + RawEntry({.Name = "GNUSparseFile.12/name.bin"}, DataMap + SparseStored)},
+  };
+  for (const auto& [Form, Entry] : Cases) {
+    auto Entries = ReadAll(Entry + RawEntry({.Name = "after"}, "z") + RawEnd());
+    ASSERT_EQ(Entries.size(), 2u) << Form;
+    EXPECT_EQ(Entries[0].first.Name, "real/name.bin") << Form;
+    EXPECT_EQ(Entries[0].first.Size, SparseSize) << Form;
+    EXPECT_TRUE(Entries[0].second == SparseContent()) << Form;
+    EXPECT_EQ(Entries[1].second, "z") << Form << ": the next entry follows the data";
+    // Skipped without reading: the walk still lands on the next header.
+    TMemoryStream Stream = StreamOf(Entry + RawEntry({.Name = "after"}, "z") + RawEnd());
+    TTarArchive Reader(Stream);
+    TTarDirRec DirRec;
+    ASSERT_TRUE(Reader.FindNext(DirRec) && Reader.FindNext(DirRec)) << Form;
+    EXPECT_EQ(DirRec.Name, "after") << Form;
+  }
+}
+
+TEST(TarReader, RefusesSparseMapsThatDoNotFit) {
+  const std::pair<const char*, std::string> Cases[] = {
+      {"pieces overlap", PaxHeader(PaxRecord("GNU.sparse.size", "9000") + PaxRecord("GNU.sparse.map", "1000,600,1010,10")) +
+                             RawEntry({.Name = "s"}, SparseStored)},
+      {"piece past the size", PaxHeader(PaxRecord("GNU.sparse.size", "100") + PaxRecord("GNU.sparse.map", "1000,610")) +
+                                  RawEntry({.Name = "s"}, SparseStored)},
+      {"pieces and data differ", PaxHeader(PaxRecord("GNU.sparse.size", "9000") + PaxRecord("GNU.sparse.map", "0,5")) +
+                                     RawEntry({.Name = "s"}, SparseStored)},
+      {"size without offset", PaxHeader(PaxRecord("GNU.sparse.size", "9000") + PaxRecord("GNU.sparse.numbytes", "5")) +
+                                  RawEntry({.Name = "s"}, "12345")},
+      {"1.0 map past the data", PaxHeader(PaxRecord("GNU.sparse.major", "1") + PaxRecord("GNU.sparse.realsize", "9000")) +
+                                    RawEntry({.Name = "s"}, "99\n1\n")},
+  };
+  for (const auto& [Fault, Entry] : Cases) {
+    try {
+      ReadAll(Entry + RawEnd());
+      ADD_FAILURE() << Fault << ": no error";
+    } catch (const ETarError& E) {
+      EXPECT_NE(std::string(E.what()).find("sparse"), std::string::npos) << Fault << ": " << E.what();
+    }
+  }
 }
 
 TEST(TarReader, ReadsThePosixPrefixOnlyUnderThePosixMagic) {
@@ -439,7 +594,21 @@ TEST(TarReader, DamagedHeadersFailClearly) {
   const TDamageCase Cases[] = {
       {"size field past the end", RawHeader({.Name = "big", .Size = OctalText(5000, 11)}) + std::string(1024, 'x'),
        "more than the archive holds"},
-      {"negative size", RawHeader({.Name = "neg", .Size = "-0000001000"}) + RawEnd(), "more than the archive"},
+      {"negative size", RawHeader({.Name = "neg", .Size = "-0000001000"}) + RawEnd(), "no number"},
+      {"size with an 8", RawHeader({.Name = "eight", .Size = "00000000018"}) + std::string(1024, 'x') + RawEnd(),
+       "no number"},
+      {"size with a letter", RawHeader({.Name = "letter", .Size = "0000000001a"}) + RawEnd(), "no number"},
+      {"size with a blank inside", RawHeader({.Name = "blank", .Size = "0000 000001"}) + RawEnd(), "no number"},
+      {"negative base-256 size", RawHeader({.Name = "neg256", .Size = std::string(12, '\xff')}) + RawEnd(),
+       "no number"},
+      {"pax size no number", PaxHeader(PaxRecord("size", "12x")) + RawEntry({.Name = "p"}, "") + RawEnd(), "pax size"},
+      {"pax size negative", PaxHeader(PaxRecord("size", "-5")) + RawEntry({.Name = "p"}, "") + RawEnd(), "pax size"},
+      {"pax size past the end", PaxHeader(PaxRecord("size", "5000")) + RawEntry({.Name = "p"}, "") + RawEnd(),
+       "more than the archive"},
+      {"cut inside a header", RawEntry({.Name = "a"}, "data") + RawEntry({.Name = "b"}, "x").substr(0, 300),
+       "cut short"},
+      {"cut inside the padding", RawEntry({.Name = "a"}, "data").substr(0, 600), "more than the archive"},
+      {"pax header and no entry", PaxHeader(PaxRecord("path", "x")) + RawEnd(), "not followed by its entry"},
       {"huge size", RawHeader({.Name = "huge", .Size = "77777777777"}) + RawEnd(), "more than the archive"},
       {"checksum mismatch", RawEntry({.Name = "bad", .ChecksumError = 1}, "x") + RawEnd(), "wrong checksum"},
       {"long name past the end", RawHeader({.Name = "././@LongLink", .TypeFlag = 'L', .Size = OctalText(4096, 11)}) +

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 void Put(std::string& Record, size_t Offset, const std::string& Text, size_t Width) {
@@ -42,6 +43,17 @@ std::string RawEntry(THeaderSpec Spec, const std::string& Data) {
   Spec.Size = OctalText(static_cast<long long>(Data.size()), 11);
   std::string Padding((512 - Data.size() % 512) % 512, '\0');
   return RawHeader(Spec) + Data + Padding;
+}
+
+std::string PaxRecord(const std::string& Key, const std::string& Value) {
+  std::string Body = " " + Key + "=" + Value + "\n";
+  size_t Length = Body.size() + 1;
+  while (std::to_string(Length).size() + Body.size() != Length) ++Length;
+  return std::to_string(Length) + Body;
+}
+
+std::string PaxHeader(const std::string& Records, char TypeFlag) {
+  return RawEntry({.Name = "PaxHeaders/entry", .TypeFlag = TypeFlag, .PosixMagic = true}, Records);
 }
 
 std::string RawEnd() { return std::string(1024, '\0'); }

@@ -18,5 +18,9 @@ std::string RawHeader(const THeaderSpec& Spec);
 // A header with the size field of Data, followed by Data padded to whole records.
 std::string RawEntry(THeaderSpec Spec, const std::string& Data);
 std::string OctalText(long long Value, int Digits);
+// One pax record "LENGTH key=value\n", LENGTH counting the whole record.
+std::string PaxRecord(const std::string& Key, const std::string& Value);
+// A pax extended header ('x') carrying Records, as an entry of its own.
+std::string PaxHeader(const std::string& Records, char TypeFlag = 'x');
 // Two zero records, as GNU tar and bsdtar end an archive.
 std::string RawEnd();

@@ -70,7 +70,7 @@ TEST_F(CommandTemplate, ExpandsPackTemplates) {
   std::string A = Scratch / "a.txt", BC = Scratch / "b c.txt", DE = Scratch / "d e", Sub = Scratch / "sub";
   TPlaceholders Values = {
       {"A", Quoted(Arc)},
-      {"AS", Arc},
+      {"AS", Quoted(Arc)},
       {"R", Scratch.Path()},
       {"RS", ShortName(Scratch.Path())},
       {"F", Quoted(BC) + " " + A + " " + Quoted(DE) + " " + Sub},

@@ -2,10 +2,12 @@
 // line it was given (cmdline.txt), its arguments one per line (args.txt), how it was asked to show
 // its window (show.txt: flags and show state), and for an argument "@path" the path (listpath.txt)
 // and a copy of that list file (list.txt). With FAKEARC_HOLD set, it ends only once the event of
-// that name is set, so that a test can look at the wait window meanwhile.
+// that name is set, so that a test can look at the wait window meanwhile. It ends with the exit
+// code FAKEARC_EXIT, 0 without it.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -57,5 +59,5 @@ int main(int argc, char** argv) {
       WaitForSingleObject(Event, 60000);
       CloseHandle(Event);
     }
-  return 0;
+  return std::atoi(Environment("FAKEARC_EXIT").c_str());
 }

@@ -2,6 +2,8 @@
 // is found and started, and the wait window while it runs.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Handles.h"
 #include "HostWindow.h"
 #include "SysUtils.h"
@@ -15,20 +17,39 @@ std::vector<std::string> Lines(const std::string& Text, char Separator) {
   return Result;
 }
 
+// Sets an environment variable of the process (nullptr removes it) and puts the old value back.
+class TEnvironmentScope {
+ public:
+  TEnvironmentScope(const char* Name, const char* Value) : FName(Name) {
+    char Buffer[32768];
+    DWORD Length = GetEnvironmentVariableA(Name, Buffer, sizeof(Buffer));
+    if (Length > 0 && Length < sizeof(Buffer)) FSaved = std::string(Buffer, Length);
+    SetEnvironmentVariableA(Name, Value);
+  }
+  ~TEnvironmentScope() { SetEnvironmentVariableA(FName, FSaved ? FSaved->c_str() : nullptr); }
+  TEnvironmentScope(const TEnvironmentScope&) = delete;
+  TEnvironmentScope& operator=(const TEnvironmentScope&) = delete;
+
+ private:
+  const char* FName;
+  std::optional<std::string> FSaved;
+};
+
 // Points the process's temporary folder at a folder of its own, whose name has a blank.
 class TTempFolderScope {
  public:
-  explicit TTempFolderScope(const std::string& Folder) {
-    CreateDirectoryA(Folder.c_str(), nullptr);
-    for (const char* Name : {"TMP", "TEMP"}) SetEnvironmentVariableA(Name, Folder.c_str());
-  }
-  ~TTempFolderScope() {
-    for (const char* Name : {"TMP", "TEMP"}) SetEnvironmentVariableA(Name, FSaved.c_str());
-  }
+  explicit TTempFolderScope(const std::string& Folder)
+      : FTmp("TMP", (CreateDirectoryA(Folder.c_str(), nullptr), Folder.c_str())), FTemp("TEMP", Folder.c_str()) {}
 
  private:
-  std::string FSaved = GetTempDir();
+  TEnvironmentScope FTmp, FTemp;
 };
+
+std::string Environment(const char* Name) {
+  char Buffer[32768];
+  DWORD Length = GetEnvironmentVariableA(Name, Buffer, sizeof(Buffer));
+  return Length < sizeof(Buffer) ? std::string(Buffer, Length) : std::string();
+}
 
 class TuskornOperation : public testing::Test {
  protected:
@@ -107,11 +128,14 @@ TEST_F(TuskornOperation, ListFilesAreTheOperationsOwn) {
   char Hex[16];
   std::snprintf(Hex, sizeof(Hex), "%X", static_cast<unsigned>(Target.size()));
   std::string Decoy = Scratch.WriteFile("temp dir\\tus" + std::string(Hex) + ".TMP", "not the operation's");
-  for (const char* Template : {"FakeArchiver.exe pack @%%L", "FakeArchiver.exe pack %%F"}) {
+  // Written by %%L; only named by %%l, so that nothing may be written over or deleted there either.
+  for (const char* Template : {"FakeArchiver.exe pack @%%L", "FakeArchiver.exe pack %%F @%%l"}) {
+    SCOPED_TRACE(Template);
     Configure({FakeArc(Template)});
     TFakeArchiverRecord Run;
     ASSERT_EQ(Process(opPack, Selection, Target), prOk);
-    EXPECT_FALSE(SameText(Run.ListPath(), Decoy));
+    ASSERT_NE(Run.ListPath(), "");
+    EXPECT_FALSE(SameText(Run.ListPath(), Decoy)) << Run.ListPath();
     EXPECT_EQ(ReadWholeFile(Decoy), "not the operation's") << Template;
   }
   WIN32_FIND_DATAA Found;
@@ -197,6 +221,62 @@ TEST_F(TuskornOperation, ArchiverIsFoundBesideTheHostOrByItsPathNotInTheCurrentF
     EXPECT_FALSE(Run.Ran());
     EXPECT_EQ(FindWindowA(nullptr, "Processing..."), nullptr) << "the wait window is gone";
   }
+}
+
+TEST_F(TuskornOperation, RelativePathElementsDoNotBringBackTheCurrentFolder) {
+  CopyFileA(BuiltFile("FakeArchiver.exe").c_str(), (Scratch / "Planted.exe").c_str(), FALSE);
+  Scratch.WriteFile("rel\\x", "");
+  CopyFileA(BuiltFile("FakeArchiver.exe").c_str(), (Scratch / "rel\\Planted.exe").c_str(), FALSE);
+  Configure({FakeArc("Planted.exe pack %%A")});
+  TCurrentDirScope KeepCurrent;
+  SetCurrentDir(Scratch.Path());
+  std::string SystemPath = Environment("PATH");
+  for (const char* Element : {".", ".\\", "", "rel", ".\\rel"}) {
+    SCOPED_TRACE(std::string("PATH element \"") + Element + "\"");
+    std::string Path = std::string(Element) + ";" + SystemPath;
+    TEnvironmentScope PathScope("PATH", Path.c_str());
+    TFakeArchiverRecord Run;
+    EXPECT_NE(FailureMessage<EPlugInFailure>([&] { Process(opPack, Selection, Scratch / "new.fak"); })
+                  .find("\"Planted.exe\" cannot be found"),
+              std::string::npos);
+    EXPECT_FALSE(Run.Ran());
+  }
+  std::string Absolute = Scratch / "rel;" + SystemPath;
+  TEnvironmentScope PathScope("PATH", Absolute.c_str());
+  TFakeArchiverRecord Run;
+  ASSERT_EQ(Process(opPack, Selection, Scratch / "new.fak"), prOk) << "an absolute element is searched";
+  EXPECT_TRUE(Run.Ran());
+}
+
+TEST_F(TuskornOperation, ArchiverThatFailsFailsTheOperation) {
+  Configure({FakeArc("FakeArchiver.exe pack @%%L %%A", "FakeArchiver.exe unpack %%A")});
+  for (const char* Code : {"1", "255"}) {
+    TEnvironmentScope Exit("FAKEARC_EXIT", Code);
+    for (uint32_t Flags : {opPack, opUnpack}) {
+      SCOPED_TRACE(std::string("exit code ") + Code + (Flags == opPack ? ", pack" : ", unpack"));
+      TFakeArchiverRecord Run;
+      std::string Message = FailureMessage<EPlugInFailure>(
+          [&] { Process(Flags, Selection, Scratch / "new.fak", Scratch / "old arc.fak"); });
+      EXPECT_NE(Message.find("FakeArchiver.exe\" failed with exit code " + std::string(Code)), std::string::npos)
+          << Message;
+      EXPECT_TRUE(Run.Ran());
+      if (Flags == opPack) {
+        EXPECT_FALSE(Exists(Run.ListPath())) << "the list file is deleted";
+      }
+      EXPECT_EQ(FindWindowA(nullptr, "Processing..."), nullptr) << "the wait window is gone";
+    }
+  }
+}
+
+TEST_F(TuskornOperation, ShortFormsWithoutAShortNameKeepTheirBlanksInOneArgument) {
+  // Neither the archive to create nor the folder to unpack into exists yet.
+  Configure({FakeArc("FakeArchiver.exe pack %%AS -y", "FakeArchiver.exe unpack %%TS -y")});
+  std::string Archive = Scratch / "new arc.fak", Target = Scratch / "My Out";
+  ASSERT_EQ(Process(opPack, Selection, Archive), prOk);
+  EXPECT_EQ(Record.Args(), (std::vector<std::string>{"pack", Archive, "-y"}));
+  TFakeArchiverRecord Unpack;
+  ASSERT_EQ(Process(opUnpack, {}, Target, Scratch / "old arc.fak"), prOk);
+  EXPECT_EQ(Unpack.Args(), (std::vector<std::string>{"unpack", Target + "\\", "-y"}));
 }
 
 TEST_F(TuskornOperation, ArchiverWindowDoesNotTakeTheActivation) {

@@ -374,3 +374,21 @@ TEST(ZipReader, VolumeModeAndDiskLabels) {
   Reader.SwitchDisk(2);
   EXPECT_EQ(Asked, 3);
 }
+
+TEST(ZipReader, ArchivesOfTwoGigabytesAreRefused) {
+  TScratchDir Dir;
+  const std::string Path = Dir / "huge.zip";
+  {
+    TFileStream File(Path, fmCreate);
+    File.SetSize(int64_t(1) << 31);  // sparse where the file system allows it
+    File.Seek(0, soEnd);
+    const std::string End = RawEnd(0, 0, 0);
+    File.WriteBuffer(End.data(), static_cast<int32_t>(End.size()));
+  }
+  TZipReader Reader;
+  Reader.SetZipName(Path);
+  EXPECT_NE(FailureMessage<Exception>([&] { Reader.OpenArchive(); }).find("files of 2 GB or more are not supported"),
+            std::string::npos);
+  Reader.ClearArchive();
+  DeleteFileA(Path.c_str());
+}

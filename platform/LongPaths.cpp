@@ -1,0 +1,142 @@
+// Wide-character file names and the "\\?\" form of long paths.
+#include "LongPaths.h"
+
+#include <vector>
+
+#include "Classes.h"
+
+namespace {
+std::wstring ToWide(UINT CodePage, const std::string& S) {
+  if (S.empty()) return {};
+  int Length = MultiByteToWideChar(CodePage, 0, S.data(), static_cast<int>(S.size()), nullptr, 0);
+  std::wstring Result(Length, L'\0');
+  MultiByteToWideChar(CodePage, 0, S.data(), static_cast<int>(S.size()), Result.data(), Length);
+  return Result;
+}
+
+// Answers whether some character had no ANSI form; UsedDefault must stay nullptr for UTF-8.
+std::string FromWide(UINT CodePage, const std::wstring& S, BOOL* UsedDefault) {
+  if (S.empty()) return {};
+  DWORD Flags = UsedDefault ? WC_NO_BEST_FIT_CHARS : 0;
+  int Length = WideCharToMultiByte(CodePage, Flags, S.data(), static_cast<int>(S.size()), nullptr, 0, nullptr, nullptr);
+  std::string Result(Length, '\0');
+  WideCharToMultiByte(CodePage, Flags, S.data(), static_cast<int>(S.size()), Result.data(), Length, nullptr,
+                      UsedDefault);
+  return Result;
+}
+
+bool IsSeparator(wchar_t C) { return C == L'\\' || C == L'/'; }
+
+// The plain forms stop short of MAX_PATH: a folder must leave room for an 8.3 file name.
+constexpr size_t PlainPathLimit = MAX_PATH - 12;
+
+// Where the root of a full path ends: after "C:\\", "\\\\srv\\share\\" or their "\\\\?\\"
+// forms; 0 for a relative path.
+size_t RootLength(const std::wstring& Path) {
+  size_t Start = 0;
+  if (Path.starts_with(L"\\\\?\\UNC\\")) Start = 6;
+  else if (Path.starts_with(L"\\\\?\\")) Start = 4;
+  if (Path.size() >= Start + 2 && Path[Start + 1] == L':') return Start + 2;
+  bool Unc = Start == 6 || (Start == 0 && Path.size() > 2 && IsSeparator(Path[0]) && IsSeparator(Path[1]));
+  if (!Unc) return 0;
+  size_t Server = Path.find_first_of(L"\\/", Start == 6 ? 8 : 2);
+  if (Server == std::wstring::npos) return std::wstring::npos;
+  size_t Share = Path.find_first_of(L"\\/", Server + 1);
+  return Share == std::wstring::npos ? std::wstring::npos : Share;
+}
+}  // namespace
+
+std::wstring AnsiToWide(const std::string& S) { return ToWide(CP_ACP, S); }
+std::wstring Utf8ToWide(const std::string& S) { return ToWide(CP_UTF8, S); }
+std::string WideToUtf8(const std::wstring& S) { return FromWide(CP_UTF8, S, nullptr); }
+
+std::string WideToAnsi(const std::wstring& S) {
+  BOOL UsedDefault = FALSE;
+  return FromWide(CP_ACP, S, &UsedDefault);
+}
+
+std::optional<std::string> WideToAnsiExact(const std::wstring& S) {
+  BOOL UsedDefault = FALSE;
+  std::string Result = FromWide(CP_ACP, S, &UsedDefault);
+  if (UsedDefault) return std::nullopt;
+  return Result;
+}
+
+bool IsValidUtf8(const std::string& S) {
+  return S.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, S.data(), static_cast<int>(S.size()),
+                                          nullptr, 0) > 0;
+}
+
+bool IsPlainAscii(const std::string& S) {
+  for (char C : S)
+    if (static_cast<unsigned char>(C) >= 0x80) return false;
+  return true;
+}
+
+std::wstring FullPathW(const std::wstring& Path) {
+  if (Path.empty()) return Path;
+  DWORD Length = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
+  if (Length == 0) return Path;
+  std::wstring Result(Length, L'\0');
+  Length = GetFullPathNameW(Path.c_str(), Length, Result.data(), nullptr);
+  Result.resize(Length);
+  return Result;
+}
+
+std::wstring LongPathForm(const std::wstring& Path) {
+  if (Path.size() < PlainPathLimit || Path.starts_with(L"\\\\?\\")) return Path;
+  std::wstring Full = FullPathW(Path);
+  if (Full.size() > 2 && IsSeparator(Full[0]) && IsSeparator(Full[1])) return L"\\\\?\\UNC\\" + Full.substr(2);
+  return L"\\\\?\\" + Full;
+}
+
+DWORD FileAttributesW(const std::wstring& Path) { return GetFileAttributesW(LongPathForm(Path).c_str()); }
+
+bool FolderExistsW(const std::wstring& Path) {
+  DWORD Attributes = FileAttributesW(Path);
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr) {
+  std::wstring Folder = Path;
+  while (Folder.size() > 1 && IsSeparator(Folder.back()) && Folder[Folder.size() - 2] != L':') Folder.pop_back();
+  size_t End = RootLength(Folder);
+  if (End == std::wstring::npos) return ERROR_BAD_PATHNAME;
+  // From the root down, each level once, so the work grows with the depth alone; the first level
+  // that cannot be made ends the loop with its error.
+  for (;;) {
+    End = Folder.find_first_of(L"\\/", End + 1);
+    bool Last = End == std::wstring::npos;
+    std::wstring Level = Folder.substr(0, End);
+    if (!Last && FolderExistsW(Level)) continue;
+    if (!CreateDirectoryW(LongPathForm(Level).c_str(), SecAttr)) {
+      DWORD Error = GetLastError();
+      if (Last || Error != ERROR_ALREADY_EXISTS) return static_cast<int>(Error);
+    }
+    if (Last) return 0;
+  }
+}
+
+bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName) {
+  return MoveFileExW(LongPathForm(OldName).c_str(), LongPathForm(NewName).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+bool DeleteFileLong(const std::wstring& Path) { return ::DeleteFileW(LongPathForm(Path).c_str()); }
+
+HANDLE OpenFileLong(const std::wstring& FileName, uint16_t Mode) {
+  std::wstring Name = LongPathForm(FileName);
+  if (Mode == fmCreate)
+    return CreateFileW(Name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+  static const DWORD AccessOf[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+  // Indexed by the share value >> 4: compat, exclusive, deny write, deny read, deny none.
+  static const DWORD ShareOf[] = {FILE_SHARE_READ | FILE_SHARE_WRITE, 0, FILE_SHARE_READ, FILE_SHARE_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE};
+  unsigned Access = Mode & 3, Share = (Mode & 0xF0) >> 4;
+  if (Access > 2 || Share > 4) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(Name.c_str(), AccessOf[Access], ShareOf[Share], nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}

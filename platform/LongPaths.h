@@ -1,0 +1,40 @@
+// Files beyond the reach of the ANSI calls: names that the ANSI code page cannot hold and paths
+// longer than MAX_PATH. Paths are wide strings; a long one reaches the wide calls in its "\\?\"
+// form, every other one as it stands.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <windows.h>
+
+
+// Conversions. Invalid input bytes become U+FFFD; WideToAnsi gives '?' for a character that the
+// ANSI code page lacks, WideToAnsiExact nothing.
+std::wstring AnsiToWide(const std::string& S);
+std::wstring Utf8ToWide(const std::string& S);
+std::string WideToUtf8(const std::wstring& S);
+std::string WideToAnsi(const std::wstring& S);
+std::optional<std::string> WideToAnsiExact(const std::wstring& S);
+bool IsValidUtf8(const std::string& S);
+bool IsPlainAscii(const std::string& S);
+
+// The full path of Path ("/" as "\", "." and ".." resolved against the current folder).
+std::wstring FullPathW(const std::wstring& Path);
+// The form in which the wide calls take Path: "\\?\C:\..." or "\\?\UNC\srv\share\..." for a
+// path too long for the plain form, otherwise Path itself.
+std::wstring LongPathForm(const std::wstring& Path);
+
+// INVALID_FILE_ATTRIBUTES when Path does not exist.
+DWORD FileAttributesW(const std::wstring& Path);
+bool FolderExistsW(const std::wstring& Path);
+// Creates Path and every missing folder above it, one level per turn of a loop from the root
+// down. 0 when made, else the Windows error of the first level that could not be made
+// (ERROR_ALREADY_EXISTS when Path was there already).
+int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr = nullptr);
+// Replaces an existing NewName.
+bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName);
+bool DeleteFileLong(const std::wstring& Path);
+
+// A file handle by the platform's open modes (fmCreate, or access | share); INVALID_HANDLE_VALUE
+// with the last error set when it cannot be had.
+HANDLE OpenFileLong(const std::wstring& FileName, uint16_t Mode);

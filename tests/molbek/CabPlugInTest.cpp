@@ -1,0 +1,149 @@
+// The CAB plug-in's operation as the host calls it: progress, cancelling, folder structure,
+// sets of cabinets and failures.
+#include <gtest/gtest.h>
+
+#include "CabTestCabinets.h"
+#include "PdlLibrary.h"
+#include "PlugInRun.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+namespace {
+int Pack(const std::string& Cabinet, const std::vector<std::string>& Files) {
+  return RunPlugIn("CAB", opPack, "", Cabinet, Files);
+}
+int Unpack(const std::string& Cabinet, const std::string& Folder) {
+  return RunPlugIn("CAB", opUnpack, Cabinet, Folder);
+}
+
+std::string Texts(const TReport& R) { return R.FileName + "|" + R.FromName + "|" + R.ToName; }
+}  // namespace
+
+TEST(CabPlugIn, EmptyListsAndOtherFlagsDoNothing) {
+  TScratchDir Scratch;
+  std::string Cabinet = Scratch / "none.cab";
+  EXPECT_EQ(Pack(Cabinet, {}), prOk);
+  EXPECT_TRUE(Reports.empty());
+  EXPECT_FALSE(FileExists(Cabinet));
+  EXPECT_EQ(RunPlugIn("CAB", 0, Cabinet, Cabinet, {Scratch.WriteFile("x", "x")}), prOk);
+  EXPECT_TRUE(Reports.empty());
+  EXPECT_FALSE(FileExists(Cabinet));
+}
+
+TEST(CabPlugIn, PackKeepsTheFoldersBelowTheFirstItem) {
+  TScratchDir Scratch;
+  std::string A = Scratch.WriteFile("sel\\a\\x.txt", "a-x");
+  Scratch.WriteFile("sel\\a\\deep\\x.txt", "a-deep-x");
+  Scratch.WriteFile("sel\\b\\x.txt", "b-x");
+  std::string Other = Scratch.WriteFile("elsewhere\\x.txt", "other-x");
+  std::string Cabinet = Scratch / "out\\tree.cab";
+  ASSERT_EQ(Pack(Cabinet, {Scratch / "sel\\a", Scratch / "sel\\b"}), prOk);
+  ASSERT_EQ(Unpack(Cabinet, Scratch / "t"), prOk);
+  EXPECT_EQ(NamesBelow(Scratch / "t"),
+            (std::vector<std::string>{"a\\", "a\\deep\\", "a\\deep\\x.txt", "a\\x.txt", "b\\", "b\\x.txt"}));
+  EXPECT_EQ(ReadWholeFile(Scratch / "t\\a\\deep\\x.txt"), "a-deep-x");
+  // A file outside the first item's folder goes in under its bare name: the later one wins.
+  ASSERT_EQ(Pack(Scratch / "flat.cab", {A, Other}), prOk);
+  ASSERT_EQ(Unpack(Scratch / "flat.cab", Scratch / "f"), prOk);
+  EXPECT_EQ(NamesBelow(Scratch / "f"), std::vector<std::string>{"x.txt"});
+  EXPECT_EQ(ReadWholeFile(Scratch / "f\\x.txt"), "other-x");
+}
+
+TEST(CabPlugIn, ProgressMovesWithTheDataAndClosesAt100) {
+  TScratchDir Scratch;
+  std::vector<std::string> Files;
+  for (const char* Name : {"1.bin", "2.bin", "3.bin", "4.bin"})
+    Files.push_back(Scratch.WriteFile(Name, std::string(1000, Name[0])));
+  std::string Cabinet = Scratch / "four.cab";
+  ASSERT_EQ(Pack(Cabinet, Files), prOk);
+  ASSERT_GE(Reports.size(), 3u);
+  EXPECT_EQ(Reports.front().Position, 0);
+  EXPECT_EQ(Texts(Reports.front()), Files[0] + "|" + Scratch.Path() + "|" + Scratch.Path());
+  EXPECT_EQ(Reports.back().Position, 100);
+  EXPECT_EQ(Texts(Reports.back()), "||");
+  for (size_t I = 1; I + 1 < Reports.size(); ++I) {
+    EXPECT_LE(Reports[I].Position, 99);
+    EXPECT_EQ(Reports[I].Caption, "CAB Packing...");
+    EXPECT_EQ(Reports[I].FromName + "|" + Reports[I].ToName, Scratch.Path() + "|" + Cabinet);
+  }
+
+  std::string Out = Scratch / "out";
+  ASSERT_EQ(Unpack(Cabinet, Out), prOk);
+  EXPECT_EQ(Positions(), (std::vector<int>{0, 25, 50, 75, 99, 100}));
+  for (const TReport& R : Reports) EXPECT_EQ(R.Caption, "CAB Unpacking...");
+  EXPECT_EQ(Texts(Reports[0]), Cabinet + "|" + Cabinet + "|" + Out);
+  EXPECT_EQ(Texts(Reports[1]), "1.bin|" + Cabinet + "|" + Out);
+  EXPECT_EQ(Texts(Reports[5]), Cabinet + "|" + Cabinet + "|" + Out);
+  for (const std::string& File : Files)
+    EXPECT_EQ(ReadWholeFile(Out + "\\" + ExtractFileName(File)), ReadWholeFile(File));
+}
+
+TEST(CabPlugIn, ZeroSizeTotalsReportZeroUntilTheEnd) {
+  TScratchDir Scratch;
+  std::string Cabinet = Scratch / "empty.cab";
+  ASSERT_EQ(Pack(Cabinet, {Scratch.WriteFile("e1", ""), Scratch.WriteFile("e2", "")}), prOk);
+  for (size_t I = 0; I + 1 < Reports.size(); ++I) EXPECT_EQ(Reports[I].Position, 0);
+  ASSERT_EQ(Unpack(Cabinet, Scratch / "out"), prOk);
+  EXPECT_EQ(Positions(), (std::vector<int>{0, 0, 0, 100}));
+  EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"e1", "e2"}));
+}
+
+TEST(CabPlugIn, CancelInBothDirectionsKeepsWhatWasDone) {
+  TScratchDir Scratch;
+  std::vector<std::string> Files;
+  for (int I = 1; I <= 4; ++I) Files.push_back(Scratch.WriteFile(IntToStr(I) + ".bin", Incompressible(100000, I)));
+  std::string Cabinet = Scratch / "c.cab";
+  ASSERT_EQ(Pack(Cabinet, Files), prOk);
+
+  CancelAtReport = 3;  // while the second file is asked for
+  EXPECT_EQ(Unpack(Cabinet, Scratch / "out"), prCancelled);
+  EXPECT_EQ(NamesBelow(Scratch / "out"), std::vector<std::string>{"1.bin"});
+  EXPECT_TRUE(ReadWholeFile(Scratch / "out\\1.bin") == ReadWholeFile(Files[0]));
+  EXPECT_EQ(Reports.back().Position, 100);
+
+  // Stopped inside a file, the library would keep part of it under its full name: no cabinet
+  // is left rather than one holding a cut file.
+  for (size_t At : {2u, 5u}) {
+    CancelAtReport = At;
+    EXPECT_EQ(Pack(Scratch / "cancelled.cab", Files), prCancelled) << At;
+    EXPECT_EQ(Reports.back().Position, 100);
+    EXPECT_FALSE(FileExists(Scratch / "cancelled.cab")) << At;
+  }
+  CancelAtReport = 0;
+}
+
+TEST(CabPlugIn, ASetOfThreeCabinetsUnpacksFromAnyPart) {
+  TScratchDir Scratch;
+  Scratch.WriteFile("s1.cab", BuildStoredCabinet({{"one.txt", "1"}}, {"", "s2.cab", 9, 0}));
+  Scratch.WriteFile("s2.cab", BuildStoredCabinet({{"two.txt", "2"}}, {"s1.cab", "s3.cab", 9, 1}));
+  Scratch.WriteFile("s3.cab", BuildStoredCabinet({{"three.txt", "3"}}, {"s2.cab", "", 9, 2}));
+  for (const char* Start : {"s1.cab", "s3.cab"}) {
+    ASSERT_EQ(Unpack(Scratch / Start, Scratch / "out"), prOk) << Start;
+    EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"one.txt", "three.txt", "two.txt"})) << Start;
+    RemoveTree(Scratch / "out");
+  }
+}
+
+TEST(CabPlugIn, FailuresReachTheHostWithAClearMessage) {
+  TScratchDir Scratch;
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    const char* Message;
+  };
+  std::string Good = BuildStoredCabinet({{"first.txt", "1"}, {"second.txt", std::string(40000, '2')}});
+  const TCase Cases[] = {{"NotACabinet", std::string(200, 'x'), "is not a cabinet"},
+                         {"ShortHeader", Good.substr(0, 20), "is not a cabinet"},
+                         {"TruncatedData", Good.substr(0, Good.size() - 20000), "is damaged"}};
+  for (const TCase& C : Cases) {
+    std::string Cabinet = Scratch.WriteFile(std::string(C.Name) + ".cab", C.Bytes);
+    std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Cabinet, Scratch / C.Name); });
+    EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Name << ": " << Message;
+  }
+  EXPECT_EQ(NamesBelow(Scratch / "TruncatedData"), std::vector<std::string>{"first.txt"});
+  std::string Missing = Scratch / "missing.txt";
+  std::string Message = FailureMessage<EPlugInFailure>([&] {
+    Pack(Scratch / "m.cab", {Scratch.WriteFile("here", "h"), Missing});
+  });
+  EXPECT_NE(Message.find(Missing), std::string::npos) << Message;
+}
