@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "DateUtils.h"
+#include "LongPaths.h"
 #include "ZipLib.h"
 
 namespace {
@@ -44,14 +45,18 @@ bool ReadBytes(TStream& Stream, std::string& Bytes, int Count) {
 
 }  // namespace
 
-std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags) {
-  std::string Name = Replaced(Stored, '/', '\\');
-  return (Flags & Utf8NameFlag) ? Utf8ToAnsi(Name) : OemToAnsi(Name);
+std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags, std::wstring* Wide) {
+  const std::string Name = Replaced(Stored, '/', '\\');
+  if (!(Flags & Utf8NameFlag)) return OemToAnsi(Name);
+  const std::wstring AsWide = Utf8ToWide(Name);
+  if (std::optional<std::string> Exact = WideToAnsiExact(AsWide)) return *Exact;
+  if (Wide) *Wide = AsWide;
+  return WideToAnsi(AsWide);
 }
 
 std::string MemoryNameToStored(const std::string& Name, uint16_t Flags) {
   std::string Stored = Replaced(Name, '\\', '/');
-  return (Flags & Utf8NameFlag) ? AnsiToUtf8(Stored) : AnsiToOem(Stored);
+  return (Flags & Utf8NameFlag) ? WideToUtf8(AnsiToWide(Stored)) : AnsiToOem(Stored);
 }
 
 void TZipHeaderInfo::Clear() {
@@ -75,6 +80,7 @@ void TZipHeaderInfo::Clear() {
   Selected = false;
   FFileName.clear();
   FDirectory.clear();
+  WideName.clear();
 }
 
 void TZipHeaderInfo::Assign(const TZipHeaderInfo& Source) {
@@ -84,6 +90,7 @@ void TZipHeaderInfo::Assign(const TZipHeaderInfo& Source) {
 
 void TZipHeaderInfo::SetFileName(const std::string& S) {
   if (S == FFileName) return;
+  WideName.clear();
   FFileName = S;
   FileNameLength = static_cast<uint16_t>(FDirectory.size() + S.size());
 }
@@ -91,6 +98,7 @@ void TZipHeaderInfo::SetFileName(const std::string& S) {
 void TZipHeaderInfo::SetDirectory(const std::string& S) {
   const std::string D = (S.empty() || S.back() == '\\') ? S : S + '\\';
   if (D == FDirectory) return;
+  WideName.clear();
   FDirectory = D;
   FileNameLength = static_cast<uint16_t>(D.size() + FFileName.size());
 }
@@ -98,6 +106,7 @@ void TZipHeaderInfo::SetDirectory(const std::string& S) {
 void TZipHeaderInfo::SetFullName(const std::string& FullName) {
   const size_t Split = FullName.find_last_of("\\:");
   const size_t NameStart = Split == std::string::npos ? 0 : Split + 1;
+  WideName.clear();
   FFileName.clear();
   FDirectory.clear();
   SetDirectory(FullName.substr(0, NameStart));
@@ -149,7 +158,8 @@ void TZipHeaderInfo::SetFromLocal(const uint8_t (&Raw)[LocalHeaderBytes], const 
 
 std::string TZipHeaderInfo::StoredName() const {
   // A UTF-8 name may take more bytes than it has characters in memory.
-  std::string Stored = MemoryNameToStored(FullName(), Flags);
+  std::string Stored = (Flags & Utf8NameFlag) && !WideName.empty() ? Replaced(WideToUtf8(WideName), '\\', '/')
+                                                                    : MemoryNameToStored(FullName(), Flags);
   Stored.resize(std::min<size_t>(Stored.size(), 0xFFFF));
   return Stored;
 }
@@ -205,7 +215,9 @@ bool TZipHeaderInfo::ReadLocal(TStream& Stream) {
     Stream.SetPosition(Start);
     return false;
   }
-  SetFromLocal(Raw, StoredNameToMemory(Name, GetLE16(Raw + 6)));
+  std::wstring Wide;
+  SetFromLocal(Raw, StoredNameToMemory(Name, GetLE16(Raw + 6), &Wide));
+  WideName = Wide;
   RelativeOffset = static_cast<int32_t>(Start);
   return true;
 }
@@ -226,7 +238,9 @@ bool TZipHeaderInfo::ReadCentral(TStream*& Stream, const TNextDiskProc& NextDisk
     return false;
   }
   Stream->Seek(GetLE16(Raw + 30) + GetLE16(Raw + 32), soCurrent);
-  SetFromCentral(Raw, StoredNameToMemory(Name, GetLE16(Raw + 8)));
+  std::wstring Wide;
+  SetFromCentral(Raw, StoredNameToMemory(Name, GetLE16(Raw + 8), &Wide));
+  WideName = Wide;
   CentralOffset = static_cast<int32_t>(Start);
   return true;
 }

@@ -72,6 +72,10 @@ class TZipHeaderInfo : public TObject {
   // The comment's bytes once loaded; empty while FileCommentLength is 0 or not loaded yet.
   std::optional<std::string> FileComment;
   bool Selected;
+  // The full name with backslashes when it was stored as UTF-8 with characters that the ANSI
+  // code page lacks (Directory and FileName then hold '?' for them); empty otherwise. Files are
+  // created under this name, and it is what is written back.
+  std::wstring WideName;
 
   TZipHeaderInfo() { Clear(); }
   void Clear();
@@ -136,7 +140,9 @@ class TEndCentral {
 
 // Names between the archive's bytes and memory: "/" and the OEM code page, or UTF-8 when the
 // entry's flag bit 11 says so, against backslashes and the ANSI code page.
-std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags);
+// Wide receives the whole name (backslashes) when it is UTF-8 with characters that the ANSI
+// code page lacks; the ANSI form then has '?' for them.
+std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags, std::wstring* Wide = nullptr);
 std::string MemoryNameToStored(const std::string& Name, uint16_t Flags);
 
 // Orders two entries as a sorted view of Mode lists them (negative: A first).
