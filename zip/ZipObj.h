@@ -26,7 +26,9 @@ enum TZipSortMode : uint8_t {
 enum TUZOverwriteMode : uint8_t { Prompt, Always, Never };
 enum TIncompleteZipMode : uint8_t { izAssumeMulti, izAssumeBad };
 enum TMultiMode : uint8_t { mmNone, mmSpan, mmBlocks };
-enum TSkipReason : uint8_t { srBadPassword, srNoOverwrite };
+// srUnsafeName: the entry's name would leave the target or is no Windows name; srTooLarge: a
+// size of 2 GB or more, which the engine cannot extract.
+enum TSkipReason : uint8_t { srBadPassword, srNoOverwrite, srUnsafeName, srTooLarge };
 
 constexpr uint32_t LocalHeaderSignature = 0x04034B50;
 constexpr uint32_t CentralHeaderSignature = 0x02014B50;
