@@ -6,9 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-3}
-source "$root/scripts/wine-session.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/tar-floor.XXXXXX")
-trap 'rm -rf "$work"; bash "$root/scripts/stop-wine.sh"' EXIT
+source "$root/scripts/bench-session.sh" tar-floor
 
 # one: a single file; small: 10,000 files of 1 to 8 KB in 100 folders; large: 4 files of 64 MB.
 mkdir -p "$work/one" "$work/large"
