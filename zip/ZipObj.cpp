@@ -113,16 +113,36 @@ void TZipHeaderInfo::SetFullName(const std::string& FullName) {
   SetFileName(FullName.substr(NameStart));
 }
 
+namespace {
+
+// The fields from "version needed" to the uncompressed size, which both headers hold in the
+// same order; P points at "version needed".
+void SetSharedFields(TZipHeaderInfo& E, const uint8_t* P) {
+  E.VersionNeeded = GetLE16(P);
+  E.Flags = GetLE16(P + 2);
+  E.CompressionMethod = GetLE16(P + 4);
+  E.FileDateTime = GetLE32(P + 6);
+  E.Crc32 = GetLE32(P + 10);
+  E.CompressedSize = static_cast<int32_t>(GetLE32(P + 14));
+  E.UncompressedSize = static_cast<int32_t>(GetLE32(P + 18));
+}
+
+void WriteSharedFields(TRecordWriter& Record, const TZipHeaderInfo& E) {
+  Record.U16(E.VersionNeeded)
+      .U16(E.Flags)
+      .U16(E.CompressionMethod)
+      .U32(E.FileDateTime)
+      .U32(E.Crc32)
+      .U32(E.CompressedSize)
+      .U32(E.UncompressedSize);
+}
+
+}  // namespace
+
 void TZipHeaderInfo::SetFromCentral(const uint8_t (&Raw)[CentralHeaderBytes],
                                     const std::string& FullName) {
   VersionMadeBy = GetLE16(Raw + 4);
-  VersionNeeded = GetLE16(Raw + 6);
-  Flags = GetLE16(Raw + 8);
-  CompressionMethod = GetLE16(Raw + 10);
-  FileDateTime = GetLE32(Raw + 12);
-  Crc32 = GetLE32(Raw + 16);
-  CompressedSize = static_cast<int32_t>(GetLE32(Raw + 20));
-  UncompressedSize = static_cast<int32_t>(GetLE32(Raw + 24));
+  SetSharedFields(*this, Raw + 6);
   ExtraFieldLength = GetLE16(Raw + 30);
   FileCommentLength = GetLE16(Raw + 32);
   DiskNumberStart = GetLE16(Raw + 34);
@@ -136,13 +156,7 @@ void TZipHeaderInfo::SetFromCentral(const uint8_t (&Raw)[CentralHeaderBytes],
 }
 
 void TZipHeaderInfo::SetFromLocal(const uint8_t (&Raw)[LocalHeaderBytes], const std::string& FullName) {
-  VersionNeeded = GetLE16(Raw + 4);
-  Flags = GetLE16(Raw + 6);
-  CompressionMethod = GetLE16(Raw + 8);
-  FileDateTime = GetLE32(Raw + 10);
-  Crc32 = GetLE32(Raw + 14);
-  CompressedSize = static_cast<int32_t>(GetLE32(Raw + 18));
-  UncompressedSize = static_cast<int32_t>(GetLE32(Raw + 22));
+  SetSharedFields(*this, Raw + 4);
   ExtraFieldLength = GetLE16(Raw + 28);
   VersionMadeBy = 0;
   FileCommentLength = 0;
@@ -167,16 +181,9 @@ std::string TZipHeaderInfo::StoredName() const {
 void TZipHeaderInfo::WriteLocal(TStream& Stream) {
   RelativeOffset = static_cast<int32_t>(Stream.Position());
   const std::string Name = StoredName();
-  TRecordWriter()
-      .U32(LocalHeaderSignature)
-      .U16(VersionNeeded)
-      .U16(Flags)
-      .U16(CompressionMethod)
-      .U32(FileDateTime)
-      .U32(Crc32)
-      .U32(CompressedSize)
-      .U32(UncompressedSize)
-      .U16(static_cast<uint16_t>(Name.size()))
+  TRecordWriter Record;
+  WriteSharedFields(Record.U32(LocalHeaderSignature), *this);
+  Record.U16(static_cast<uint16_t>(Name.size()))
       .U16(ExtraFieldLength)
       .Bytes(Name)
       .WriteTo(Stream);
@@ -184,17 +191,9 @@ void TZipHeaderInfo::WriteLocal(TStream& Stream) {
 
 void TZipHeaderInfo::WriteCentral(TStream& Stream) const {
   const std::string Name = StoredName();
-  TRecordWriter()
-      .U32(CentralHeaderSignature)
-      .U16(VersionMadeBy)
-      .U16(VersionNeeded)
-      .U16(Flags)
-      .U16(CompressionMethod)
-      .U32(FileDateTime)
-      .U32(Crc32)
-      .U32(CompressedSize)
-      .U32(UncompressedSize)
-      .U16(static_cast<uint16_t>(Name.size()))
+  TRecordWriter Record;
+  WriteSharedFields(Record.U32(CentralHeaderSignature).U16(VersionMadeBy), *this);
+  Record.U16(static_cast<uint16_t>(Name.size()))
       .U16(0)  // the central record never carries an extra field
       .U16(FileCommentLength)
       .U16(DiskNumberStart)
