@@ -1,4 +1,4 @@
-// The password dialog of a ZIP unpack, built from the form description PasswordDialog.
+// The password dialog, built from the form description PasswordDialog, and its engine handlers.
 #include "PasswordDlg.h"
 
 #include "Forms.h"
@@ -7,37 +7,39 @@
 bool UnpackCancelled = false;
 
 namespace {
-void StopEngine(TObject* Sender) {
-  if (auto* Engine = dynamic_cast<TZipReader*>(Sender)) Engine->RequestCancel();
-}
+void StopRun(TObject* Sender) { static_cast<TZipReader*>(Sender)->RequestCancel(); }
 }  // namespace
 
 TPasswordDialog::TPasswordDialog() { Load("PasswordDialog"); }
 
 void TPasswordDialog::HandleStartUnZip(TObject* Sender, int, const std::string& FName, bool& Skip) {
   if (UnpackCancelled) {
-    StopEngine(Sender);
+    StopRun(Sender);
     Skip = true;
   }
   CurrentFile = FName;
 }
 
-// The final 100 is the plug-in's own report once the run has ended.
 void TPasswordDialog::HandleTotalPercentDone(TObject* Sender, int Percent) {
-  int Position = Percent == 100 ? 99 : Percent;
+  // The closing 100 is the operation's own report.
+  const int Position = Percent == 100 ? 99 : Percent;
   if (Progress)
     Progress(Position, ProgressCaption.c_str(), CurrentFile.c_str(), ArchiveName.c_str(), TargetDir.c_str(),
              &UnpackCancelled);
   Application.ProcessMessages();
-  if (UnpackCancelled) StopEngine(Sender);
+  if (UnpackCancelled) StopRun(Sender);
 }
 
-// The edit keeps its text from one prompt to the next, so a repeated prompt shows the last try.
 void TPasswordDialog::HandleBadPassword(TObject* Sender, int, std::string& NewPassword) {
-  if (!UnpackCancelled && ShowModal() == mrOk) {
-    NewPassword = FindComponent<TEdit>("edPaswd").Text();
+  if (UnpackCancelled) {
+    StopRun(Sender);
     return;
   }
-  UnpackCancelled = true;
-  StopEngine(Sender);
+  // The edit keeps the last text typed, so a repeated prompt shows it masked.
+  if (ShowModal() == mrOk) {
+    NewPassword = FindComponent<TEdit>("edPaswd").Text();
+  } else {
+    UnpackCancelled = true;
+    StopRun(Sender);
+  }
 }

@@ -1,5 +1,5 @@
 // The password dialog of a ZIP unpack, which also receives the engine's events during the run:
-// it carries the host's callback and the texts of the reports.
+// it carries the host's callback and the texts of the progress reports.
 #pragma once
 #include <string>
 
@@ -8,8 +8,7 @@
 
 class TObject;
 
-// The cancel flag of the running unpack: set by the host through its address, or by a refused
-// password prompt.
+// The cancel flag of the running unpack; the host and a refused prompt set it.
 extern bool UnpackCancelled;
 
 class TPasswordDialog : public TForm {
@@ -17,14 +16,14 @@ class TPasswordDialog : public TForm {
   TPasswordDialog();
 
   TProgressProc Progress = nullptr;
-  std::string CurrentFile;
+  std::string CurrentFile;  // target of the entry being written
   std::string TargetDir;
   std::string ArchiveName;
   std::string ProgressCaption;
 
-  // The engine's OnStartUnZip, OnTotalPercentDone and OnBadPassword; Sender is the engine.
+  // The engine's events: before each entry, after each block written, and when the password
+  // does not fit an encrypted entry (NewPassword comes in as the one tried).
   void HandleStartUnZip(TObject* Sender, int FileIndex, const std::string& FName, bool& Skip);
   void HandleTotalPercentDone(TObject* Sender, int Percent);
-  // Asks the user; NewPassword stays as it came when the prompt is refused.
   void HandleBadPassword(TObject* Sender, int FileIndex, std::string& NewPassword);
 };

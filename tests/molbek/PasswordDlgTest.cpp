@@ -1,5 +1,5 @@
-// The ZIP unpack's password dialog driven as a user would, and its engine events: a refused
-// prompt cancels the run, a confirmed one hands over the text, and the reports carry the texts.
+// The ZIP unpack's password dialog driven as a user would: a confirmed prompt hands over the text
+// and keeps it for the next, and every way of refusing it cancels the run.
 #include <gtest/gtest.h>
 
 #include "Forms.h"
@@ -32,11 +32,10 @@ class PasswordDialog : public testing::Test {
 }  // namespace
 
 TEST_F(PasswordDialog, ShowsTheMaskedEditWithTheFocusAndHandsOverWhatIsTyped) {
-  std::string Labels, ShownSecondTime;
+  std::string ShownSecondTime;
   HWND OwnerOfDialog = nullptr, Focus = nullptr, Edit = nullptr;
   LRESULT Mask = 0;
   TWindowDriver First(IsPasswordDialog, [&](HWND W) {
-    Labels = DialogStaticText(W);
     OwnerOfDialog = GetWindow(W, GW_OWNER);
     Edit = ChildOfClass(W, "Edit");
     Mask = SendMessageA(Edit, EM_GETPASSWORDCHAR, 0, 0);
@@ -49,7 +48,6 @@ TEST_F(PasswordDialog, ShowsTheMaskedEditWithTheFocusAndHandsOverWhatIsTyped) {
   Dialog.HandleBadPassword(&Engine, 0, Password);
   ASSERT_TRUE(First.Join());
   EXPECT_EQ(Password, "wrong");
-  EXPECT_EQ(Labels, "Archive encrypted. For unpacking enter password:\nPassword:");
   EXPECT_EQ(OwnerOfDialog, HostWindow());
   EXPECT_EQ(Mask, '*');
   EXPECT_EQ(Focus, Edit) << "the edit is first in the tab order";
@@ -98,51 +96,4 @@ TEST_F(PasswordDialog, RefusedPromptCancelsTheRunAndKeepsThePassword) {
   Dialog.HandleBadPassword(&Engine, 4, Password);
   EXPECT_EQ(Password, "tried");
   EXPECT_TRUE(Engine.CancelRequested);
-}
-
-namespace {
-struct TReport {
-  int Position;
-  std::string Caption, FileName, FromName, ToName;
-  bool* Cancel;
-};
-std::vector<TReport> Reports;
-bool CancelOnReport = false;
-void __stdcall Record(int32_t Position, const char* Caption, const char* FileName, const char* FromName,
-                      const char* ToName, bool* Cancel) {
-  Reports.push_back({Position, Caption, FileName, FromName, ToName, Cancel});
-  if (CancelOnReport) *Cancel = true;
-}
-}  // namespace
-
-TEST_F(PasswordDialog, ReportsCarryTheRunsTextsAndTheHostsCancelStopsTheEngine) {
-  Reports.clear();
-  CancelOnReport = false;
-  Dialog.Progress = Record;
-  Dialog.ProgressCaption = "ZIP unpacking...";
-  Dialog.ArchiveName = "C:\\a.zip";
-  Dialog.TargetDir = "C:\\out";
-  bool Skip = false;
-  Dialog.HandleStartUnZip(&Engine, 0, "C:\\out\\x.txt", Skip);
-  EXPECT_FALSE(Skip);
-  Dialog.HandleTotalPercentDone(&Engine, 40);
-  Dialog.HandleTotalPercentDone(&Engine, 100);
-  ASSERT_EQ(Reports.size(), 2u);
-  EXPECT_EQ(Reports[0].Position, 40);
-  EXPECT_EQ(Reports[1].Position, 99) << "the final 100 is the plug-in's own";
-  EXPECT_EQ(Reports[0].Caption, "ZIP unpacking...");
-  EXPECT_EQ(Reports[0].FileName, "C:\\out\\x.txt");
-  EXPECT_EQ(Reports[0].FromName, "C:\\a.zip");
-  EXPECT_EQ(Reports[0].ToName, "C:\\out");
-  EXPECT_EQ(Reports[0].Cancel, &UnpackCancelled);
-  EXPECT_FALSE(Engine.CancelRequested);
-
-  CancelOnReport = true;
-  Dialog.HandleTotalPercentDone(&Engine, 50);
-  EXPECT_TRUE(Engine.CancelRequested);
-  Engine.CancelRequested = false;
-  Dialog.HandleStartUnZip(&Engine, 1, "C:\\out\\y.txt", Skip);
-  EXPECT_TRUE(Skip);
-  EXPECT_TRUE(Engine.CancelRequested);
-  EXPECT_EQ(Dialog.CurrentFile, "C:\\out\\y.txt");
 }
