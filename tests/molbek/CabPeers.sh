@@ -50,8 +50,7 @@ fi
 
 echo "== cabinets of gcab and cabarc, unpacked by the plug-in"
 (cd "$src/sel" && gcab -c -z "$work/gcab.cab" $(find . -type f -printf '%P\n' | sort))
-(cd "$src/sel" && source "$root/scripts/wine-env.sh" && pdl_start_wine >/dev/null 2>&1 &&
-  wine cabarc.exe -r -p N 'Z:'"$work/cabarc.cab" a b >/dev/null 2>&1; wineserver -w)
+(cd "$src/sel" && timeout 120 "$root/scripts/wine-run" cabarc.exe -r -p N "Z:$work/cabarc.cab" a b >/dev/null 2>&1)
 for peer in gcab cabarc; do
   if [ ! -f "$work/$peer.cab" ]; then
     fail "$peer wrote no cabinet"
