@@ -2,7 +2,7 @@
 BUILD := build
 CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build test demo bench clean
+.PHONY: setup build test demo bench screenshots clean
 
 setup:
 	@bash scripts/setup.sh
@@ -21,6 +21,10 @@ demo: build
 # Speed beside reference tools; on demand only, never part of test.
 bench: build
 	for script in bench/*.sh; do bash "$$script" || exit 1; done
+
+# Pictures of the configuration dialogs in build/screenshots.
+screenshots: build
+	bash scripts/screenshots.sh
 
 clean:
 	bash scripts/stop-wine.sh

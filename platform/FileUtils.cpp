@@ -1,4 +1,4 @@
-// Looking files up by name.
+// Looking files up by name, and setting a file's time.
 #include "FileUtils.h"
 
 #include "Handles.h"
@@ -19,3 +19,12 @@ bool FindFirstMatch(const std::string& Path, TSearchRec& Rec) {
 }
 
 bool GetLastWriteTime(HANDLE File, FILETIME& Time) { return GetFileTime(File, nullptr, nullptr, &Time) != 0; }
+
+bool SetDosLastWriteTime(const std::string& FileName, uint32_t DosDateTime) {
+  FILETIME Local, Utc;
+  if (!DosDateTimeToFileTime(HIWORD(DosDateTime), LOWORD(DosDateTime), &Local) || !LocalFileTimeToFileTime(&Local, &Utc))
+    return false;
+  TFileHandle File(CreateFileA(FileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+  return File && SetFileTime(File.Get(), nullptr, nullptr, &Utc);
+}

@@ -1,4 +1,4 @@
-// Looking files up by name for their attributes, size and times.
+// Looking files up by name for their attributes, size and times, and setting a file's time.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,3 +18,6 @@ TSearchRec SearchRecOf(const WIN32_FIND_DATAA& Data);
 bool FindFirstMatch(const std::string& Path, TSearchRec& Rec);
 // The raw last-write time of an open file; false when the system cannot tell it.
 bool GetLastWriteTime(HANDLE File, FILETIME& Time);
+// Gives the file a local MS-DOS date (high word) and time (low word) as its last-write time,
+// opening it for writing with sharing allowed; false when that fails.
+bool SetDosLastWriteTime(const std::string& FileName, uint32_t DosDateTime);

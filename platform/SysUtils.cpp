@@ -202,7 +202,6 @@ std::string Recode(UINT From, UINT To, const std::string& S) {
 }  // namespace
 
 std::string Utf8ToAnsi(const std::string& S) { return Recode(CP_UTF8, CP_ACP, S); }
-std::string AnsiToUtf8(const std::string& S) { return Recode(CP_ACP, CP_UTF8, S); }
 
 std::string AnsiToOem(const std::string& S) {
   std::string Result = S;

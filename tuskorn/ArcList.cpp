@@ -4,6 +4,7 @@
 #include "FileTools.h"
 #include "Forms.h"
 #include "IniFiles.h"
+#include "TempFile.h"
 
 namespace {
 const char* const GeneralSection = "General";
@@ -64,12 +65,28 @@ void WriteArc(int N, const TCustomArc& Arc) {
   WriteArcSection(Ini, N, Arc);
 }
 
+// The list is written to a new file beside the old one, which then takes its place: a failed
+// write leaves the old file as it was.
 void WriteArcList(const std::vector<TCustomArc>& Rows) {
+  std::string FileName = ArcListFileName();
+  auto Check = [&](BOOL Done) {
+    if (!Done) throw EIniFileException("Unable to write to " + FileName);
+  };
+  Check(DirectoryExists(ExtractFileDir(FileName)));
+  // Replacing would not ask the file's own attribute.
+  DWORD Attributes = GetFileAttributesA(FileName.c_str());
+  Check(Attributes == INVALID_FILE_ATTRIBUTES || !(Attributes & FILE_ATTRIBUTE_READONLY));
   int OldCount = GetArcCount();
-  TIniFile Ini(ArcListFileName());
-  for (int N = 1; N <= OldCount; ++N) Ini.EraseSection(SectionOf(N));
-  Ini.EraseSection(GeneralSection);
-  Ini.WriteInteger(GeneralSection, CountKey, static_cast<int>(Rows.size()));
-  for (size_t I = 0; I < Rows.size(); ++I) WriteArcSection(Ini, static_cast<int>(I) + 1, Rows[I]);
-  Ini.UpdateFile();
+  TTempFile Draft(ExtractFileDir(FileName), "tsk");
+  // Sections of others in the file are kept.
+  if (IsFile(FileName)) Check(CopyFileA(FileName.c_str(), Draft.Path().c_str(), FALSE));
+  SetFileAttributesA(Draft.Path().c_str(), FILE_ATTRIBUTE_NORMAL);
+  {
+    TIniFile Ini(Draft.Path());
+    for (int N = 1; N <= OldCount; ++N) Ini.EraseSection(SectionOf(N));
+    Ini.EraseSection(GeneralSection);
+    Ini.WriteInteger(GeneralSection, CountKey, static_cast<int>(Rows.size()));
+    for (size_t I = 0; I < Rows.size(); ++I) WriteArcSection(Ini, static_cast<int>(I) + 1, Rows[I]);
+  }
+  Check(MoveFileExA(Draft.Path().c_str(), FileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }

@@ -1,9 +1,12 @@
 // tuskorn's export and its host entries: one plug-in per archiver of the archiver list file.
 #include <cstring>
 
+#include "ArcCfgDlg.h"
 #include "ArcList.h"
+#include "ArcsCfgDlg.h"
 #include "ArcProcess.h"
 #include "EntryGuard.h"
+#include "Forms.h"
 #include "LibraryUnits.h"
 #include "PlugText.h"
 
@@ -13,12 +16,22 @@ const char* const Copyright = "Copyright (c) 2027 The tuskorn developers";
 // The plug-in count, taken at registration only.
 int ArcCount = 0;
 
-int __stdcall ConfigurePlugIn(PPlugInInfo, HWND) {
-  return GuardEntry([]() -> int { throw Exception("Configuring an archiver is not available yet"); });
+// Confirmed or cancelled, the answer is the same.
+int __stdcall ConfigurePlugIn(PPlugInInfo Info, HWND Wnd) {
+  return GuardEntry([&] {
+    TOwnerWindowScope Owner(Wnd);
+    ConfigureArc(Info->PlugInData);
+    return prOk;
+  });
 }
 
-int __stdcall ConfigureLib(HWND) {
-  return GuardEntry([]() -> int { throw Exception("Configuring the archiver list is not available yet"); });
+// The host registers the library again after a confirmed list: the plug-ins follow its rows.
+int __stdcall ConfigureLib(HWND Wnd) {
+  return GuardEntry([&] {
+    TOwnerWindowScope Owner(Wnd);
+    TArcsCfgDialog Dialog;
+    return Dialog.ShowModal() == mrOk ? prConfigChanged : prNone;
+  });
 }
 
 int __stdcall AboutPlugIn(PPlugInInfo, HWND Wnd) {

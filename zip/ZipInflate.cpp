@@ -13,10 +13,6 @@ namespace {
 constexpr int MaxCodeBits = 16;
 constexpr int MaxSymbols = 288;
 constexpr uint32_t WindowBytes = 32768;
-constexpr uint32_t WindowMask = WindowBytes - 1;
-// A valid stream looks ahead at most a code's bits past its last bit; more filler than this
-// is read only by a stream that does not end.
-constexpr int32_t MaxFillerBytes = 8;
 
 constexpr uint16_t ibOk = 0;
 constexpr uint16_t ibBadData = 1;
@@ -153,7 +149,7 @@ namespace {
 // One entry's inflate: its bit buffer and window position. Blocks build their own tables.
 class TInflater {
  public:
-  explicit TInflater(TExtractState& State) : FState(State), FBits{State}, FWindow(State.Window.data()) {}
+  explicit TInflater(TExtractState& State) : FState(State), FBits{State}, FWindow(State, WindowBytes, false) {}
 
   uint16_t Run() {
     bool Last = false;
@@ -161,16 +157,14 @@ class TInflater {
       const uint16_t Result = InflateBlock(Last);
       if (Result != ibOk) return Result;
     } while (!Last);
-    FlushWindow(FState, FPos);
+    FWindow.FlushRest();
     FlushOutput(FState);
     return ibOk;
   }
 
  private:
-  bool InputOverrun() const { return FState.InLeft < -MaxFillerBytes; }
-
   uint16_t InflateBlock(bool& Last) {
-    if (InputOverrun()) return ibBadData;
+    if (ReadPastEntry(FState)) return ibBadData;
     Last = FBits.Take(1) != 0;
     switch (FBits.Take(2)) {
       case 0: return InflateStored();
@@ -186,8 +180,8 @@ class TInflater {
     const uint16_t NLen = FBits.Take(16);
     if (Len != uint16_t(~NLen)) return ibBadData;
     for (uint32_t I = 0; I < Len; ++I) {
-      if (InputOverrun()) return ibBadData;
-      PutWindowByte(uint8_t(FBits.Take(8)));
+      if (ReadPastEntry(FState)) return ibBadData;
+      FWindow.Put(uint8_t(FBits.Take(8)));
     }
     return ibOk;
   }
@@ -262,11 +256,11 @@ class TInflater {
   uint16_t InflateCodes(const THuffmanTable& Literals, const THuffmanTable& Distances, int LiteralBits,
                         int DistanceBits) {
     for (;;) {
-      if (InputOverrun()) return ibBadData;
+      if (ReadPastEntry(FState)) return ibBadData;
       const THuffmanEntry* E = FBits.Decode(Literals, LiteralBits);
       if (E == nullptr) return ibBadData;
       if (E->Op == hoLiteral) {
-        PutWindowByte(uint8_t(E->Value));
+        FWindow.Put(uint8_t(E->Value));
         continue;
       }
       if (E->Op == hoEndOfBlock) return ibOk;
@@ -274,47 +268,46 @@ class TInflater {
       E = FBits.Decode(Distances, DistanceBits);
       if (E == nullptr) return ibBadData;
       const uint32_t Distance = E->Value + FBits.Take(E->Op);
-      CopyMatch(Length, Distance);
-    }
-  }
-
-  void PutWindowByte(uint8_t B) {
-    FWindow[FPos++] = B;
-    if (FPos == WindowBytes) FlushFullWindow();
-  }
-
-  void FlushFullWindow() {
-    FlushWindow(FState, WindowBytes);
-    FPos = 0;
-  }
-
-  // The distance is not checked against the bytes the entry has produced: a reference before
-  // its first byte copies what the window holds.
-  void CopyMatch(uint32_t Length, uint32_t Distance) {
-    uint32_t Source = (FPos - Distance) & WindowMask;
-    while (Length > 0) {
-      const uint32_t Run = std::min(Length, WindowBytes - std::max(Source, FPos));
-      if (Source < FPos && FPos - Source < Run) {
-        // Overlapping: byte by byte, so that the copy repeats the recent bytes.
-        for (uint32_t I = 0; I < Run; ++I) FWindow[FPos + I] = FWindow[Source + I];
-      } else {
-        // A source ahead of the position (behind it across the wrap) may overlap too; a move
-        // reads it before it is written, as the byte loop would.
-        std::memmove(FWindow + FPos, FWindow + Source, Run);
-      }
-      FPos += Run;
-      Source = (Source + Run) & WindowMask;
-      Length -= Run;
-      if (FPos == WindowBytes) FlushFullWindow();
+      FWindow.Copy(Length, Distance);
     }
   }
 
   TExtractState& FState;
   TDecodeBits FBits;
-  uint8_t* FWindow;
-  uint32_t FPos = 0;
+  TDecodeWindow FWindow;
 };
 
 }  // namespace
 
 uint16_t Inflate(TExtractState& State) { return TInflater(State).Run(); }
+
+void TDecodeWindow::FlushFull() {
+  FlushWindow(FState, FBytes);
+  FPos = 0;
+  FFirstPass = false;
+}
+
+// The distance is not checked against the bytes the entry has produced: without the zero rule
+// a reference before its first byte copies what the window holds.
+void TDecodeWindow::Copy(uint32_t Length, uint32_t Distance) {
+  const uint32_t Mask = FBytes - 1;
+  uint32_t Source = (FPos - Distance) & Mask;
+  while (Length > 0) {
+    // Runs end at the window's end on either side.
+    const uint32_t Run = std::min(Length, FBytes - std::max(Source, FPos));
+    if (FFirstPass && Source >= FPos) {
+      std::memset(FWindow + FPos, 0, Run);
+    } else if (Source < FPos && FPos - Source < Run) {
+      // Overlapping: byte by byte, so that the copy repeats the recent bytes.
+      for (uint32_t I = 0; I < Run; ++I) FWindow[FPos + I] = FWindow[Source + I];
+    } else {
+      // A source ahead of the position (behind it across the wrap) may overlap too; a move
+      // reads it before it is written, as the byte loop would.
+      std::memmove(FWindow + FPos, FWindow + Source, Run);
+    }
+    FPos += Run;
+    Source = (Source + Run) & Mask;
+    Length -= Run;
+    if (FPos == FBytes) FlushFull();
+  }
+}

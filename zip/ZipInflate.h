@@ -71,6 +71,38 @@ struct TDecodeBits {
   }
 };
 
+// Past the entry's compressed size a valid stream looks ahead by a code's bits at most; a
+// decoder that has read more filler than this reads a stream that does not end.
+constexpr int32_t MaxFillerBytes = 8;
+inline bool ReadPastEntry(const TExtractState& State) { return State.InLeft < -MaxFillerBytes; }
+
+// A decoder's sliding window at the start of the extraction state's Window (32768 bytes for
+// inflate and explode, 16384 for unreduce), written out whenever it is full.
+class TDecodeWindow {
+ public:
+  // ZerosBeforeStart: until the window is first written out, bytes before the entry's first
+  // read as zeros instead of what the window holds.
+  TDecodeWindow(TExtractState& State, uint32_t Bytes, bool ZerosBeforeStart)
+      : FState(State), FWindow(State.Window.data()), FBytes(Bytes), FFirstPass(ZerosBeforeStart) {}
+  void Put(uint8_t B) {
+    FWindow[FPos++] = B;
+    if (FPos == FBytes) FlushFull();
+  }
+  // Length bytes from Distance (1 to the window's size) behind the position.
+  void Copy(uint32_t Length, uint32_t Distance);
+  // Writes out the bytes since the last time the window was full.
+  void FlushRest() { FlushWindow(FState, FPos); }
+
+ private:
+  void FlushFull();
+
+  TExtractState& FState;
+  uint8_t* FWindow;
+  uint32_t FBytes;
+  uint32_t FPos = 0;
+  bool FFirstPass;
+};
+
 // Decodes the current entry from the extraction state into its target. Answers 0, or the
 // result of the block that failed (1 bad data, 2 bad block type or lengths, 3 out of memory);
 // then the bytes not yet written out are dropped. Input read well past the entry's compressed

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "DateUtils.h"
+#include "LongPaths.h"
 #include "ZipLib.h"
 
 namespace {
@@ -44,14 +45,18 @@ bool ReadBytes(TStream& Stream, std::string& Bytes, int Count) {
 
 }  // namespace
 
-std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags) {
-  std::string Name = Replaced(Stored, '/', '\\');
-  return (Flags & Utf8NameFlag) ? Utf8ToAnsi(Name) : OemToAnsi(Name);
+std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags, std::wstring* Wide) {
+  const std::string Name = Replaced(Stored, '/', '\\');
+  if (!(Flags & Utf8NameFlag)) return OemToAnsi(Name);
+  const std::wstring AsWide = Utf8ToWide(Name);
+  if (std::optional<std::string> Exact = WideToAnsiExact(AsWide)) return *Exact;
+  if (Wide) *Wide = AsWide;
+  return WideToAnsi(AsWide);
 }
 
 std::string MemoryNameToStored(const std::string& Name, uint16_t Flags) {
   std::string Stored = Replaced(Name, '\\', '/');
-  return (Flags & Utf8NameFlag) ? AnsiToUtf8(Stored) : AnsiToOem(Stored);
+  return (Flags & Utf8NameFlag) ? WideToUtf8(AnsiToWide(Stored)) : AnsiToOem(Stored);
 }
 
 void TZipHeaderInfo::Clear() {
@@ -75,6 +80,7 @@ void TZipHeaderInfo::Clear() {
   Selected = false;
   FFileName.clear();
   FDirectory.clear();
+  WideName.clear();
 }
 
 void TZipHeaderInfo::Assign(const TZipHeaderInfo& Source) {
@@ -84,6 +90,7 @@ void TZipHeaderInfo::Assign(const TZipHeaderInfo& Source) {
 
 void TZipHeaderInfo::SetFileName(const std::string& S) {
   if (S == FFileName) return;
+  WideName.clear();
   FFileName = S;
   FileNameLength = static_cast<uint16_t>(FDirectory.size() + S.size());
 }
@@ -91,6 +98,7 @@ void TZipHeaderInfo::SetFileName(const std::string& S) {
 void TZipHeaderInfo::SetDirectory(const std::string& S) {
   const std::string D = (S.empty() || S.back() == '\\') ? S : S + '\\';
   if (D == FDirectory) return;
+  WideName.clear();
   FDirectory = D;
   FileNameLength = static_cast<uint16_t>(D.size() + FFileName.size());
 }
@@ -98,22 +106,43 @@ void TZipHeaderInfo::SetDirectory(const std::string& S) {
 void TZipHeaderInfo::SetFullName(const std::string& FullName) {
   const size_t Split = FullName.find_last_of("\\:");
   const size_t NameStart = Split == std::string::npos ? 0 : Split + 1;
+  WideName.clear();
   FFileName.clear();
   FDirectory.clear();
   SetDirectory(FullName.substr(0, NameStart));
   SetFileName(FullName.substr(NameStart));
 }
 
+namespace {
+
+// The fields from "version needed" to the uncompressed size, which both headers hold in the
+// same order; P points at "version needed".
+void SetSharedFields(TZipHeaderInfo& E, const uint8_t* P) {
+  E.VersionNeeded = GetLE16(P);
+  E.Flags = GetLE16(P + 2);
+  E.CompressionMethod = GetLE16(P + 4);
+  E.FileDateTime = GetLE32(P + 6);
+  E.Crc32 = GetLE32(P + 10);
+  E.CompressedSize = static_cast<int32_t>(GetLE32(P + 14));
+  E.UncompressedSize = static_cast<int32_t>(GetLE32(P + 18));
+}
+
+void WriteSharedFields(TRecordWriter& Record, const TZipHeaderInfo& E) {
+  Record.U16(E.VersionNeeded)
+      .U16(E.Flags)
+      .U16(E.CompressionMethod)
+      .U32(E.FileDateTime)
+      .U32(E.Crc32)
+      .U32(E.CompressedSize)
+      .U32(E.UncompressedSize);
+}
+
+}  // namespace
+
 void TZipHeaderInfo::SetFromCentral(const uint8_t (&Raw)[CentralHeaderBytes],
                                     const std::string& FullName) {
   VersionMadeBy = GetLE16(Raw + 4);
-  VersionNeeded = GetLE16(Raw + 6);
-  Flags = GetLE16(Raw + 8);
-  CompressionMethod = GetLE16(Raw + 10);
-  FileDateTime = GetLE32(Raw + 12);
-  Crc32 = GetLE32(Raw + 16);
-  CompressedSize = static_cast<int32_t>(GetLE32(Raw + 20));
-  UncompressedSize = static_cast<int32_t>(GetLE32(Raw + 24));
+  SetSharedFields(*this, Raw + 6);
   ExtraFieldLength = GetLE16(Raw + 30);
   FileCommentLength = GetLE16(Raw + 32);
   DiskNumberStart = GetLE16(Raw + 34);
@@ -127,13 +156,7 @@ void TZipHeaderInfo::SetFromCentral(const uint8_t (&Raw)[CentralHeaderBytes],
 }
 
 void TZipHeaderInfo::SetFromLocal(const uint8_t (&Raw)[LocalHeaderBytes], const std::string& FullName) {
-  VersionNeeded = GetLE16(Raw + 4);
-  Flags = GetLE16(Raw + 6);
-  CompressionMethod = GetLE16(Raw + 8);
-  FileDateTime = GetLE32(Raw + 10);
-  Crc32 = GetLE32(Raw + 14);
-  CompressedSize = static_cast<int32_t>(GetLE32(Raw + 18));
-  UncompressedSize = static_cast<int32_t>(GetLE32(Raw + 22));
+  SetSharedFields(*this, Raw + 4);
   ExtraFieldLength = GetLE16(Raw + 28);
   VersionMadeBy = 0;
   FileCommentLength = 0;
@@ -149,7 +172,8 @@ void TZipHeaderInfo::SetFromLocal(const uint8_t (&Raw)[LocalHeaderBytes], const 
 
 std::string TZipHeaderInfo::StoredName() const {
   // A UTF-8 name may take more bytes than it has characters in memory.
-  std::string Stored = MemoryNameToStored(FullName(), Flags);
+  std::string Stored = (Flags & Utf8NameFlag) && !WideName.empty() ? Replaced(WideToUtf8(WideName), '\\', '/')
+                                                                    : MemoryNameToStored(FullName(), Flags);
   Stored.resize(std::min<size_t>(Stored.size(), 0xFFFF));
   return Stored;
 }
@@ -157,16 +181,9 @@ std::string TZipHeaderInfo::StoredName() const {
 void TZipHeaderInfo::WriteLocal(TStream& Stream) {
   RelativeOffset = static_cast<int32_t>(Stream.Position());
   const std::string Name = StoredName();
-  TRecordWriter()
-      .U32(LocalHeaderSignature)
-      .U16(VersionNeeded)
-      .U16(Flags)
-      .U16(CompressionMethod)
-      .U32(FileDateTime)
-      .U32(Crc32)
-      .U32(CompressedSize)
-      .U32(UncompressedSize)
-      .U16(static_cast<uint16_t>(Name.size()))
+  TRecordWriter Record;
+  WriteSharedFields(Record.U32(LocalHeaderSignature), *this);
+  Record.U16(static_cast<uint16_t>(Name.size()))
       .U16(ExtraFieldLength)
       .Bytes(Name)
       .WriteTo(Stream);
@@ -174,17 +191,9 @@ void TZipHeaderInfo::WriteLocal(TStream& Stream) {
 
 void TZipHeaderInfo::WriteCentral(TStream& Stream) const {
   const std::string Name = StoredName();
-  TRecordWriter()
-      .U32(CentralHeaderSignature)
-      .U16(VersionMadeBy)
-      .U16(VersionNeeded)
-      .U16(Flags)
-      .U16(CompressionMethod)
-      .U32(FileDateTime)
-      .U32(Crc32)
-      .U32(CompressedSize)
-      .U32(UncompressedSize)
-      .U16(static_cast<uint16_t>(Name.size()))
+  TRecordWriter Record;
+  WriteSharedFields(Record.U32(CentralHeaderSignature).U16(VersionMadeBy), *this);
+  Record.U16(static_cast<uint16_t>(Name.size()))
       .U16(0)  // the central record never carries an extra field
       .U16(FileCommentLength)
       .U16(DiskNumberStart)
@@ -205,7 +214,9 @@ bool TZipHeaderInfo::ReadLocal(TStream& Stream) {
     Stream.SetPosition(Start);
     return false;
   }
-  SetFromLocal(Raw, StoredNameToMemory(Name, GetLE16(Raw + 6)));
+  std::wstring Wide;
+  SetFromLocal(Raw, StoredNameToMemory(Name, GetLE16(Raw + 6), &Wide));
+  WideName = Wide;
   RelativeOffset = static_cast<int32_t>(Start);
   return true;
 }
@@ -226,7 +237,9 @@ bool TZipHeaderInfo::ReadCentral(TStream*& Stream, const TNextDiskProc& NextDisk
     return false;
   }
   Stream->Seek(GetLE16(Raw + 30) + GetLE16(Raw + 32), soCurrent);
-  SetFromCentral(Raw, StoredNameToMemory(Name, GetLE16(Raw + 8)));
+  std::wstring Wide;
+  SetFromCentral(Raw, StoredNameToMemory(Name, GetLE16(Raw + 8), &Wide));
+  WideName = Wide;
   CentralOffset = static_cast<int32_t>(Start);
   return true;
 }

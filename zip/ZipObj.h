@@ -26,7 +26,9 @@ enum TZipSortMode : uint8_t {
 enum TUZOverwriteMode : uint8_t { Prompt, Always, Never };
 enum TIncompleteZipMode : uint8_t { izAssumeMulti, izAssumeBad };
 enum TMultiMode : uint8_t { mmNone, mmSpan, mmBlocks };
-enum TSkipReason : uint8_t { srBadPassword, srNoOverwrite };
+// srUnsafeName: the entry's name would leave the target or is no Windows name; srTooLarge: a
+// size of 2 GB or more, which the engine cannot extract.
+enum TSkipReason : uint8_t { srBadPassword, srNoOverwrite, srUnsafeName, srTooLarge };
 
 constexpr uint32_t LocalHeaderSignature = 0x04034B50;
 constexpr uint32_t CentralHeaderSignature = 0x02014B50;
@@ -72,6 +74,10 @@ class TZipHeaderInfo : public TObject {
   // The comment's bytes once loaded; empty while FileCommentLength is 0 or not loaded yet.
   std::optional<std::string> FileComment;
   bool Selected;
+  // The full name with backslashes when it was stored as UTF-8 with characters that the ANSI
+  // code page lacks (Directory and FileName then hold '?' for them); empty otherwise. Files are
+  // created under this name, and it is what is written back.
+  std::wstring WideName;
 
   TZipHeaderInfo() { Clear(); }
   void Clear();
@@ -136,7 +142,9 @@ class TEndCentral {
 
 // Names between the archive's bytes and memory: "/" and the OEM code page, or UTF-8 when the
 // entry's flag bit 11 says so, against backslashes and the ANSI code page.
-std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags);
+// Wide receives the whole name (backslashes) when it is UTF-8 with characters that the ANSI
+// code page lacks; the ANSI form then has '?' for them.
+std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags, std::wstring* Wide = nullptr);
 std::string MemoryNameToStored(const std::string& Name, uint16_t Flags);
 
 // Orders two entries as a sorted view of Mode lists them (negative: A first).

@@ -15,6 +15,7 @@
 #include "ZipObj.h"
 
 class TZipReader;
+struct TExtractState;
 
 using TStartUnzipInfo = std::function<void(TObject* Sender, int NumFiles, int64_t TotalBytes, bool& StopNow)>;
 using TFilePercentDone = std::function<void(TObject* Sender, int Percent)>;
@@ -94,6 +95,11 @@ class TZipReader : public TObject {
 
   // Runs and archive.
   int UnZip();
+  // The extraction run over the selected entries of Stream, the open archive; answers how many
+  // of them count as extracted.
+  int ExtractSelected(TStream* Stream);
+  // Requires: a run of ExtractSelected is under way. Sets the run's Retry to extract again.
+  void ExtractEntry(int Index);
   void RequestCancel() { CancelRequested = true; }
   void OpenArchive();
   void CloseArchive();
@@ -141,6 +147,8 @@ class TZipReader : public TObject {
   void ReadCentralRecords();
   std::string ReadCommentAt(int64_t Position, int Length);
 
+  TExtractState* FRun = nullptr;  // the extraction run under way
+  std::string FRunDestDir;         // DestDir in full, taken before the run makes it current
   std::unique_ptr<TSortedZip> FView;  // SortedEntries when it is a list of its own
   int FThisVersion = Version;
   std::string FZipName;

@@ -173,18 +173,3 @@ TEST_F(TuskornRegistration, AboutBoxIsOwnedByTheHostWindow) {
                       Library->Info()->Copyright);
 }
 
-TEST_F(TuskornRegistration, ConfigurationIsNotAvailableYet) {
-  Register({Entry("rar", "RAR")});
-  THostPlugIn PlugIn = Library->QueryPlugIn(1);
-  auto Configure = reinterpret_cast<TConfigurePlugIn>(PlugIn.Function(pfConfigure));
-  TConfigureLib ConfigureLib = Library->Info()->ConfigureLib;
-  for (const auto& Call : std::vector<std::function<int()>>{[&] { return Configure(PlugIn.Info(), HostWindow()); },
-                                                          [&] { return ConfigureLib(HostWindow()); }}) {
-    try {
-      host::Guarded([&] { return Call(); });
-      ADD_FAILURE() << "a configure entry answered";
-    } catch (const EPlugInFailure& E) {
-      EXPECT_NE(std::string(E.what()).find("not available yet"), std::string::npos) << E.what();
-    }
-  }
-}

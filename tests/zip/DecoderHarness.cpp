@@ -29,7 +29,8 @@ TDecodeRun RunDecoder(const TDecoder& Decoder, const TEntryData& Entry) {
   Reader.DoProcessMessages = false;
   Reader.WorkEntry.CompressedSize = int32_t(Entry.Data.size());
   Reader.WorkEntry.UncompressedSize = Entry.UncompressedSize;
-  Reader.WorkEntry.Flags = Entry.Password.empty() ? 0 : EncryptedFlag;
+  Reader.WorkEntry.CompressionMethod = Entry.Method;
+  Reader.WorkEntry.Flags = Entry.Password.empty() ? Entry.Flags : Entry.Flags | EncryptedFlag;
   if (!Entry.Password.empty()) Reader.DecryptHeader(Entry.Password, In);
   Reader.RunningCrc = 0xFFFFFFFF;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZipExtract.h"
@@ -18,12 +19,47 @@ struct TDecodeRun {
 using TDecoder = std::function<void(TExtractState&)>;
 
 struct TEntryData {
+  explicit TEntryData(std::string Data = {}, int32_t UncompressedSize = 0)
+      : Data(std::move(Data)), UncompressedSize(UncompressedSize) {}
   std::string Data;  // as stored, with the encryption header of an encrypted entry
-  int32_t UncompressedSize = 0;
+  int32_t UncompressedSize;
   std::string Password;  // not empty: Data is encrypted
   // The archive holds only the first ArchiveBytes bytes of Data (fewer than its size: the
   // archive ends inside the entry).
   size_t ArchiveBytes = std::string::npos;
+  uint16_t Method = 8;
+  uint16_t Flags = 0;  // the encryption flag is added with a password
 };
 
 TDecodeRun RunDecoder(const TDecoder& Decoder, const TEntryData& Entry);
+
+// Writes fields least significant bit first, and Huffman codes most significant bit first.
+class TBitWriter {
+ public:
+  TBitWriter& Put(uint32_t Value, int Bits) {
+    for (int I = 0; I < Bits; ++I) PutBit((Value >> I) & 1);
+    return *this;
+  }
+  TBitWriter& PutCode(uint32_t Code, int Bits) {
+    for (int I = Bits - 1; I >= 0; --I) PutBit((Code >> I) & 1);
+    return *this;
+  }
+  TBitWriter& AlignToByte() {
+    while (FBits % 8 != 0) PutBit(0);
+    return *this;
+  }
+  TBitWriter& Bytes(const std::string& S) {
+    for (unsigned char C : S) Put(C, 8);
+    return *this;
+  }
+  std::string Text() const { return FText; }
+
+ private:
+  void PutBit(uint32_t Bit) {
+    if (FBits % 8 == 0) FText.push_back('\0');
+    FText.back() = char(FText.back() | (Bit << (FBits % 8)));
+    ++FBits;
+  }
+  std::string FText;
+  int FBits = 0;
+};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LongPaths.h"
 #include "ZipExtract.h"
 #include "ZipReader.h"
 
@@ -23,7 +24,7 @@ std::string Hex(const std::string& Bytes) {
 }
 
 std::string StoredFormOf(const TZipHeaderInfo& Entry) {
-  std::string Name = AnsiToUtf8(Entry.FullName());
+  std::string Name = WideToUtf8(Entry.WideName.empty() ? AnsiToWide(Entry.FullName()) : Entry.WideName);
   for (char& C : Name)
     if (C == '\\') C = '/';
   return Name;

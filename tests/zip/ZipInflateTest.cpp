@@ -11,37 +11,6 @@
 
 namespace {
 
-// Writes fields least significant bit first, and Huffman codes most significant bit first.
-class TBitWriter {
- public:
-  TBitWriter& Put(uint32_t Value, int Bits) {
-    for (int I = 0; I < Bits; ++I) PutBit((Value >> I) & 1);
-    return *this;
-  }
-  TBitWriter& PutCode(uint32_t Code, int Bits) {
-    for (int I = Bits - 1; I >= 0; --I) PutBit((Code >> I) & 1);
-    return *this;
-  }
-  TBitWriter& AlignToByte() {
-    while (FBits % 8 != 0) PutBit(0);
-    return *this;
-  }
-  TBitWriter& Bytes(const std::string& S) {
-    for (unsigned char C : S) Put(C, 8);
-    return *this;
-  }
-  std::string Text() const { return FText; }
-
- private:
-  void PutBit(uint32_t Bit) {
-    if (FBits % 8 == 0) FText.push_back('\0');
-    FText.back() = char(FText.back() | (Bit << (FBits % 8)));
-    ++FBits;
-  }
-  std::string FText;
-  int FBits = 0;
-};
-
 // Canonical codes of a list of lengths, as RFC 1951 assigns them.
 std::vector<uint32_t> CanonicalCodes(const std::vector<uint16_t>& Lengths) {
   std::vector<uint32_t> Codes(Lengths.size());
@@ -107,8 +76,7 @@ struct TInflated {
 
 TInflated InflateData(const std::string& Data, size_t ArchiveBytes = std::string::npos) {
   TInflated R;
-  TEntryData Entry;
-  Entry.Data = Data;
+  TEntryData Entry(Data);
   Entry.ArchiveBytes = ArchiveBytes;
   R.Run = RunDecoder([&](TExtractState& State) { R.Result = Inflate(State); }, Entry);
   return R;
@@ -409,6 +377,6 @@ TEST(HuffmanTable, DecodesCodesLongerThanTheFirstLevel) {
             EXPECT_EQ(E->Value, S) << "lookup " << Lookup;
           }
         },
-        TEntryData{W.Text() + std::string(4, '\0'), 0, "", std::string::npos});
+        TEntryData{W.Text() + std::string(4, '\0')});
   }
 }

@@ -211,19 +211,28 @@ TEST(ZipHeaderInfo, CommentOwnershipAndAssign) {
   EXPECT_EQ(*Copy.FileComment, "note");  // an own copy
 }
 
-// Names flagged as UTF-8 (bit 11) are decoded as UTF-8; others are OEM.
+// Names flagged as UTF-8 (bit 11) are decoded as UTF-8; others are OEM. A name that the ANSI
+// code page cannot hold is kept wide as well, and either is written back as it was read.
 TEST(ZipHeaderInfo, Utf8FlaggedNamesAreDecoded) {
-  TEntrySpec Spec;
-  Spec.Name = "caf\xC3\xA9/x.txt";  // U+00E9
-  Spec.Flags = Utf8NameFlag;
-  TMemoryStream Stream = StreamOf(RawLocal(Spec));
-  TZipHeaderInfo E;
-  ASSERT_TRUE(E.ReadLocal(Stream));
-  EXPECT_EQ(E.Directory(), "caf\xE9\\");  // ANSI (1252) holds it
-  EXPECT_EQ(E.FileName(), "x.txt");
-  TMemoryStream Out;
-  E.WriteLocal(Out);
-  EXPECT_EQ(BytesOf(Out), RawLocal(Spec));  // written back as it was read
+  struct TUtf8Case { const char* Stored; const char* Directory; const wchar_t* Wide; };
+  const TUtf8Case Cases[] = {
+      {"caf\xC3\xA9/x.txt", "caf\xE9\\", L""},                   // U+00E9: ANSI (1252) holds it
+      {"\xE4\xB8\xAD/x.txt", "?\\", L"\x4E2D\\x.txt"},          // U+4E2D: it does not
+  };
+  for (const auto& C : Cases) {
+    TEntrySpec Spec;
+    Spec.Name = C.Stored;
+    Spec.Flags = Utf8NameFlag;
+    TMemoryStream Stream = StreamOf(RawLocal(Spec));
+    TZipHeaderInfo E;
+    ASSERT_TRUE(E.ReadLocal(Stream)) << C.Stored;
+    EXPECT_EQ(E.Directory(), C.Directory) << C.Stored;
+    EXPECT_EQ(E.FileName(), "x.txt") << C.Stored;
+    EXPECT_EQ(E.WideName, C.Wide) << C.Stored;
+    TMemoryStream Out;
+    E.WriteLocal(Out);
+    EXPECT_EQ(BytesOf(Out), RawLocal(Spec)) << C.Stored;
+  }
 }
 
 TEST(EndCentral, LocateFindsTheConsistentRecord) {

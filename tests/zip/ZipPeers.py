@@ -189,6 +189,7 @@ def make_sources(work):
         "d/sub/c.txt": b"nested " * 300,
         "big.bin": os.urandom(150000),
         "caf\u00e9.txt": b"accent",
+        "\u4e2d.txt": b"not in the ANSI code page",
     }
     for name, data in files.items():
         with open(os.path.join(src, name), "wb") as f:
@@ -236,8 +237,9 @@ def main():
         archive, _ = listed("zip 3.0 -s", work, args, "split.zip")
         check("split", "mode and disks", (archive.get("multimode"), archive.get("disks")), ("2", str(len(volumes) + 1)))
 
-        # 7zz: deflate with a UTF-8 name (flag bit 11), ZipCrypto stored and deflated.
-        run(["7zz", "a", "-tzip", at("seven.zip"), "a.txt", "d", "caf\u00e9.txt"], src)
+        # 7zz: deflate with UTF-8 names (flag bit 11), one of them beyond the ANSI code page;
+        # ZipCrypto stored and deflated.
+        run(["7zz", "a", "-tzip", at("seven.zip"), "a.txt", "d", "caf\u00e9.txt", "\u4e2d.txt"], src)
         listed("7zz deflate", work, ["seven.zip"], "seven.zip")
         run(["7zz", "a", "-tzip", "-mem=ZipCrypto", "-ppw", "-mx0", at("seven-store.zip"), "a.txt", "caf\u00e9.txt"], src)
         run(["7zz", "a", "-tzip", "-mem=ZipCrypto", "-ppw", at("seven-crypt.zip"), "d/b.bin"], src)

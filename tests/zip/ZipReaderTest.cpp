@@ -392,3 +392,39 @@ TEST(ZipReader, ArchivesOfTwoGigabytesAreRefused) {
   Reader.ClearArchive();
   DeleteFileA(Path.c_str());
 }
+
+// A cancel request is taken up when the scan turns the message loop, every 10240 bytes.
+TEST(ZipReader, CancelStopsTheRecoveryScan) {
+  TScratchDir Dir;
+  TZipReader Reader;
+  Reader.IncompleteZipMode = izAssumeBad;
+  Reader.RequestCancel();
+  EXPECT_EQ(FailureMessage<EUserCanceled>([&] { OpenBytes(Reader, Dir, std::string(20000, 'x')); }),
+            "User Aborted Operation");
+  EXPECT_FALSE(Reader.CancelRequested);
+  EXPECT_EQ(Reader.GetEntryCount(), 0);
+  Reader.RequestCancel();
+  Reader.DoProcessMessages = false;  // then nothing looks at the flag
+  Reader.SetZipName(Dir / "other.zip");
+  OpenBytes(Reader, Dir, std::string(20000, 'x'), "other.zip");
+  EXPECT_TRUE(Reader.Rebuilt);
+}
+
+TEST(ZipReader, CancelledSelectionDialogsChangeNothing) {
+  TZipReader Reader;
+  Reader.SetDestDir("C:\\kept");
+  struct TDialogCase { const char* Title; std::function<void()> Ask; const char* Message; };
+  const TDialogCase Cases[] = {
+      {"Open a Zip File", [&] { Reader.SetZipName("C:\\some\\where?"); }, "User canceled setting zip file name."},
+      {nullptr, [&] { Reader.SetDestDir("?"); }, "User canceled Set Desination Directory"},
+  };
+  for (const auto& C : Cases) {
+    const std::string Title = C.Title ? C.Title : "";
+    TWindowDriver Driver([&](HWND W) { return WindowClass(W) == "#32770" && (Title.empty() || WindowText(W) == Title); },
+                         [](HWND W) { PostMessageA(W, WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_EQ(FailureMessage<EUserCanceled>(C.Ask), C.Message);
+    EXPECT_TRUE(Driver.Join()) << C.Message;
+  }
+  EXPECT_EQ(Reader.ZipName(), "");
+  EXPECT_EQ(Reader.DestDir(), "C:\\kept");
+}

@@ -1,0 +1,34 @@
+// The throttled pump: the first call and Pump always dispatch, a call within the interval does not.
+#include <gtest/gtest.h>
+
+#include "MessagePump.h"
+
+namespace {
+constexpr UINT TestMessage = WM_APP + 13;
+
+bool Waiting() {
+  MSG Msg;
+  return PeekMessageA(&Msg, nullptr, TestMessage, TestMessage, PM_NOREMOVE) != 0;
+}
+
+void Post() { ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), TestMessage, 0, 0)); }
+}  // namespace
+
+TEST(MessagePump, PumpsOnlyOnceTheIntervalHasPassed) {
+  TMessagePump Hourly(60 * 60 * 1000);
+  Post();
+  Hourly.PumpIfDue();
+  EXPECT_FALSE(Waiting()) << "the first call pumps";
+  Post();
+  Hourly.PumpIfDue();
+  EXPECT_TRUE(Waiting()) << "within the interval";
+  Hourly.Pump();
+  EXPECT_FALSE(Waiting()) << "Pump does not wait for the interval";
+
+  TMessagePump Always(0);
+  for (int I = 0; I < 3; ++I) {
+    Post();
+    Always.PumpIfDue();
+    EXPECT_FALSE(Waiting()) << I;
+  }
+}

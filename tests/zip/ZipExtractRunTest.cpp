@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "ZipCrypt.h"
+#include "ZipReader.h"
+#include "ZipTestArchives.h"
+
+namespace {
+
+constexpr uint32_t EntryTime = 0x5A3B6C21;  // 2025-01-27 13:33:02
+
+TEntrySpec Stored(const std::string& Name, const std::string& Data) {
+  TEntrySpec Spec;
+  Spec.Name = Name;
+  Spec.Data = Data;
+  Spec.ExternalAttributes = 0x20;
+  return Spec;
+}
+
+// The encryption header's eleven filler bytes, the check byte, then the data, all encrypted.
+std::string Encrypt(const std::string& Password, uint8_t CheckByte, const std::string& Plain) {
+  TZipKeys Keys;
+  Keys.Init(Password);
+  std::string Bytes = std::string(11, '\x5A') + char(CheckByte) + Plain;
+  for (char& C : Bytes) C = static_cast<char>(Keys.EncryptByte(static_cast<uint8_t>(C)));
+  return Bytes;
+}
+
+TEntrySpec Encrypted(const std::string& Name, const std::string& Plain, const std::string& Password,
+                     uint16_t Flags = EncryptedFlag) {
+  TEntrySpec Spec = Stored(Name, "");
+  Spec.Flags = Flags;
+  Spec.Crc = CrcOfText(Plain);
+  Spec.UncompressedSize = static_cast<uint32_t>(Plain.size());
+  Spec.Data = Encrypt(Password, ExpectedCheckByte(Flags, Spec.DosDateTime, Spec.Crc), Plain);
+  return Spec;
+}
+
+// What a run reported, event by event.
+struct TRunLog {
+  std::vector<std::string> Events;
+  int NumFiles = -1;
+};
+
+// A reader on an archive of the scratch folder, extracting into its folder "out" and logging
+// every event.
+class TRun {
+ public:
+  TRun(const std::string& Bytes) {
+    Reader.SetZipName(Dir.WriteFile("a.zip", Bytes));
+    Reader.SetDestDir(Out());
+    Reader.DoAll = true;
+    Reader.RecreateDirs = true;
+    Reader.OnStartUnZipInfo = [this](TObject*, int NumFiles, int64_t, bool&) { Log.NumFiles = NumFiles; };
+    Reader.OnStartUnZip = [this](TObject*, int I, const std::string&, bool&) { Note("start", I); };
+    Reader.OnEndUnZip = [this](TObject*, int I, const std::string&) { Note("end", I); };
+    Reader.OnSkippingFile = [this](TObject*, TSkipReason Reason, int I) { Note("skip" + IntToStr(Reason), I); };
+    Reader.OnBadCRC = [this](TObject*, int32_t, int32_t, int I) { Note("badcrc", I); };
+  }
+  std::string Out() const { return Dir / "out"; }
+  std::string Read(const std::string& Name) const { return ReadWholeFile(Dir / "out\\" + Name); }
+  bool Exists(const std::string& Name) const { return FileExists(Dir / "out\\" + Name); }
+  void Note(const std::string& What, int Index) { Log.Events.push_back(What + " " + Reader.GetEntryName(Index)); }
+  std::string Events() const {
+    std::string All;
+    for (const auto& E : Log.Events) All += (All.empty() ? "" : ", ") + E;
+    return All;
+  }
+
+  TScratchDir Dir;
+  TZipReader Reader;
+  TRunLog Log;
+};
+
+// The names in Folder, sorted, without "." and "..".
+std::string NamesIn(const std::string& Folder) {
+  WIN32_FIND_DATAA Data;
+  HANDLE Find = FindFirstFileA((Folder + "\\*").c_str(), &Data);
+  std::vector<std::string> Names;
+  do
+    if (strcmp(Data.cFileName, ".") != 0 && strcmp(Data.cFileName, "..") != 0) Names.push_back(Data.cFileName);
+  while (FindNextFileA(Find, &Data));
+  FindClose(Find);
+  std::sort(Names.begin(), Names.end());
+  std::string All;
+  for (const auto& N : Names) All += (All.empty() ? "" : " ") + N;
+  return All;
+}
+
+}  // namespace
+
+TEST(ZipExtractRun, SelectsByDoAllMasksAndFolderEntries) {
+  struct TCase {
+    bool DoAll, RecreateDirs;
+    std::vector<std::string> Masks;
+    int NumFiles;
+    const char* Written;  // files below out, in archive order
+  };
+  const TCase Cases[] = {
+      {true, true, {}, 4, "docs\\a.txt b.TXT c.dat"},
+      // The folder entry is not selected, and its file lands in out itself.
+      {true, false, {}, 3, "a.txt b.TXT c.dat"},
+      // A mask without a backslash is matched against the name alone, ignoring case.
+      {false, true, {"*.txt"}, 2, "docs\\a.txt b.TXT"},
+      {false, true, {"DOCS\\*.txt"}, 1, "docs\\a.txt"},
+      {false, true, {"nothing", "c.*"}, 1, "c.dat"},
+      {false, true, {}, 0, ""},
+  };
+  for (const auto& C : Cases) {
+    TRun Run(RawArchive({Stored("docs/", ""), Stored("docs/a.txt", "A"), Stored("b.TXT", "B"), Stored("c.dat", "C")}));
+    Run.Reader.DoAll = C.DoAll;
+    Run.Reader.RecreateDirs = C.RecreateDirs;
+    for (const auto& M : C.Masks) Run.Reader.FilesList().Add(M);
+    EXPECT_EQ(Run.Reader.UnZip(), C.NumFiles) << C.Written;
+    EXPECT_EQ(Run.Log.NumFiles, C.NumFiles) << C.Written;
+    std::string Written;
+    for (const char* Name : {"docs\\a.txt", "a.txt", "b.TXT", "c.dat"})
+      if (Run.Exists(Name)) Written += (Written.empty() ? "" : " ") + std::string(Name);
+    EXPECT_EQ(Written, C.Written);
+  }
+}
+
+TEST(ZipExtractRun, KeepsEveryTargetInsideTheDestination) {
+  struct TCase {
+    const char* Name;
+    const char* Written;  // below out, or "" when the entry is refused
+  };
+  const TCase Cases[] = {
+      {"../../x/f", "x\\f"},          {"C:/data/f", "data\\f"}, {"/abs", "abs"},
+      {"//srv/share/f", "srv\\share\\f"}, {"a/./b/../f", "a\\b\\f"}, {"d/..", ""},
+      {"con", ""},                    {"d/aux.txt", ""},        {"x.", ""},
+      {"x ", ""},                     {"dots/.../f", ""},
+  };
+  for (const auto& C : Cases) {
+    TRun Run(RawArchive({Stored(C.Name, "bad"), Stored("ok.txt", "ok")}));
+    Run.Reader.OverwriteMode = Never;
+    EXPECT_EQ(Run.Reader.UnZip(), *C.Written ? 2 : 1) << C.Name;
+    EXPECT_EQ(Run.Read("ok.txt"), "ok") << C.Name;
+    if (*C.Written) {
+      EXPECT_EQ(Run.Read(C.Written), "bad") << C.Name;
+    } else {
+      EXPECT_EQ(Run.Events(), "skip2 " + Run.Reader.GetEntryName(0) + ", start ok.txt, end ok.txt") << C.Name;
+    }
+    EXPECT_EQ(NamesIn(Run.Dir.Path()), "a.zip out") << C.Name;
+  }
+}
+
+TEST(ZipExtractRun, HostileNamesOfPeersStayInside) {
+  // The hostile entry comes second; ok.txt extracts in every case.
+  const char* const Cases[] = {"name-absolute",         "name-colon-stream",   "name-device-aux-ext",
+                               "name-device-con",       "name-dotdot-backslash", "name-dotdot-slash",
+                               "name-drive-letter",     "name-embedded-nul",   "name-inner-dotdot",
+                               "name-trailing-dot",     "name-trailing-space", "name-unc"};
+  for (const char* Name : Cases) {
+    TRun Run(ReadWholeFile(std::string("Z:\\work\\shared\\fixtures\\zip-hostile\\") + Name + ".zip"));
+    Run.Reader.UnZip();
+    EXPECT_EQ(Run.Read("ok.txt").size(), 24u) << Name;
+    EXPECT_EQ(Run.Events().find("badcrc"), std::string::npos) << Name << ": " << Run.Events();
+    EXPECT_EQ(NamesIn(Run.Dir.Path()), "a.zip out") << Name;
+  }
+}
+
+TEST(ZipExtractRun, RefusesAnEmptyDestination) {
+  TRun Run(RawArchive({Stored("a", "1")}));
+  Run.Reader.SetDestDir("");
+  EXPECT_EQ(FailureMessage<EFatalUnzipError>([&] { Run.Reader.UnZip(); }), "No destination folder is set to extract to");
+}
+
+TEST(ZipExtractRun, AsksForPasswordsUntilOneFitsOrNoNewOneComes) {
+  struct TCase {
+    const char* Name;
+    uint16_t Flags;
+    std::string Preset;
+    std::vector<std::string> Answers;  // what the handler hands back, one per call
+    const char* Events;
+  };
+  const TCase Cases[] = {
+      {"right password set", EncryptedFlag, "pw", {}, "start e, end e, start f, end f"},
+      {"wrong, then the same again", EncryptedFlag, "no", {"no", "no"},
+       "bad e, skip0 e, bad f, skip0 f"},
+      {"wrong, then right", EncryptedFlag, "no", {"pw"}, "bad e, start e, end e, start f, end f"},
+      {"check byte of the time with flag bit 3", EncryptedFlag | DescriptorFlag, "pw", {}, "start e, end e, start f, end f"},
+  };
+  for (const auto& C : Cases) {
+    TRun Run(RawArchive({Encrypted("e", "secret one", "pw", C.Flags), Encrypted("f", "secret two", "pw", C.Flags)}));
+    Run.Reader.Password = C.Preset;
+    size_t Asked = 0;
+    Run.Reader.OnBadPassword = [&](TObject*, int I, std::string& NewPassword) {
+      Run.Note("bad", I);
+      if (Asked < C.Answers.size()) NewPassword = C.Answers[Asked++];
+    };
+    Run.Reader.UnZip();
+    EXPECT_EQ(Run.Events(), C.Events) << C.Name;
+    EXPECT_EQ(Run.Exists("e"), std::string(C.Events).find("end e") != std::string::npos) << C.Name;
+    if (Run.Exists("f")) EXPECT_EQ(Run.Read("f"), "secret two") << C.Name;
+  }
+}
+
+TEST(ZipExtractRun, AcceptsAnEmptyPasswordThatFits) {
+  TRun Run(RawArchive({Encrypted("e", "plain", "")}));
+  EXPECT_EQ(Run.Reader.UnZip(), 1);
+  EXPECT_EQ(Run.Read("e"), "plain");
+}
+
+TEST(ZipExtractRun, RetriesAnEncryptedEntryWhoseCrcFails) {
+  TEntrySpec Entry = Encrypted("e", "the plain text", "right");
+  // A second password whose check byte also fits, so that only the CRC tells it is wrong.
+  std::string Wrong;
+  for (int I = 0; Wrong.empty(); ++I) {
+    TZipKeys Keys;
+    Keys.Init("p" + IntToStr(I));
+    std::string Header = Entry.Data.substr(0, EncryptionHeaderBytes);
+    Keys.DecryptBuffer(Header.data(), EncryptionHeaderBytes);
+    if (uint8_t(Header.back()) == ExpectedCheckByte(Entry.Flags, Entry.DosDateTime, Entry.Crc)) Wrong = "p" + IntToStr(I);
+  }
+  TRun Run(RawArchive({Entry}));
+  Run.Reader.Password = Wrong;
+  bool SawBadFile = false;
+  Run.Reader.OnBadPassword = [&](TObject*, int I, std::string& NewPassword) {
+    Run.Note("bad", I);
+    NewPassword = "right";
+  };
+  Run.Reader.OnStartUnZip = [&](TObject*, int I, const std::string&, bool&) {
+    SawBadFile = SawBadFile || Run.Exists("e");
+    Run.Note("start", I);
+  };
+  EXPECT_EQ(Run.Reader.UnZip(), 1);
+  EXPECT_EQ(Run.Events(), "start e, bad e, start e, end e");
+  EXPECT_FALSE(SawBadFile);  // the first, bad file was deleted before the retry
+  EXPECT_EQ(Run.Read("e"), "the plain text");
+  EXPECT_EQ(Run.Reader.Password, "right");
+}
+
+TEST(ZipExtractRun, AppliesTheOverwriteRules) {
+  struct TCase {
+    const char* Name;
+    TUZOverwriteMode Mode;
+    int Handler;  // -1 none (message box), 0 refuses, 1 agrees, 2 skips in OnStartUnZip
+    const char* Content;
+    const char* Events;
+  };
+  const TCase Cases[] = {
+      {"always", Always, 1, "new", "start a.txt, end a.txt"},
+      {"never", Never, 1, "old", "skip1 a.txt"},
+      {"prompt refused", Prompt, 0, "old", "skip1 a.txt"},
+      {"prompt agreed", Prompt, 1, "new", "start a.txt, end a.txt"},
+      {"skip at the start", Always, 2, "old", "start a.txt"},
+  };
+  for (const auto& C : Cases) {
+    TRun Run(RawArchive({Stored("docs/a.txt", "new")}));
+    Run.Dir.WriteFile("out\\docs\\a.txt", "old");
+    Run.Reader.OverwriteMode = C.Mode;
+    Run.Reader.OnPromptForOverwrite = [&](TObject*, bool& OverWriteIt, int, std::string&) { OverWriteIt = C.Handler == 1; };
+    if (C.Handler == 2)
+      Run.Reader.OnStartUnZip = [&](TObject*, int I, const std::string&, bool& Skip) {
+        Run.Note("start", I);
+        Skip = true;
+      };
+    Run.Reader.UnZip();
+    EXPECT_EQ(Run.Read("docs\\a.txt"), C.Content) << C.Name;
+    EXPECT_EQ(Run.Events(), C.Events) << C.Name;
+  }
+}
+
+TEST(ZipExtractRun, PromptsWithTheEntryNameAndTakesTheAnswer) {
+  for (const char* Answer : {"Yes", "No"}) {
+    TRun Run(RawArchive({Stored("docs/a.txt", "new")}));
+    Run.Dir.WriteFile("out\\docs\\a.txt", "old");
+    std::string Text, Caption;
+    TWindowDriver Driver([](HWND W) { return WindowClass(W) == "#32770"; },
+                         [&](HWND W) {
+                           Caption = WindowText(W);
+                           Text = DialogStaticText(W);
+                           ClickButton(W, Answer);
+                         });
+    Run.Reader.UnZip();
+    ASSERT_TRUE(Driver.Join());
+    EXPECT_EQ(Caption, "File Exists Alert");
+    EXPECT_EQ(Text, "Replace existing file a.txt?");
+    EXPECT_EQ(Run.Read("docs\\a.txt"), Answer[0] == 'Y' ? "new" : "old");
+  }
+}
+
+TEST(ZipExtractRun, DeletesATargetWhoseCrcFails) {
+  TEntrySpec Bad = Stored("bad", "data");
+  Bad.Crc = 0x12345678;
+  TRun Run(RawArchive({Bad, Stored("ok", "fine")}));
+  EXPECT_EQ(Run.Reader.UnZip(), 1);
+  EXPECT_EQ(Run.Events(), "start bad, badcrc bad, start ok, end ok");
+  EXPECT_FALSE(Run.Exists("bad"));
+  EXPECT_EQ(Run.Read("ok"), "fine");
+}
+
+TEST(ZipExtractRun, ReportsAnUnknownMethod) {
+  TEntrySpec Unknown = Stored("u", "data");
+  Unknown.Method = 7;
+  TRun Run(RawArchive({Unknown}));
+  std::string Text, Caption;
+  TWindowDriver Driver([](HWND W) { return WindowClass(W) == "#32770"; },
+                       [&](HWND W) {
+                         Caption = WindowText(W);
+                         Text = DialogStaticText(W);
+                         ClickButton(W, "OK");
+                       });
+  EXPECT_EQ(Run.Reader.UnZip(), 0);
+  ASSERT_TRUE(Driver.Join());
+  EXPECT_EQ(Caption, "Zip Error");
+  EXPECT_EQ(Text, "Unknown Compression Method");
+  EXPECT_FALSE(Run.Exists("u"));
+}
+
+TEST(ZipExtractRun, GivesTheStoredDateThenOnlyTheDosAttributes) {
+  TEntrySpec ReadOnly = Stored("ro", "1");
+  ReadOnly.ExternalAttributes = 0x81240001;  // Unix r--r--r-- and the read-only bit
+  TEntrySpec UnixOnly = Stored("unix", "2");
+  UnixOnly.ExternalAttributes = 0x41ED0010;  // a Unix folder mode and the folder bit
+  TRun Run(RawArchive({ReadOnly, UnixOnly}));
+  EXPECT_EQ(Run.Reader.UnZip(), 2);
+  EXPECT_EQ(GetFileAttributesA((Run.Out() + "\\ro").c_str()) & FILE_ATTRIBUTE_READONLY, DWORD(FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesA((Run.Out() + "\\unix").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  for (const char* Name : {"ro", "unix"}) {
+    HANDLE File = CreateFileA((Run.Out() + "\\" + Name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME Utc, Local;
+    GetFileTime(File, nullptr, nullptr, &Utc);
+    CloseHandle(File);
+    FileTimeToLocalFileTime(&Utc, &Local);
+    WORD Date, Time;
+    FileTimeToDosDateTime(&Local, &Date, &Time);
+    EXPECT_EQ(uint32_t(Date) << 16 | Time, EntryTime) << Name;
+  }
+  SetFileAttributesA((Run.Out() + "\\ro").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(ZipExtractRun, StopsWhereAskedAndCountsWhatWasLeft) {
+  {
+    TRun Run(RawArchive({Stored("a", "1"), Stored("b", "2")}));
+    Run.Reader.OnStartUnZipInfo = [](TObject*, int, int64_t, bool& StopNow) { StopNow = true; };
+    EXPECT_EQ(Run.Reader.UnZip(), 2);
+    EXPECT_FALSE(Run.Exists("a"));
+  }
+  {
+    TRun Run(RawArchive({Stored("a", "1"), Stored("b", "2"), Stored("c", "3")}));
+    Run.Reader.OnEndUnZip = [&](TObject*, int, const std::string&) { Run.Reader.RequestCancel(); };
+    EXPECT_EQ(Run.Reader.UnZip(), 3);
+    EXPECT_TRUE(Run.Exists("a"));
+    EXPECT_FALSE(Run.Exists("b"));
+  }
+}
+
+TEST(ZipExtractRun, PutsTheCurrentFolderAndSortModeBack) {
+  TRun Run(RawArchive({Stored("b", "2"), Stored("a", "1")}));
+  const std::string Before = GetCurrentDir();
+  Run.Reader.SortMode = ByName;
+  std::vector<std::string> Order;
+  Run.Reader.OnStartUnZip = [&](TObject*, int I, const std::string&, bool&) { Order.push_back(Run.Reader.GetEntryName(I)); };
+  Run.Reader.OpenArchive();
+  Run.Reader.ApplySortMode(ByName);
+  EXPECT_EQ(Run.Reader.UnZip(), 2);
+  EXPECT_EQ(Order, (std::vector<std::string>{"a", "b"}));  // one volume: the view's order
+  EXPECT_EQ(GetCurrentDir(), Before);
+  EXPECT_EQ(Run.Reader.SortMode, ByName);
+}

@@ -1,0 +1,309 @@
+// TZipReader's extraction run: which entries are selected, and for each one where it goes, the
+// password check, the overwrite rule, the decoder, its date and attributes and the CRC check.
+#include <windows.h>
+
+#include "FileUtils.h"
+#include "Forms.h"
+#include "SafePath.h"
+#include "ZipExtract.h"
+#include "ZipInflate.h"
+#include "ZipLegacy.h"
+#include "ZipMatch.h"
+#include "ZipReader.h"
+
+namespace {
+
+// Only these attribute bits are taken from an entry; the rest (Unix modes, directory,
+// reparse) would give the file properties the archive must not decide.
+constexpr DWORD AppliedAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// Visits a spanned archive in archive order (volume, then offset) and puts the view back.
+class TArchiveOrderScope {
+ public:
+  explicit TArchiveOrderScope(TZipReader& Reader) : FReader(Reader), FSaved(Reader.SortMode) {
+    FSwitched = Reader.EndCentral.ThisDisk != 0 && Reader.SortMode != ByNone;
+    if (FSwitched) Reader.ApplySortMode(ByNone);
+  }
+  ~TArchiveOrderScope() {
+    if (FSwitched) FReader.ApplySortMode(FSaved);
+  }
+  TArchiveOrderScope(const TArchiveOrderScope&) = delete;
+  TArchiveOrderScope& operator=(const TArchiveOrderScope&) = delete;
+
+ private:
+  TZipReader& FReader;
+  TZipSortMode FSaved;
+  bool FSwitched;
+};
+
+template <typename T>
+class TRestoreScope {
+ public:
+  TRestoreScope(T& Var, T Value) : FVar(Var), FSaved(Var) { Var = Value; }
+  ~TRestoreScope() { FVar = FSaved; }
+  TRestoreScope(const TRestoreScope&) = delete;
+  TRestoreScope& operator=(const TRestoreScope&) = delete;
+
+ private:
+  T& FVar;
+  T FSaved;
+};
+
+bool MatchesFilesList(TZipReader& Reader, const TZipHeaderInfo& Entry) {
+  TStringList& Masks = Reader.FilesList();
+  for (int I = 0; I < Masks.Count(); ++I) {
+    const std::string& Mask = Masks[I];
+    const std::string Name = Mask.find('\\') != std::string::npos ? Entry.FullName() : Entry.FileName();
+    if (WildcardMatch(Mask, Name)) return true;
+  }
+  return false;
+}
+
+// The stored folder as it goes below the destination: RootDir, a drive, leading backslashes
+// and "." and ".." components taken away, so that it stays inside.
+std::string RelativeFolder(const TZipReader& Reader, const TZipHeaderInfo& Entry) {
+  std::string Dir = Entry.Directory();
+  const std::string& Root = Reader.RootDir();
+  if (!Root.empty() && AnsiCompareText(LeftChars(Dir, static_cast<int>(Root.size())), Root) == 0)
+    Dir.erase(0, Root.size());
+  if (Dir.size() >= 2 && Dir[1] == ':') Dir.erase(0, 2);
+  std::string Result;
+  size_t Start = 0;
+  while (Start < Dir.size()) {
+    size_t End = Dir.find_first_of("\\/", Start);
+    if (End == std::string::npos) End = Dir.size();
+    const std::string Component = Dir.substr(Start, End - Start);
+    if (!Component.empty() && Component != "." && Component != "..") Result += Component + '\\';
+    Start = End + 1;
+  }
+  return Result;
+}
+
+void ReadLocalHeader(TZipReader& Reader, TExtractState& Run) {
+  const TZipHeaderInfo& Entry = Reader.WorkEntry;
+  if (Reader.EndCentral.ThisDisk != 0 && Entry.DiskNumberStart != Reader.CurrentDisk)
+    Run.InStream = Reader.SwitchDisk(Entry.DiskNumberStart + 1);
+  Run.InStream->SetPosition(static_cast<uint32_t>(Entry.RelativeOffset));
+  if (Run.InStream->Read(Reader.LocalHeaderBuf, LocalHeaderBytes) != LocalHeaderBytes)
+    throw EFatalUnzipError("Premature end of file reached");
+  // The central directory's sizes and flags rule; only the lengths to skip are taken.
+  Run.InStream->Seek(GetLE16(Reader.LocalHeaderBuf + 26) + GetLE16(Reader.LocalHeaderBuf + 28), soCurrent);
+}
+
+void Skip(TZipReader& Reader, TExtractState& Run, TSkipReason Reason, int Index) {
+  if (Reader.OnSkippingFile) Reader.OnSkippingFile(&Reader, Reason, Index);
+  SkipEntryData(Run);
+}
+
+// False when the entry is passed by for a password that does not fit.
+bool CheckPassword(TZipReader& Reader, TExtractState& Run, int Index) {
+  TZipHeaderInfo& Entry = Reader.WorkEntry;
+  const uint8_t Expected = ExpectedCheckByte(Entry.Flags, Entry.FileDateTime, Entry.Crc32);
+  for (;;) {
+    if (Reader.DecryptHeader(Reader.Password, *Run.InStream) == Expected) return true;
+    std::string NewPassword = Reader.Password;
+    if (Reader.OnBadPassword) Reader.OnBadPassword(&Reader, Index, NewPassword);
+    if (NewPassword == Reader.Password) {
+      Skip(Reader, Run, srBadPassword, Index);
+      return false;
+    }
+    Reader.Password = NewPassword;
+    Run.InStream->Seek(-EncryptionHeaderBytes, soCurrent);
+    Entry.CompressedSize += EncryptionHeaderBytes;
+  }
+}
+
+// False when an existing target is to stay; Target may be renamed by the handler.
+bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::string& Target) {
+  if (Reader.OverwriteMode == Always || !IsFilePresent(Target)) return true;
+  bool OverWriteIt = false;
+  if (Reader.OverwriteMode == Prompt) {
+    if (Reader.OnPromptForOverwrite)
+      Reader.OnPromptForOverwrite(&Reader, OverWriteIt, Index, Target);
+    else
+      OverWriteIt = Application.ShowMessageBox("Replace existing file " + Reader.GetEntryName(Index) + "?",
+                                               "File Exists Alert", MB_YESNO | MB_ICONQUESTION) == IDYES;
+  }
+  if (!OverWriteIt) Skip(Reader, Run, srNoOverwrite, Index);
+  return OverWriteIt;
+}
+
+void Decode(TZipReader& Reader, TExtractState& Run) {
+  switch (Reader.WorkEntry.CompressionMethod) {
+    case 0:
+      CopyStored(Run);
+      break;
+    case 1:
+      Unshrink(Run);
+      break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      Unreduce(Run);
+      break;
+    case 6:
+      Explode(Run);
+      break;
+    case 8:
+      // Bad data shows in the CRC check, which the decoder's result cannot change.
+      Inflate(Run);
+      break;
+    default:
+      Application.ShowMessageBox("Unknown Compression Method", "Zip Error", MB_OK);
+  }
+}
+
+void StartEntryOutput(TZipReader& Reader, TExtractState& Run) {
+  Run.BitBuf = 0;
+  Run.BitCount = 0;
+  Run.EntryDone = 0;
+  Run.InCount = 0;
+  Run.OutCount = 0;
+  Run.OutPos = 0;
+  Reader.RunningCrc = 0xFFFFFFFF;
+}
+
+void DeleteTarget(const std::string& Target) {
+  // A read-only attribute given from the entry would keep the file.
+  SetFileAttributesA(Target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(Target.c_str());
+}
+
+// The CRC-32 check after the file is written; a mismatch deletes it and may ask for a retry.
+void CheckCrc(TZipReader& Reader, TExtractState& Run, int Index, const std::string& Target) {
+  const TZipHeaderInfo& Entry = Reader.WorkEntry;
+  Reader.RunningCrc = ~Reader.RunningCrc;
+  if (Reader.RunningCrc == Entry.Crc32) {
+    if (Reader.OnEndUnZip) Reader.OnEndUnZip(&Reader, Index, Target);
+    return;
+  }
+  if (Entry.IsEncrypted()) {
+    std::string NewPassword = Reader.Password;
+    if (Reader.OnBadPassword) Reader.OnBadPassword(&Reader, Index, NewPassword);
+    if (NewPassword != Reader.Password) {
+      Reader.Password = NewPassword;
+      Run.Retry = true;
+    } else if (Reader.OnSkippingFile) {
+      Reader.OnSkippingFile(&Reader, srBadPassword, Index);
+    }
+  } else if (Reader.OnBadCRC) {
+    Reader.OnBadCRC(&Reader, static_cast<int32_t>(Reader.RunningCrc), static_cast<int32_t>(Entry.Crc32), Index);
+  }
+  DeleteTarget(Target);
+  if (!Run.Retry) --Run.ExtractCount;
+}
+
+}  // namespace
+
+int TZipReader::UnZip() {
+  CancelRequested = false;
+  if (DestDir() == "?") return 0;
+  OpenArchive();
+  const int Result = ExtractSelected(ArchiveStream.get());
+  CloseArchive();
+  return Result;
+}
+
+int TZipReader::ExtractSelected(TStream* Stream) {
+  // An empty destination would put every entry below the root of the current drive.
+  if (DestDir().empty()) throw EFatalUnzipError("No destination folder is set to extract to");
+  TExtractState Run;
+  Run.Owner = this;
+  Run.InStream = Stream;
+  Run.InBuf.resize(ExtractBufferBytes + 1);
+  Run.OutBuf.resize(ExtractBufferBytes + 1);
+  Run.Window.resize(ExtractWindowBytes);
+  TRestoreScope<TExtractState*> RunScope(FRun, &Run);
+  // Taken in full first: once the destination is current, a relative name would mean another.
+  TRestoreScope<std::string> DestScope(FRunDestDir, ExpandFileName(DestDir()));
+  if (!IsDirPresent(FRunDestDir)) ForceDirs(FRunDestDir);
+  TCurrentDirScope CurrentDir;
+  SetCurDir(FRunDestDir);
+  TArchiveOrderScope ArchiveOrder(*this);
+
+  TotalBytes = 0;
+  DoneBytes = 0;
+  Run.ExtractCount = GetEntryCount();
+  for (int I = 0; I < GetEntryCount(); ++I) {
+    TZipHeaderInfo& Entry = *SortedEntries->Entry(I);
+    Entry.Selected = DoAll;
+    if (Entry.FileName().empty() && !RecreateDirs) {
+      Entry.Selected = false;
+      --Run.ExtractCount;
+      continue;
+    }
+    if (!Entry.Selected) Entry.Selected = MatchesFilesList(*this, Entry);
+    if (Entry.Selected)
+      TotalBytes += Entry.UncompressedSize;
+    else
+      --Run.ExtractCount;
+  }
+  bool StopNow = false;
+  if (OnStartUnZipInfo) OnStartUnZipInfo(this, Run.ExtractCount, TotalBytes, StopNow);
+  if (Run.ExtractCount > 0 && !StopNow) {
+    for (int I = 0; I < GetEntryCount(); ++I) {
+      if (!SortedEntries->Entry(I)->Selected) continue;
+      do
+        ExtractEntry(I);
+      while (Run.Retry && !CancelRequested);
+      if (CancelRequested) break;
+    }
+  }
+  return Run.ExtractCount;
+}
+
+void TZipReader::ExtractEntry(int Index) {
+  TExtractState& Run = *FRun;
+  Run.Retry = false;
+  WorkEntry.Assign(*SortedEntries->Entry(Index));
+  const bool IsFolder = WorkEntry.FileName().empty();
+  if (!IsFolder) ReadLocalHeader(*this, Run);
+
+  const std::string Folder = RecreateDirs ? RelativeFolder(*this, WorkEntry) : std::string();
+  if (IsFolder) {
+    // The stored folder may come to nothing, which is the destination itself.
+    const auto Target = Folder.empty() ? std::optional(FRunDestDir) : CheckEntryPath(FRunDestDir, Folder);
+    if (!Target) {
+      if (OnSkippingFile) OnSkippingFile(this, srUnsafeName, Index);
+      --Run.ExtractCount;
+      return;
+    }
+    if (!IsDirPresent(*Target)) ForceDirs(*Target);
+    bool Skip = false;
+    if (OnStartUnZip) OnStartUnZip(this, Index, IncludeTrailingPathDelimiter(*Target), Skip);
+    return;
+  }
+  const auto Checked = CheckEntryPath(FRunDestDir, Folder + WorkEntry.FileName());
+  if (!Checked || WorkEntry.CompressedSize < 0 || WorkEntry.UncompressedSize < 0) {
+    if (OnSkippingFile) OnSkippingFile(this, Checked ? srTooLarge : srUnsafeName, Index);
+    --Run.ExtractCount;
+    return;
+  }
+  std::string Target = *Checked;
+  const std::string TargetFolder = ExtractFileDir(Target);
+  if (!IsDirPresent(TargetFolder)) ForceDirs(TargetFolder);
+
+  if (WorkEntry.IsEncrypted() && !CheckPassword(*this, Run, Index)) return;
+  Run.InLeft = WorkEntry.CompressedSize;
+  Run.OutLeft = WorkEntry.UncompressedSize;
+  if (!MayWrite(*this, Run, Index, Target)) return;
+  bool Skip = false;
+  if (OnStartUnZip) OnStartUnZip(this, Index, Target, Skip);
+  if (Skip) return;
+
+  {
+    TLFNFileStream OutFile(Target, fmCreate);
+    TRestoreScope<TStream*> OutScope(Run.OutFile, &OutFile);
+    StartEntryOutput(*this, Run);
+    Decode(*this, Run);
+    OutFile.Close();
+  }
+  SetDosLastWriteTime(Target, WorkEntry.FileDateTime);
+  if (RetainAttributes) {
+    const DWORD Attributes = WorkEntry.ExternalAttributes & AppliedAttributes;
+    SetFileAttributesA(Target.c_str(), Attributes ? Attributes : FILE_ATTRIBUTE_NORMAL);
+  }
+  CheckCrc(*this, Run, Index, Target);
+}
