@@ -191,3 +191,17 @@ TEST(ZipExtract, SkippingMovesPastTheRestOfTheEntry) {
   Run.Reader.WorkEntry.CompressedSize = -5;
   EXPECT_EQ(FailureMessage<EFatalUnzipError>([&] { SkipEntryData(Run.State); }), "Bad compressed size of ");
 }
+
+// A target that takes fewer bytes than it is given fails the entry instead of counting it done.
+TEST(ZipExtract, ShortWriteToTheTargetRaises) {
+  struct THalfStream : TMemoryStream {
+    int32_t Write(const void* Buffer, int32_t Count) override { return TMemoryStream::Write(Buffer, Count / 2); }
+  };
+  const std::string Data = Pattern(1000);
+  TRun Run(Data, 1000, 1000);
+  THalfStream Half;
+  Run.State.OutFile = &Half;
+  EXPECT_THROW(CopyStored(Run.State), EWriteError);
+  EXPECT_EQ(Run.State.EntryDone, 0);
+  EXPECT_TRUE(Run.FilePercents.empty());
+}
