@@ -43,8 +43,9 @@ struct TDecodeBits {
   uint32_t Buf = 0;
   uint16_t Count = 0;
 
+  // Fills to at least 25 bits at once, so that most symbols with their extra bits need no call.
   void Need(int N) {
-    if (Count < N) EnsureBits(State, N, Buf, Count);
+    if (Count < N) EnsureBits(State, 25, Buf, Count);
   }
   void Drop(int N) { DropBits(N, Buf, Count); }
   uint16_t Take(int N) {

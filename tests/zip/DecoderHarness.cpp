@@ -3,8 +3,11 @@
 #include "DecoderHarness.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Classes.h"
+#include "ZipInflate.h"
+#include "ZipLegacy.h"
 #include "ZipReader.h"
 
 namespace {
@@ -17,6 +20,12 @@ class TRecordingStream : public TMemoryStream {
   }
   std::vector<int> Writes;
 };
+
+uint32_t Le(const std::string& S, size_t At, int Bytes) {
+  uint32_t V = 0;
+  std::memcpy(&V, S.data() + At, Bytes);
+  return V;
+}
 
 }  // namespace
 
@@ -37,7 +46,7 @@ TDecodeRun RunDecoder(const TDecoder& Decoder, const TEntryData& Entry) {
   TExtractState State;
   State.Owner = &Reader;
   State.InStream = &In;
-  State.OutFile = &Out;
+  State.OutFile = Entry.Target != nullptr ? Entry.Target : &Out;
   State.InBuf.assign(ExtractBufferBytes + 1, 0);
   State.OutBuf.assign(ExtractBufferBytes + 1, 0);
   // Left from an earlier entry: no decoder may rely on a clean window.
@@ -52,4 +61,62 @@ TDecodeRun RunDecoder(const TDecoder& Decoder, const TEntryData& Entry) {
   Run.Crc = ~Reader.RunningCrc;
   Run.InLeft = State.InLeft;
   return Run;
+}
+
+TDecodeRun Decode(const TEntryData& Entry) {
+  return RunDecoder(
+      [&](TExtractState& State) {
+        if (Entry.Method == 1) Unshrink(State);
+        else if (Entry.Method >= 2 && Entry.Method <= 5) Unreduce(State);
+        else if (Entry.Method == 6) Explode(State);
+        else Inflate(State);
+      },
+      Entry);
+}
+
+std::string LegacyFixturePath(std::string Relative) {
+  for (char& C : Relative)
+    if (C == '/') C = '\\';
+  return "Z:\\work\\shared\\fixtures\\zip-legacy\\" + Relative;
+}
+
+std::string ReadFileBytes(const std::string& Path) {
+  TMemoryStream File;
+  try {
+    File.LoadFromFile(Path);
+  } catch (const Exception&) {
+    return {};
+  }
+  return std::string(reinterpret_cast<const char*>(File.Bytes().data()), File.Bytes().size());
+}
+
+std::map<std::string, TMember> ReadMembers(const std::string& Archive) {
+  std::map<std::string, TMember> Members;
+  const size_t End = Archive.rfind("PK\x05\x06");
+  if (End == std::string::npos) return Members;
+  size_t Pos = Le(Archive, End + 16, 4);
+  for (uint32_t I = 0, Count = Le(Archive, End + 10, 2); I < Count; ++I) {
+    TMember M;
+    M.Flags = uint16_t(Le(Archive, Pos + 8, 2));
+    M.Method = uint16_t(Le(Archive, Pos + 10, 2));
+    M.Crc = Le(Archive, Pos + 16, 4);
+    const uint32_t Compressed = Le(Archive, Pos + 20, 4);
+    M.UncompressedSize = int32_t(Le(Archive, Pos + 24, 4));
+    const uint32_t NameBytes = Le(Archive, Pos + 28, 2);
+    const uint32_t Local = Le(Archive, Pos + 42, 4);
+    M.Name = Archive.substr(Pos + 46, NameBytes);
+    const size_t Data = Local + 30 + Le(Archive, Local + 26, 2) + Le(Archive, Local + 28, 2);
+    M.Data = Archive.substr(Data, Compressed);
+    Pos += 46 + NameBytes + Le(Archive, Pos + 30, 2) + Le(Archive, Pos + 32, 2);
+    Members[M.Name] = M;
+  }
+  return Members;
+}
+
+TEntryData EntryOf(const TMember& M, const std::string& Password) {
+  TEntryData Entry(M.Data, M.UncompressedSize);
+  Entry.Method = M.Method;
+  Entry.Flags = uint16_t(M.Flags & ~EncryptedFlag);
+  Entry.Password = Password;
+  return Entry;
 }

@@ -3,11 +3,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ZipExtract.h"
+
+class TStream;
 
 struct TDecodeRun {
   std::string Output;       // every byte written to the target
@@ -29,9 +32,31 @@ struct TEntryData {
   size_t ArchiveBytes = std::string::npos;
   uint16_t Method = 8;
   uint16_t Flags = 0;  // the encryption flag is added with a password
+  TStream* Target = nullptr;  // set: the output goes there instead of into TDecodeRun
 };
 
 TDecodeRun RunDecoder(const TDecoder& Decoder, const TEntryData& Entry);
+// RunDecoder with the decoder of Entry's method (stored entries are not decoded here).
+TDecodeRun Decode(const TEntryData& Entry);
+
+// The shared fixtures of the older methods (independent encoders, each member verified by
+// independent decoders); Relative uses "/".
+std::string LegacyFixturePath(std::string Relative);
+// A whole file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& Path);
+
+// One member of an archive, found through its central record.
+struct TMember {
+  std::string Name;
+  uint16_t Method = 0, Flags = 0;
+  uint32_t Crc = 0;
+  std::string Data;  // as stored
+  int32_t UncompressedSize = 0;
+};
+
+// By name; empty when Archive has no end record.
+std::map<std::string, TMember> ReadMembers(const std::string& Archive);
+TEntryData EntryOf(const TMember& M, const std::string& Password = "");
 
 // Writes fields least significant bit first, and Huffman codes most significant bit first.
 class TBitWriter {

@@ -2,76 +2,13 @@
 // streams built bit by bit here for the cases that matter, and damaged copies of the fixtures.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 #include <sstream>
 #include <utility>
 
 #include "DecoderHarness.h"
 #include "TestSupport.h"
-#include "ZipCrc.h"
-#include "ZipInflate.h"
-#include "ZipLegacy.h"
 
 namespace {
-
-void DecodeByMethod(TExtractState& State, uint16_t Method) {
-  if (Method == 1) Unshrink(State);
-  else if (Method >= 2 && Method <= 5) Unreduce(State);
-  else if (Method == 6) Explode(State);
-  else Inflate(State);
-}
-
-TDecodeRun Decode(const TEntryData& Entry) {
-  return RunDecoder([&](TExtractState& State) { DecodeByMethod(State, Entry.Method); }, Entry);
-}
-
-uint32_t Le(const std::string& S, size_t At, int Bytes) {
-  uint32_t V = 0;
-  std::memcpy(&V, S.data() + At, Bytes);
-  return V;
-}
-
-// One member of a fixture archive, found through its central record.
-struct TMember {
-  std::string Name;
-  uint16_t Method = 0, Flags = 0;
-  uint32_t Crc = 0;
-  std::string Data;
-  int32_t UncompressedSize = 0;
-};
-
-std::map<std::string, TMember> ReadMembers(const std::string& Archive) {
-  std::map<std::string, TMember> Members;
-  const size_t End = Archive.rfind("PK\x05\x06");
-  if (End == std::string::npos) return Members;
-  size_t Pos = Le(Archive, End + 16, 4);
-  for (uint32_t I = 0, Count = Le(Archive, End + 10, 2); I < Count; ++I) {
-    TMember M;
-    M.Flags = uint16_t(Le(Archive, Pos + 8, 2));
-    M.Method = uint16_t(Le(Archive, Pos + 10, 2));
-    M.Crc = Le(Archive, Pos + 16, 4);
-    const uint32_t Compressed = Le(Archive, Pos + 20, 4);
-    M.UncompressedSize = int32_t(Le(Archive, Pos + 24, 4));
-    const uint32_t NameBytes = Le(Archive, Pos + 28, 2);
-    const uint32_t Local = Le(Archive, Pos + 42, 4);
-    M.Name = Archive.substr(Pos + 46, NameBytes);
-    const size_t Data = Local + 30 + Le(Archive, Local + 26, 2) + Le(Archive, Local + 28, 2);
-    M.Data = Archive.substr(Data, Compressed);
-    Pos += 46 + NameBytes + Le(Archive, Pos + 30, 2) + Le(Archive, Pos + 32, 2);
-    Members[M.Name] = M;
-  }
-  return Members;
-}
-
-// The fixtures of independent encoders, each member verified by independent decoders.
-const std::string FixtureDir = "Z:\\work\\shared\\fixtures\\zip-legacy\\";
-
-std::string FixturePath(std::string Relative) {
-  for (char& C : Relative)
-    if (C == '/') C = '\\';
-  return FixtureDir + Relative;
-}
 
 struct TManifestRow {
   std::string File, Member, Method, Password, Expected;
@@ -80,7 +17,7 @@ struct TManifestRow {
 };
 
 std::vector<TManifestRow> ReadManifest() {
-  std::istringstream Lines(ReadWholeFile(FixturePath("MANIFEST.tsv")));
+  std::istringstream Lines(ReadFileBytes(LegacyFixturePath("MANIFEST.tsv")));
   std::vector<TManifestRow> Rows;
   std::string Line;
   std::getline(Lines, Line);  // the column names
@@ -102,29 +39,21 @@ std::vector<TManifestRow> ReadManifest() {
   return Rows;
 }
 
-TEntryData EntryOf(const TMember& M, const std::string& Password) {
-  TEntryData Entry(M.Data, M.UncompressedSize);
-  Entry.Method = M.Method;
-  Entry.Flags = uint16_t(M.Flags & ~1);
-  Entry.Password = Password;
-  return Entry;
-}
-
 }  // namespace
 
 TEST(LegacyFixtures, EveryMemberDecodesByteForByte) {
   const std::vector<TManifestRow> Rows = ReadManifest();
-  if (Rows.empty()) GTEST_SKIP() << "no shared fixtures at " << FixtureDir;
+  if (Rows.empty()) GTEST_SKIP() << "no shared fixtures at " << LegacyFixturePath("");
   int Decoded = 0;
   for (const TManifestRow& Row : Rows) {
-    const std::map<std::string, TMember> Members = ReadMembers(ReadWholeFile(FixturePath(Row.File)));
+    const std::map<std::string, TMember> Members = ReadMembers(ReadFileBytes(LegacyFixturePath(Row.File)));
     ASSERT_TRUE(Members.count(Row.Member)) << Row.File << " " << Row.Member;
     const TMember& M = Members.at(Row.Member);
     if (M.Method == 0) continue;
     const TDecodeRun Run = Decode(EntryOf(M, Row.Password));
     EXPECT_EQ(Run.Output.size(), size_t(Row.Size)) << Row.File << " " << Row.Member;
     EXPECT_EQ(Run.Crc, Row.Crc) << Row.File << " " << Row.Member;
-    EXPECT_TRUE(Run.Output == ReadWholeFile(FixturePath(Row.Expected))) << Row.File << " " << Row.Member;
+    EXPECT_TRUE(Run.Output == ReadFileBytes(LegacyFixturePath(Row.Expected))) << Row.File << " " << Row.Member;
     ++Decoded;
   }
   EXPECT_GT(Decoded, 80);
@@ -142,9 +71,9 @@ TEST(LegacyFixtures, DamagedStreamsFailTheirCrcCheck) {
   };
   const TDamage Damages[] = {{0, true}, {1, true}, {500, true}, {990, true},
                              {0, false}, {2, false}, {300, false}, {700, false}};
-  if (ReadManifest().empty()) GTEST_SKIP() << "no shared fixtures at " << FixtureDir;
+  if (ReadManifest().empty()) GTEST_SKIP() << "no shared fixtures at " << LegacyFixturePath("");
   for (const char* Archive : Archives) {
-    const TMember M = ReadMembers(ReadWholeFile(FixturePath(Archive))).at("large.txt");
+    const TMember M = ReadMembers(ReadFileBytes(LegacyFixturePath(Archive))).at("large.txt");
     for (const TDamage& D : Damages) {
       TEntryData Entry = EntryOf(M, "");
       const size_t At = Entry.Data.size() * D.Permille / 1000;
