@@ -186,6 +186,13 @@ std::string GetTempDir() {
   return IncludeTrailingPathDelimiter(std::string(Buffer, Length < sizeof(Buffer) ? Length : 0));
 }
 
+int64_t DiskFree(uint8_t Drive) {
+  const char Root[] = {static_cast<char>('A' + Drive - 1), ':', '\\', '\0'};
+  ULARGE_INTEGER Free = {};
+  if (!GetDiskFreeSpaceExA(Drive == 0 ? nullptr : Root, &Free, nullptr, nullptr)) return -1;
+  return static_cast<int64_t>(Free.QuadPart);
+}
+
 namespace {
 
 std::string Recode(UINT From, UINT To, const std::string& S) {

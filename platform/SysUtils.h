@@ -81,6 +81,8 @@ bool DirectoryExists(const std::string& Name);
 std::string GetCurrentDir();
 bool SetCurrentDir(const std::string& Dir);
 std::string GetTempDir();  // with a trailing backslash
+// Free bytes on Drive (1 = A, 0 the current drive); -1 when the drive cannot be read.
+int64_t DiskFree(uint8_t Drive);
 // The module (library or program) that holds this code, for its own resources.
 HMODULE ThisModule();
 

@@ -189,7 +189,8 @@ std::string TZipReader::GetEntryComment(int Index) {
 
 void TZipReader::SetEntryComment(int Index, const std::string& Comment) {
   TZipHeaderInfo& Entry = CheckedEntry(Index);
-  if (Entry.FileComment.value_or("") == Comment) return;
+  // A comment not loaded yet is not the empty one.
+  if (Entry.FileComment ? *Entry.FileComment == Comment : !Entry.HasComment() && Comment.empty()) return;
   Entry.SetComment(Comment.empty() ? std::nullopt : std::optional<std::string>(Comment));
   EndCentral.Modified = true;
 }
@@ -210,7 +211,7 @@ std::string TZipReader::GetArchiveComment() {
 }
 
 void TZipReader::SetArchiveComment(const std::string& Comment) {
-  if (EndCentral.ZipComment.value_or("") == Comment) return;
+  if (EndCentral.ZipComment ? *EndCentral.ZipComment == Comment : !EndCentral.HasComment() && Comment.empty()) return;
   EndCentral.ZipComment = Comment.empty() ? std::nullopt : std::optional<std::string>(Comment);
   EndCentral.ZipCommentLength = static_cast<uint16_t>(Comment.size());
   EndCentral.Modified = true;

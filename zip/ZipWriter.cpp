@@ -1,4 +1,5 @@
-// The writer component's settings and their interlocks, and its volume settings.
+// The writer component's settings and their interlocks, its volume settings, the archive-name
+// setter and the self-extracting run.
 #include "ZipWriter.h"
 
 void TMultiZipInfo::Assign(const TPersistent& Source) {
@@ -59,5 +60,28 @@ void TZipWriter::ClearStaticTrees() { StaticTrees = {}; }
 
 void TZipWriter::SetZipName(const std::string& Value) {
   if (AnsiCompareText(Value, ZipName()) == 0) return;
+  if (EndCentral.Modified) {
+    // Pending comment changes are written into the present archive before it is left.
+    FilesList().Clear();
+    BuildArchive();
+    EndCentral.Modified = false;
+  }
   TZipReader::SetZipName(Value);
+}
+
+void TZipWriter::CreateSfxArchive(const std::string& StubFile) {
+  if (ZipName().empty()) return;
+  SfxStub = std::make_unique<TLFNFileStream>(StubFile, fmOpenRead);
+  // Whatever way the run ends, the component is out of the self-extracting state.
+  struct TSfxScope {
+    TZipWriter& Writer;
+    ~TSfxScope() {
+      Writer.MakingSfx = false;
+      Writer.SfxName.clear();
+      Writer.SfxStub.reset();
+    }
+  } Scope{*this};
+  MakingSfx = true;
+  SfxName = ChangeFileExt(ZipName(), ".EXE");
+  BuildArchive();
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZipReader.h"
 
@@ -55,6 +56,9 @@ struct TStaticTrees {
   bool Ready;
 };
 
+// Name with the extension of volume Number: DATA.ZIP and 2 give DATA.002.
+std::string VolumeFileName(const std::string& Name, int Number);
+
 class TZipWriter : public TZipReader {
  public:
   TZipWriter();
@@ -93,6 +97,29 @@ class TZipWriter : public TZipReader {
 
   void ClearStaticTrees();
 
+  // Builds a new archive or updates ZipName from FilesList; answers the number of files added.
+  int Zip() { return BuildArchive(); }
+  // Writes StubFile followed by the archive into ZipName with the extension ".EXE".
+  void CreateSfxArchive(const std::string& StubFile);
+
+  // The packing run.
+  int BuildArchive();
+  void CopyExistingEntry();
+  // Target: the archive, or the self-extracting file.
+  void CopyTempToArchive(const std::string& Target);
+
+  // Output files and volumes.
+  void OpenOutput();
+  int32_t GetDiskFree() const;
+  int32_t GetVolumeSpaceLeft() const;
+  void NextVolume();
+  void WriteDiskLabel() const;
+  // Requires: the file's local header is in OutStream, its data in FileTempStream.
+  void CopyToVolumes();
+  // The per-file temporary output of a run with volumes, under a name of its own.
+  void OpenFileTemp();
+  void CloseFileTemp();
+
   // Run state.
   int32_t VolumeBytes = 0;
   int32_t VolumeSpace = 0;
@@ -107,13 +134,35 @@ class TZipWriter : public TZipReader {
   std::unique_ptr<TSortedZip> NewEntries;
   std::unique_ptr<TEndCentral> NewEndCentral;
   TZipHeaderInfo* CurrentEntry = nullptr;
+  std::unique_ptr<TZipHeaderInfo> PendingEntry;  // CurrentEntry while it is not in NewEntries yet
   std::string TempArchiveName;
   std::string FileTempName;
   int32_t FileBytesRead = 0;
   std::string SfxName;
   TStaticTrees StaticTrees;
+  // The volumes this run has made in the temporary folder, in order (an update with volumes).
+  std::vector<std::string> TempVolumes;
+
+ protected:
+  // Adds one file of FilesList to the output; false when it cannot be added.
+  virtual bool ZipOneFile(const std::string& FileName);
+  // The system's answers about a drive (1 = A, 0 the current one), replaceable where a test has
+  // no removable disk.
+  virtual int64_t DriveFreeBytes(uint8_t Drive) const;
+  virtual void LabelVolume(const std::string& Root, const std::string& Label) const;
 
  private:
+  struct TRunState;
+  void ProcessExistingEntries(TRunState& Run);
+  void AddNewEntry(TRunState& Run, int ItemIndex);
+  void WriteCentralDirectory();
+  void FinishRun(TRunState& Run, bool Succeeded);
+  void NameFinalVolumes(const std::string& FinalZipName);
+  void DisposeFiles(const TStringList& DisposeList);
+  void StartVolume();
+  void NameBlockVolume();
+  static std::string NewTempArchiveName();
+
   std::unique_ptr<TMultiZipInfo> FMultiZipInfo = std::make_unique<TMultiZipInfo>();
   bool FStorePaths = false;
   bool FRelativePaths = false;

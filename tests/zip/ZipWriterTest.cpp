@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "ZipTestArchives.h"
+#include "ZipTestWriter.h"
 #include "ZipWriter.h"
 
 namespace {
@@ -26,6 +28,67 @@ void Apply(TZipWriter& Writer, const TStep& Step) {
     case psRelativePaths: Writer.SetRelativePaths(Step.Value); break;
     case psStoreVolumes: Writer.SetStoreVolumes(Step.Value); break;
   }
+}
+
+TEntrySpec Entry(const std::string& Name, const std::string& Data, const std::string& Comment = {}) {
+  TEntrySpec Spec;
+  Spec.Name = Name;
+  Spec.Data = Data;
+  Spec.Comment = Comment;
+  return Spec;
+}
+
+// Text of Bytes bytes that differs along its length.
+std::string Filler(size_t Bytes, char First = 'a') {
+  std::string S(Bytes, ' ');
+  for (size_t I = 0; I < Bytes; ++I) S[I] = static_cast<char>(First + I % 23);
+  return S;
+}
+
+std::vector<std::string> FullNames(TZipReader& Reader) {
+  std::vector<std::string> Names;
+  for (int I = 0; I < Reader.GetEntryCount(); ++I) Names.push_back(Reader.SortedEntries->Entry(I)->FullName());
+  return Names;
+}
+
+int TempFilesLike(const std::string& Pattern) {
+  WIN32_FIND_DATAA Found;
+  HANDLE Find = FindFirstFileA((GetTempDir() + Pattern).c_str(), &Found);
+  if (Find == INVALID_HANDLE_VALUE) return 0;
+  int Count = 0;
+  do ++Count;
+  while (FindNextFileA(Find, &Found));
+  FindClose(Find);
+  return Count;
+}
+
+// Files the run makes in the temporary folder.
+int RunTempFiles() { return TempFilesLike("ZWa*.tmp") + TempFilesLike("ZWy*.tmp"); }
+
+// The data of every entry of a set of volumes, found through the directory the reader read:
+// the volumes joined in order, each entry at its volume's start plus its offset.
+std::vector<std::string> StoredData(TZipReader& Reader, const std::vector<std::string>& Volumes) {
+  std::string Joined;
+  std::vector<size_t> Starts;
+  for (const auto& V : Volumes) {
+    Starts.push_back(Joined.size());
+    Joined += ReadWholeFile(V);
+  }
+  std::vector<std::string> Data;
+  for (int I = 0; I < Reader.GetEntryCount(); ++I) {
+    const TZipHeaderInfo& E = *Reader.Entries->Entry(I);
+    const size_t At = Starts.at(E.DiskNumberStart) + E.RelativeOffset;
+    EXPECT_EQ(Joined.substr(At, 4), "PK\x03\x04") << E.FullName();
+    Data.push_back(Joined.substr(At + E.LocalSize(), E.CompressedSize));
+  }
+  return Data;
+}
+
+// A reader of a set of volumes, each disk's file named by Volumes.
+void ReadSet(TZipReader& Reader, const std::vector<std::string>& Volumes) {
+  Reader.OnGetNextDisk = [&Volumes](TObject*, int Disk, std::string& Name) { Name = Volumes.at(Disk - 1); };
+  Reader.SetZipName(Volumes.back());
+  Reader.OpenArchive();
 }
 
 }  // namespace
@@ -140,4 +203,288 @@ TEST(ZipWriter, VolumeSettingsReachTheReadersCopy) {
   // Forgetting the archive clears the mode in the writer's settings as well.
   Writer.ClearArchive();
   EXPECT_EQ(Writer.MultiZipInfo().MultiMode, mmNone);
+}
+
+TEST(ZipWriter, VolumeNamesNumberTheExtension) {
+  struct TNameCase { const char* Name; int Number; const char* Volume; };
+  const TNameCase Cases[] = {{"C:\\ARC\\DATA.ZIP", 1, "C:\\ARC\\DATA.001"},
+                             {"C:\\ARC\\DATA.ZIP", 12, "C:\\ARC\\DATA.012"},
+                             {"C:\\a.b\\DATA", 2, "C:\\a.b\\DATA.002"},
+                             {"DATA.tar.zip", 3, "DATA.tar.003"}};
+  for (const auto& C : Cases) EXPECT_EQ(VolumeFileName(C.Name, C.Number), C.Volume) << C.Name;
+}
+
+TEST(ZipWriter, DiskFreeComesFromTheArchivesDrive) {
+  struct TDriveCase { const char* Name; uint8_t Drive; int64_t Free; int32_t Capacity; };
+  const TDriveCase Cases[] = {{"A:\\x.zip", 1, 1457664, 1457664},  {"c:\\x.zip", 3, 5, 5},
+                              {"x.zip", 0, 100, 100},                {"C:\\x.zip", 3, int64_t(1) << 32, INT32_MAX},
+                              {"\\\\srv\\x.zip", 0, -1, 0}};
+  for (const auto& C : Cases) {
+    TStoringWriter Writer;
+    Writer.FakeDrives = true;
+    Writer.FreeBytes = C.Free;
+    Writer.SetZipName(C.Name);
+    EXPECT_EQ(Writer.GetDiskFree(), C.Capacity) << C.Name;
+    EXPECT_EQ(Writer.LastDriveAsked, C.Drive) << C.Name;
+  }
+}
+
+TEST(ZipWriter, SpannedDisksOnDriveAOrBAreLabelledWithTheirNumber) {
+  struct TLabelCase { const char* Name; TMultiMode Mode; bool Write; int Disk; const char* Root; const char* Label; };
+  const TLabelCase Cases[] = {{"A:\\x.zip", mmSpan, true, 11, "A:\\", "PKBACK# 012"},
+                              {"b:\\x.zip", mmSpan, true, 0, "B:\\", "PKBACK# 001"},
+                              {"C:\\x.zip", mmSpan, true, 0, "", ""},
+                              {"A:\\x.zip", mmSpan, false, 0, "", ""},
+                              {"A:\\x.zip", mmBlocks, true, 0, "", ""}};
+  for (const auto& C : Cases) {
+    TStoringWriter Writer;
+    Writer.SetZipName(C.Name);
+    Writer.SetMultiMode(C.Mode);
+    Writer.MultiZipInfo().WriteDiskLabels = C.Write;
+    Writer.CurrentDisk = C.Disk;
+    Writer.WriteDiskLabel();
+    EXPECT_EQ(Writer.LabelledRoot, C.Root) << C.Name;
+    EXPECT_EQ(Writer.Label, C.Label) << C.Name;
+  }
+}
+
+TEST(ZipWriter, EmptyListMakesAnArchiveOfTheEndRecordOnly) {
+  TScratchDir Dir;
+  TStoringWriter Writer;
+  Writer.SetZipName(Dir / "new.zip");
+  EXPECT_EQ(Writer.Zip(), 0);
+  EXPECT_EQ(ReadWholeFile(Dir / "new.zip"), RawEnd(0, 0, 0));
+  EXPECT_EQ(Writer.DiskCount, 1);
+}
+
+TEST(ZipWriter, UpdateKeepsStoredEntriesAndAddsListedFiles) {
+  TScratchDir Dir;
+  const std::string Archive = Dir.WriteFile("a.zip", RawArchive({Entry("dir/one.txt", "first", "about one"),
+                                                                  Entry("two.txt", "second")}, "the archive"));
+  const int TempsBefore = RunTempFiles();
+  TStoringWriter Writer;
+  Writer.SetZipName(Archive);
+  Writer.FilesList().Add(Dir.WriteFile("three.txt", "third"));
+  EXPECT_EQ(Writer.Zip(), 1);
+  EXPECT_EQ(RunTempFiles(), TempsBefore);
+  // The component describes the new archive, and so does the file.
+  EXPECT_EQ(FullNames(Writer), (std::vector<std::string>{"dir\\one.txt", "two.txt", "three.txt"}));
+  TZipReader Reader;
+  Reader.SetZipName(Archive);
+  Reader.OpenArchive();
+  EXPECT_EQ(FullNames(Reader), FullNames(Writer));
+  EXPECT_EQ(StoredData(Reader, {Archive}), (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(Reader.GetEntryComment(0), "about one");
+  EXPECT_EQ(Reader.GetArchiveComment(), "the archive");
+}
+
+TEST(ZipWriter, FailedRunLeavesTheArchiveAsItWas) {
+  TScratchDir Dir;
+  const std::string Old = RawArchive({Entry("one.txt", "first")});
+  const std::string Archive = Dir.WriteFile("a.zip", Old);
+  const std::string File = Dir.WriteFile("b.txt", "new");
+  const int TempsBefore = RunTempFiles();
+  struct TFailCase { const char* Name; std::function<void(TStoringWriter&)> Arrange; bool Raises; };
+  const TFailCase Cases[] = {
+      {"OnStartZip refuses the file",
+       [](TStoringWriter& W) { W.OnStartZip = [](TObject*, const std::string&, TZipHeaderInfo&, bool& Skip) { Skip = true; }; },
+       false},
+      {"a listed file is missing", [&](TStoringWriter& W) { W.FilesList().Clear(); W.FilesList().Add(Dir / "none.txt"); }, false},
+      {"OnStartZipInfo stops the run",
+       [](TStoringWriter& W) { W.OnStartZipInfo = [](TObject*, int, int64_t, TEndCentral&, bool& Stop) { Stop = true; }; },
+       true},
+  };
+  for (const auto& C : Cases) {
+    for (const bool Existing : {true, false}) {
+      SCOPED_TRACE(std::string(C.Name) + (Existing ? ", update" : ", new archive"));
+      const std::string Target = Existing ? Archive : Dir / "fresh.zip";
+      TStoringWriter Writer;
+      Writer.SetZipName(Target);
+      Writer.FilesList().Add(File);
+      C.Arrange(Writer);
+      if (C.Raises)
+        EXPECT_EQ(FailureMessage<EUserCanceled>([&] { Writer.Zip(); }), "User canceled Zip operation.");
+      else
+        Writer.Zip();
+      if (Existing) {
+        EXPECT_EQ(ReadWholeFile(Archive), Old);
+        EXPECT_EQ(FullNames(Writer), (std::vector<std::string>{"one.txt"}));
+      } else {
+        EXPECT_FALSE(FileExists(Target));
+      }
+      EXPECT_EQ(RunTempFiles(), TempsBefore);
+      EXPECT_EQ(Writer.SortMode, ByNone);
+      EXPECT_FALSE(Writer.KeepZipOpen);
+      EXPECT_FALSE(Writer.ArchiveStream);
+    }
+  }
+}
+
+TEST(ZipWriter, SplitVolumesFillTheirCapacityAndTheLastTakesTheName) {
+  TScratchDir Dir;
+  const std::vector<std::string> Data = {Filler(700), Filler(900, 'b'), Filler(50, 'c')};
+  TStoringWriter Writer;
+  Writer.SetZipName(Dir / "DATA.ZIP");
+  for (size_t I = 0; I < Data.size(); ++I) Writer.FilesList().Add(Dir.WriteFile("f" + std::to_string(I) + ".txt", Data[I]));
+  TMultiZipInfo Info;
+  Info.MultiMode = mmBlocks;
+  Info.FirstBlockSize = 500;
+  Info.BlockSize = 1000;
+  Writer.SetMultiZipInfo(Info);
+  EXPECT_EQ(Writer.Zip(), 3);
+
+  std::vector<std::string> Volumes;
+  for (int N = 1; FileExists(VolumeFileName(Dir / "DATA.ZIP", N)); ++N) Volumes.push_back(VolumeFileName(Dir / "DATA.ZIP", N));
+  ASSERT_EQ(Volumes.size(), 3u);
+  EXPECT_FALSE(FileExists(Dir / "DATA.ZIP"));
+  EXPECT_EQ(Writer.ZipName(), Volumes.back());
+  EXPECT_EQ(Writer.DiskCount, 3);
+  EXPECT_EQ(ReadWholeFile(Volumes[0]).size(), 500u);  // a file's data fills a volume to the byte
+  EXPECT_EQ(ReadWholeFile(Volumes[1]).size(), 1000u);
+  EXPECT_LE(ReadWholeFile(Volumes[2]).size(), 1000u);
+
+  TZipReader Reader;
+  ReadSet(Reader, Volumes);
+  EXPECT_EQ(FullNames(Reader), (std::vector<std::string>{"f0.txt", "f1.txt", "f2.txt"}));
+  EXPECT_EQ(StoredData(Reader, Volumes), Data);
+}
+
+TEST(ZipWriter, SplitArchiveThatFitsTheFirstVolumeKeepsItsName) {
+  TScratchDir Dir;
+  TStoringWriter Writer;
+  Writer.SetZipName(Dir / "DATA.ZIP");
+  Writer.FilesList().Add(Dir.WriteFile("a.txt", "small"));
+  Writer.SetMultiMode(mmBlocks);
+  EXPECT_EQ(Writer.Zip(), 1);
+  EXPECT_TRUE(FileExists(Dir / "DATA.ZIP"));
+  EXPECT_FALSE(FileExists(Dir / "DATA.001"));
+  EXPECT_EQ(Writer.ZipName(), Dir / "DATA.ZIP");
+  TZipReader Reader;
+  ReadSet(Reader, {Dir / "DATA.ZIP"});
+  EXPECT_EQ(StoredData(Reader, {Dir / "DATA.ZIP"}), (std::vector<std::string>{"small"}));
+}
+
+TEST(ZipWriter, VolumeFilledExactlyIsClosedSoTheNextHeaderStartsTheNext) {
+  TScratchDir Dir;
+  const std::string First = Filler(70);
+  TStoringWriter Writer;
+  Writer.SetZipName(Dir / "DATA.ZIP");
+  Writer.FilesList().Add(Dir.WriteFile("a.txt", First));
+  Writer.FilesList().Add(Dir.WriteFile("b.txt", "next"));
+  TMultiZipInfo Info;
+  Info.MultiMode = mmBlocks;
+  Info.FirstBlockSize = LocalHeaderBytes + 5 + 70;
+  Info.BlockSize = 400;
+  Writer.SetMultiZipInfo(Info);
+  Writer.Zip();
+  EXPECT_EQ(ReadWholeFile(Dir / "DATA.001").size(), size_t(Info.FirstBlockSize));
+  EXPECT_EQ(ReadWholeFile(Dir / "DATA.002").substr(0, 4), "PK\x03\x04");
+  TZipReader Reader;
+  ReadSet(Reader, {Dir / "DATA.001", Dir / "DATA.002"});
+  EXPECT_EQ(Reader.Entries->Entry(1)->DiskNumberStart, 1);
+  EXPECT_EQ(Reader.Entries->Entry(1)->RelativeOffset, 0);
+}
+
+TEST(ZipWriter, SpannedDisksAreNamedByTheHandler) {
+  TScratchDir Dir;
+  const std::vector<std::string> Data = {Filler(300), Filler(260, 'k')};
+  TStoringWriter Writer;
+  Writer.FakeDrives = true;
+  Writer.FreeBytes = 250;
+  Writer.SetZipName(Dir / "disk1.zip");
+  for (size_t I = 0; I < Data.size(); ++I) Writer.FilesList().Add(Dir.WriteFile("s" + std::to_string(I), Data[I]));
+  Writer.SetMultiMode(mmSpan);
+  std::vector<int> Asked;
+  Writer.OnGetNextDisk = [&](TObject*, int Disk, std::string& Name) {
+    Asked.push_back(Disk);
+    Name = Dir / ("disk" + std::to_string(Disk) + ".zip");
+  };
+  EXPECT_EQ(Writer.Zip(), 2);
+  ASSERT_FALSE(Asked.empty());
+  EXPECT_EQ(Asked.front(), 2);
+  EXPECT_EQ(Writer.ZipName(), Dir / "disk1.zip");
+  std::vector<std::string> Volumes;
+  for (int N = 1; N <= Asked.back(); ++N) {
+    Volumes.push_back(Dir / ("disk" + std::to_string(N) + ".zip"));
+    EXPECT_LE(ReadWholeFile(Volumes.back()).size(), 250u);
+  }
+  TZipReader Reader;
+  ReadSet(Reader, Volumes);
+  EXPECT_EQ(StoredData(Reader, Volumes), Data);
+}
+
+TEST(ZipWriter, SpanningWithoutANextDiskCancelsAndKeepsTheCompletedDisk) {
+  TScratchDir Dir;
+  for (const bool Handler : {true, false}) {
+    SCOPED_TRACE(Handler ? "handler gives no name" : "no handler");
+    TStoringWriter Writer;
+    Writer.FakeDrives = true;
+    Writer.FreeBytes = 100;
+    Writer.SetZipName(Dir / "disk1.zip");
+    Writer.FilesList().Add(Dir.WriteFile("big", Filler(300)));
+    Writer.SetMultiMode(mmSpan);
+    if (Handler) Writer.OnGetNextDisk = [](TObject*, int, std::string& Name) { Name.clear(); };
+    EXPECT_EQ(FailureMessage<EUserCanceled>([&] { Writer.Zip(); }), "User canceled Zip operation.");
+    // A disk given up for the next one is complete; without a handler it is still being written.
+    if (Handler) EXPECT_EQ(ReadWholeFile(Dir / "disk1.zip").size(), 100u);
+    else EXPECT_FALSE(FileExists(Dir / "disk1.zip"));
+    DeleteFileA((Dir / "disk1.zip").c_str());
+  }
+}
+
+TEST(ZipWriter, NewNameWritesPendingCommentChangesFirst) {
+  TScratchDir Dir;
+  const std::string Archive = Dir.WriteFile("c.zip", RawArchive({Entry("one.txt", "first", "old note"), Entry("two.txt", "second")}));
+  TZipWriter Writer;
+  Writer.SetZipName(Archive);
+  Writer.OpenArchive();
+  Writer.SetEntryComment(0, "");
+  Writer.SetEntryComment(1, "new note");
+  Writer.SetArchiveComment("archive note");
+  // The same name in other letters is no change of name and writes nothing.
+  const std::string Before = ReadWholeFile(Archive);
+  std::string Upper = Archive;
+  for (char& C : Upper) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  Writer.SetZipName(Upper);
+  EXPECT_EQ(ReadWholeFile(Archive), Before);
+  EXPECT_TRUE(Writer.EndCentral.Modified);
+
+  Writer.SetZipName(Dir / "other.zip");
+  EXPECT_EQ(Writer.ZipName(), Dir / "other.zip");
+  EXPECT_FALSE(Writer.EndCentral.Modified);
+  TZipReader Reader;
+  Reader.SetZipName(Archive);
+  Reader.OpenArchive();
+  ASSERT_EQ(Reader.GetEntryCount(), 2);
+  EXPECT_EQ(Reader.GetEntryComment(0), "");
+  EXPECT_EQ(Reader.GetEntryComment(1), "new note");
+  EXPECT_EQ(Reader.GetArchiveComment(), "archive note");
+  EXPECT_EQ(StoredData(Reader, {Archive}), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(ZipWriter, SelfExtractingFileIsTheStubFollowedByTheArchive) {
+  TScratchDir Dir;
+  const std::string Archive = Dir.WriteFile("ARCHIVE.ZIP", RawArchive({Entry("one.txt", "first")}, "note"));
+  const std::string Stub = Dir.WriteFile("stub.bin", "MZ" + Filler(300));
+  TZipWriter Writer;
+  // Without a name nothing happens, and the stub is not even opened.
+  Writer.CreateSfxArchive(Dir / "no-stub.bin");
+  Writer.SetZipName(Archive);
+  EXPECT_THROW(Writer.CreateSfxArchive(Dir / "no-stub.bin"), EFOpenError);
+  EXPECT_FALSE(FileExists(Dir / "ARCHIVE.EXE"));
+
+  Writer.CreateSfxArchive(Stub);
+  EXPECT_FALSE(Writer.MakingSfx);
+  EXPECT_TRUE(Writer.SfxName.empty());
+  EXPECT_FALSE(Writer.SfxStub);
+  EXPECT_EQ(Writer.ZipName(), Archive);
+  EXPECT_EQ(FullNames(Writer), (std::vector<std::string>{"one.txt"}));
+  const std::string Exe = ReadWholeFile(Dir / "ARCHIVE.EXE");
+  EXPECT_EQ(Exe.substr(0, 302), ReadWholeFile(Stub));
+  TZipReader Reader;
+  Reader.SetZipName(Dir / "ARCHIVE.EXE");
+  Reader.OpenArchive();
+  EXPECT_EQ(StoredData(Reader, {Dir / "ARCHIVE.EXE"}), (std::vector<std::string>{"first"}));
+  EXPECT_EQ(Reader.GetArchiveComment(), "note");
+  EXPECT_EQ(Reader.Entries->Entry(0)->RelativeOffset, 302);
 }

@@ -1,0 +1,141 @@
+// TZipWriter's output files: the archive or temporary file, the volumes of a spanned or split
+// archive with their capacity and disk labels, and the per-file output spread over them.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <windows.h>
+
+#include "TempFile.h"
+#include "ZipWriter.h"
+
+namespace {
+
+// Files the run makes in the temporary folder start with these letters.
+constexpr char TempArchivePrefix[] = "ZWa";
+constexpr char FileTempPrefix[] = "ZWy";
+
+}  // namespace
+
+std::string VolumeFileName(const std::string& Name, int Number) {
+  return ChangeFileExt(Name, Format(".%3.3d", Number));
+}
+
+std::string TZipWriter::NewTempArchiveName() { return CreateUniqueTempFile(GetTempDir(), TempArchivePrefix); }
+
+int64_t TZipWriter::DriveFreeBytes(uint8_t Drive) const { return DiskFree(Drive); }
+
+void TZipWriter::LabelVolume(const std::string& Root, const std::string& Label) const { SetVolLabel(Root, Label); }
+
+void TZipWriter::OpenOutput() {
+  if (GetMultiMode() == mmBlocks) NameBlockVolume();
+  StartVolume();
+  if (MakingSfx) {
+    SfxStub->SetPosition(0);
+    OutStream->CopyFrom(*SfxStub, SfxStub->Size());
+  }
+  NewByName = std::make_unique<TSortedZip>(TSortedObjectList::dupError);
+  NewByName->SortMode = ByName;
+  NewByName->OwnsObjects = false;
+  NewEntries = std::make_unique<TSortedZip>(TSortedObjectList::dupError);
+  NewEntries->SortMode = ByNone;
+  NewEndCentral = std::make_unique<TEndCentral>();
+  if (Updating) {
+    if (EndCentral.HasComment() && !EndCentral.ZipComment) GetArchiveComment();
+    NewEndCentral->Assign(EndCentral);
+    NewEndCentral->TotalEntries = 0;
+    NewEndCentral->EntriesThisDisk = 0;
+  }
+}
+
+// An update keeps every volume in the temporary folder under a name of its own until the run
+// has succeeded; a new archive writes its volumes beside it, numbered by their extensions.
+void TZipWriter::NameBlockVolume() {
+  if (!Updating) {
+    TempArchiveName = VolumeFileName(TempArchiveName, CurrentDisk + 1);
+    return;
+  }
+  if (CurrentDisk > 0) TempArchiveName = NewTempArchiveName();
+  if (TempVolumes.empty() || TempVolumes.back() != TempArchiveName) TempVolumes.push_back(TempArchiveName);
+}
+
+void TZipWriter::StartVolume() {
+  OutStream = std::make_unique<TLFNFileStream>(TempArchiveName, fmCreate);
+  VolumeBytes = 0;
+  if (NewEndCentral) NewEndCentral->EntriesThisDisk = 0;
+}
+
+// Free space of 2 GB or more is taken as the largest capacity a volume can have.
+int32_t TZipWriter::GetDiskFree() const {
+  const std::string& Name = ZipName();
+  uint8_t Drive = 0;
+  if (Name.size() >= 2 && Name[1] == ':') Drive = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(Name[0])) - 'A' + 1);
+  return static_cast<int32_t>(std::clamp<int64_t>(DriveFreeBytes(Drive), 0, INT32_MAX));
+}
+
+int32_t TZipWriter::GetVolumeSpaceLeft() const {
+  return static_cast<int32_t>(VolumeSpace - (OutStream ? OutStream->Size() : 0));
+}
+
+void TZipWriter::NextVolume() {
+  switch (GetMultiMode()) {
+    case mmNone:
+      return;
+    case mmSpan: {
+      const auto Refuse = [] { return EUserCanceled("User canceled Zip operation."); };
+      if (!OnGetNextDisk) throw Refuse();
+      OutStream->Close();
+      OutStream.reset();
+      WriteDiskLabel();
+      std::string Name = TempArchiveName;
+      OnGetNextDisk(this, CurrentDisk + 2, Name);
+      if (Name.empty()) throw Refuse();
+      TempArchiveName = Name;
+      ++CurrentDisk;
+      VolumeSpace = GetDiskFree();
+      break;
+    }
+    case mmBlocks:
+      OutStream->Close();
+      OutStream.reset();
+      ++CurrentDisk;
+      NameBlockVolume();
+      VolumeSpace = MultiZipInfo().BlockSize;
+      break;
+  }
+  StartVolume();
+}
+
+void TZipWriter::WriteDiskLabel() const {
+  if (GetMultiMode() != mmSpan || !FMultiZipInfo->WriteDiskLabels || ZipName().empty()) return;
+  const char Drive = static_cast<char>(std::toupper(static_cast<unsigned char>(ZipName()[0])));
+  if (Drive != 'A' && Drive != 'B') return;
+  LabelVolume(std::string(1, Drive) + ":\\", Format("PKBACK# %3.3d", CurrentDisk + 1));
+}
+
+// A volume without room is passed at once, so that no data is lost when a header has taken
+// the last bytes; a fresh volume that takes nothing ends the run.
+void TZipWriter::CopyToVolumes() {
+  if (GetVolumeSpaceLeft() <= 0) NextVolume();
+  FileTempStream->SetPosition(0);
+  int64_t Remaining = FileTempStream->Size();
+  const auto NextChunk = [&] { return static_cast<int32_t>(std::min<int64_t>(GetVolumeSpaceLeft(), Remaining)); };
+  int32_t Chunk = Remaining == 0 ? 0 : NextChunk();
+  while (Remaining > 0 && Chunk > 0) {
+    OutStream->CopyFrom(*FileTempStream, Chunk);
+    Remaining -= Chunk;
+    if (Remaining > 0 || GetVolumeSpaceLeft() <= 0) NextVolume();
+    Chunk = NextChunk();
+  }
+  if (Remaining > 0) throw EInOutError("No room on the volume " + TempArchiveName + " for the data of " + CurrentFile);
+}
+
+void TZipWriter::OpenFileTemp() {
+  FileTempName = CreateUniqueTempFile(GetTempDir(), FileTempPrefix);
+  FileTempStream = std::make_unique<TLFNFileStream>(FileTempName, fmCreate);
+}
+
+void TZipWriter::CloseFileTemp() {
+  FileTempStream.reset();
+  if (!FileTempName.empty()) DeleteFileA(FileTempName.c_str());
+  FileTempName.clear();
+}
