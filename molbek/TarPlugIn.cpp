@@ -8,6 +8,9 @@
 #include "EntryGuard.h"
 #include "FileTools.h"
 #include "Forms.h"
+#include "Handles.h"
+#include "LeftOutEntries.h"
+#include "LongPaths.h"
 #include "SafePath.h"
 #include "SysTools.h"
 #include "TarFiles.h"
@@ -58,12 +61,23 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& P
   return Completed ? prOk : prCancelled;
 }
 
-std::vector<int64_t> ListHeaderPositions(TTarArchive& Archive) {
+// The first pass: every entry's header position, up to the end or to damage, whose message is
+// kept so that the entries before it are still extracted.
+struct TArchiveIndex {
   std::vector<int64_t> Positions;
+  std::optional<std::string> Damage;
+};
+
+TArchiveIndex IndexEntries(TTarArchive& Archive) {
+  TArchiveIndex Index;
   Archive.Reset();
   TTarDirRec DirRec;
-  while (Archive.FindNext(DirRec)) Positions.push_back(DirRec.HeaderPos);
-  return Positions;
+  try {
+    while (Archive.FindNext(DirRec)) Index.Positions.push_back(DirRec.HeaderPos);
+  } catch (const ETarError& E) {
+    Index.Damage = E.what();
+  }
+  return Index;
 }
 
 bool IsFolderEntry(const TTarDirRec& DirRec) {
@@ -71,77 +85,139 @@ bool IsFolderEntry(const TTarDirRec& DirRec) {
          (!DirRec.Name.empty() && DirRec.Name.back() == '/');
 }
 
-// Entries that are files elsewhere but nothing that can be written here: links, devices, FIFOs
-// and the volume label.
-bool IsSkippedEntry(const TTarDirRec& DirRec) {
-  return DirRec.FileType == tftSymbolicLink || DirRec.FileType == tftCharFile || DirRec.FileType == tftBlockFile ||
-         DirRec.FileType == tftFifoFile || DirRec.FileType == tftVolumeHeader;
+// Entries that are files elsewhere but have no form here: devices, FIFOs and the volume label.
+bool HasNoWindowsForm(const TTarDirRec& DirRec) {
+  return DirRec.FileType == tftCharFile || DirRec.FileType == tftBlockFile || DirRec.FileType == tftFifoFile ||
+         DirRec.FileType == tftVolumeHeader;
 }
 
-void CreateParentFolder(const std::string& Path) {
-  std::string Folder = ExtractFileDir(Path);
-  if (!IsDirectory(Folder)) CreateDirTree(Folder, nullptr);
+// "./" and the like: the target folder itself, which is there already.
+bool IsTopFolder(const std::string& Name) { return Name.find_first_not_of("./\\") == std::string::npos; }
+
+// Windows compares names without case.
+std::wstring KeyOf(std::wstring Path) {
+  CharUpperBuffW(Path.data(), static_cast<DWORD>(Path.size()));
+  return Path;
 }
 
-void CopyExtractedFile(const std::string& Source, const std::string& Dest) {
-  TFileStream From(Source, fmOpenRead | fmShareDenyWrite);
-  TFileStream To(Dest, fmCreate);
-  To.CopyFrom(From, From.Size());
+// Where a symbolic link's target lies as an entry name: relative to the link's folder, with
+// its ".." steps taken; one above the top keeps a ".." and so stays refused.
+std::string SymbolicLinkTarget(const std::string& LinkEntry, const std::string& Target) {
+  if (!Target.empty() && (Target[0] == '/' || Target[0] == '\\')) return Target;
+  std::vector<std::string> Parts;
+  std::string Path = LinkEntry.substr(0, LinkEntry.find_last_of("/\\") + 1) + Target;
+  size_t Start = 0;
+  for (size_t End; Start <= Path.size(); Start = End + 1) {
+    End = std::min(Path.find_first_of("/\\", Start), Path.size());
+    std::string Part = Path.substr(Start, End - Start);
+    if (Part == ".." && (Parts.empty() || Parts.back() == ".."))
+      Parts.push_back(Part);
+    else if (Part == "..")
+      Parts.pop_back();
+    else if (!Part.empty() && Part != ".")
+      Parts.push_back(Part);
+  }
+  std::string Result;
+  for (const std::string& Part : Parts) Result += (Result.empty() ? "" : "/") + Part;
+  return Result;
 }
 
-// One unpack run: where entries go, and which files it has written (the targets a hard link
-// may copy).
+// One unpack run: where entries go, which files it has written (the targets a link may copy),
+// and what it left out.
 class TUnpackRun {
  public:
-  TUnpackRun(TTarArchive& Archive, const std::string& Target) : FArchive(Archive), FTargetDir(AddBackslash(Target)) {}
+  TUnpackRun(TTarArchive& Archive, const std::string& Target) : FArchive(Archive), FTargetDir(AnsiToWide(Target)) {}
 
-  // Writes the entry that FindNext just decoded, unless it must not be written; answers the
-  // path it stands for in the progress report.
+  // Writes the entry that FindNext just decoded, unless it must not or cannot be written;
+  // answers the path it stands for in the progress report.
   std::string Extract(const TTarDirRec& DirRec) {
-    std::optional<std::string> Output = CheckEntryPath(FTargetDir, DirRec.Name);
-    if (!Output) return DirRec.Name;
+    TEntryPath Output = CheckEntryPath(FTargetDir, TarNameToWide(DirRec.Name));
+    if (Output.Verdict == TEntryVerdict::ParentStep || (IsFolderEntry(DirRec) && IsTopFolder(DirRec.Name)))
+      return DirRec.Name;
+    if (Output.Verdict == TEntryVerdict::Refused) return LeaveOut(DirRec, "no Windows name can stand for it");
     if (IsFolderEntry(DirRec)) {
-      if (!IsDirectory(*Output)) CreateDirTree(*Output, nullptr);
+      int Error = FolderExistsW(Output.Path) ? 0 : CreateFolderTree(Output.Path);
+      if (Error != 0) return LeaveOut(DirRec, SysErrorMessage(Error));
     } else if (DirRec.FileType == tftLink) {
-      ExtractHardLink(DirRec, *Output);
-    } else if (!IsSkippedEntry(DirRec)) {
-      CreateParentFolder(*Output);
-      FArchive.ReadFile(*Output);
-      FWritten.insert(AnsiUpperCase(*Output));
+      CopyLinkTarget(DirRec, DirRec.LinkName, Output.Path);
+    } else if (DirRec.FileType == tftSymbolicLink) {
+      CopyLinkTarget(DirRec, SymbolicLinkTarget(DirRec.Name, DirRec.LinkName), Output.Path);
+    } else if (HasNoWindowsForm(DirRec)) {
+      return LeaveOut(DirRec, std::string("a ") + TarFileTypeNames[DirRec.FileType] + " has no Windows form");
+    } else {
+      WriteFile(DirRec, Output.Path);
     }
-    return *Output;
+    return WideToAnsi(Output.Path);
   }
 
+  const TLeftOutEntries& LeftOut() const { return FLeftOut; }
+
  private:
-  void ExtractHardLink(const TTarDirRec& DirRec, const std::string& Output) {
-    std::optional<std::string> LinkTarget = CheckEntryPath(FTargetDir, DirRec.LinkName);
-    if (!LinkTarget || SameText(*LinkTarget, Output) || !FWritten.contains(AnsiUpperCase(*LinkTarget))) return;
-    CreateParentFolder(Output);
-    CopyExtractedFile(*LinkTarget, Output);
-    FWritten.insert(AnsiUpperCase(Output));
+  std::string LeaveOut(const TTarDirRec& DirRec, const std::string& Reason) {
+    FLeftOut.Add(WideToAnsi(TarNameToWide(DirRec.Name)), Reason);
+    return DirRec.Name;
+  }
+
+  // A name the file system refuses (a reserved name, a full disk) costs this entry only.
+  void WriteFile(const TTarDirRec& DirRec, const std::wstring& Path) {
+    if (!CreateParentFolder(DirRec, Path)) return;
+    TFileHandle Handle(OpenFileLong(Path, fmCreate));
+    if (!Handle) {
+      LeaveOut(DirRec, SysErrorMessage(GetLastError()));
+      return;
+    }
+    THandleStream File(Handle.Get(), WideToAnsi(Path));
+    FArchive.ReadFileToStream(File);
+    FWritten.insert(KeyOf(Path));
+  }
+
+  bool CreateParentFolder(const TTarDirRec& DirRec, const std::wstring& Path) {
+    std::wstring Folder = Path.substr(0, Path.find_last_of(L'\\'));
+    int Error = FolderExistsW(Folder) ? 0 : CreateFolderTree(Folder);
+    if (Error != 0) LeaveOut(DirRec, SysErrorMessage(Error));
+    return Error == 0;
+  }
+
+  // Links become copies of a file that this run has already written below the target.
+  void CopyLinkTarget(const TTarDirRec& DirRec, const std::string& LinkTarget, const std::wstring& Output) {
+    TEntryPath Target = CheckEntryPath(FTargetDir, TarNameToWide(LinkTarget));
+    if (Target.Verdict == TEntryVerdict::Accepted && KeyOf(Target.Path) == KeyOf(Output)) return;
+    if (Target.Verdict != TEntryVerdict::Accepted || !FWritten.contains(KeyOf(Target.Path))) {
+      LeaveOut(DirRec, "its target \"" + DirRec.LinkName + "\" is no file of the archive before it");
+      return;
+    }
+    if (!CreateParentFolder(DirRec, Output)) return;
+    TFileStream From(Target.Path, fmOpenRead | fmShareDenyWrite);
+    TFileStream To(Output, fmCreate);
+    To.CopyFrom(From, From.Size());
+    FWritten.insert(KeyOf(Output));
   }
 
   TTarArchive& FArchive;
-  std::string FTargetDir;
-  std::set<std::string> FWritten;
+  std::wstring FTargetDir;
+  std::set<std::wstring> FWritten;
+  TLeftOutEntries FLeftOut;
 };
 
 int Unpack(const std::string& Source, const std::string& Target, TProgress& Progress) {
   Progress.Report(0, UnpackCaption, Source, Source, Target);
   TTarArchive Archive(Source, fmOpenRead | fmShareDenyWrite);
-  std::vector<int64_t> Positions = ListHeaderPositions(Archive);
-  int Count = static_cast<int>(Positions.size());
+  TArchiveIndex Index = IndexEntries(Archive);
+  int Count = static_cast<int>(Index.Positions.size());
   TUnpackRun Run(Archive, Target);
   TTarDirRec DirRec;
   for (int I = 0; I < Count; ++I) {
     Archive.Reset();
-    Archive.SetFilePos(Positions[I]);
+    Archive.SetFilePos(Index.Positions[I]);
     Archive.FindNext(DirRec);
     std::string Output = Run.Extract(DirRec);
     Progress.Report(CalcPercent(Count, I + 1), UnpackCaption, Output, Target, Source);
     Application.ProcessMessages();
     if (Progress.CancelRequested()) return prCancelled;
   }
+  std::string Failure = Index.Damage.value_or("");
+  if (Run.LeftOut().Count() > 0) Failure += (Failure.empty() ? "" : "\n") + Run.LeftOut().Message(Source);
+  if (!Failure.empty()) throw ETarError(Failure);
   return prOk;
 }
 

@@ -72,13 +72,15 @@ ln "$links/t.txt" "$links/hard.txt"
 ln -s t.txt "$links/soft.txt"
 mkfifo "$links/fifo"
 tar -C "$links" -cf "$work/links.tar" t.txt hard.txt soft.txt fifo
+# The FIFO has no Windows form: the run goes on and names it at its end.
 if pdlhost unpack "$build/molbek.pdl" TAR "$work/links.tar" "$work/out-links"; then
-  [ "$(cat "$work/out-links/hard.txt")" = target ] || fail "links: the hard link is no copy of its target"
-  [ ! -e "$work/out-links/soft.txt" ] || fail "links: the symbolic link was written"
-  [ ! -e "$work/out-links/fifo" ] || fail "links: the FIFO was written"
-else
-  fail "links: the plug-in did not unpack"
+  fail "links: the FIFO was left out without a word"
+elif ! grep -q '1 entry of .* was left out' "$work/pdlhost.log" || ! grep -q '"fifo"' "$work/pdlhost.log"; then
+  fail "links: no clear message for the FIFO: $(cat "$work/pdlhost.log")"
 fi
+[ "$(cat "$work/out-links/hard.txt")" = target ] || fail "links: the hard link is no copy of its target"
+[ "$(cat "$work/out-links/soft.txt")" = target ] || fail "links: the symbolic link is no copy of its target"
+[ ! -e "$work/out-links/fifo" ] || fail "links: the FIFO was written"
 
 echo "== an archive of the plug-in, read by the peers"
 ours="$work/ours.tar"

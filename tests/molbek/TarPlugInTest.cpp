@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "HostWindow.h"
+#include "Classes.h"
+#include "LongPaths.h"
 #include "PdlLibrary.h"
 #include "TarTestArchives.h"
 #include "MolbekLibrary.h"
@@ -154,6 +156,7 @@ struct THostileCase {
   size_t Entries;
   std::string Archive;
   std::vector<std::string> Unpacked;  // below the target folder
+  int LeftOut = 0;                    // named in the failure at the end of the run
 };
 
 std::string OkEntry() { return RawEntry({.Name = "ok.txt"}, "ok"); }
@@ -161,7 +164,8 @@ std::string LinkEntry(const std::string& Name, char Type, const std::string& Tar
   return RawHeader({.Name = Name, .TypeFlag = Type, .LinkName = Target});
 }
 
-// Each archive holds a harmless ok.txt and one hostile entry; nothing may land outside "out".
+// Each archive holds a harmless ok.txt and hostile entries; nothing may land outside "out", and
+// what is not written for another reason than a step up is named when the run ends.
 const THostileCase HostileCases[] = {
     {"dot-dot slash", 2, OkEntry() + RawEntry({.Name = "../x1"}, "evil") + RawEnd(), {"ok.txt"}},
     {"dot-dot backslash", 2, OkEntry() + RawEntry({.Name = "..\\x2"}, "evil") + RawEnd(), {"ok.txt"}},
@@ -171,25 +175,31 @@ const THostileCase HostileCases[] = {
     {"UNC", 2, OkEntry() + RawEntry({.Name = "\\\\srv\\share\\x6"}, "in") + RawEnd(),
      {"ok.txt", "srv\\", "srv\\share\\", "srv\\share\\x6"}},
     {"device", 3, OkEntry() + RawEntry({.Name = "CON"}, "dev") + RawEntry({.Name = "dir/aux.txt"}, "dev") + RawEnd(),
-     {"ok.txt"}},
-    {"colon after no drive", 3, OkEntry() + RawEntry({.Name = "a:b"}, "stream") + RawEntry({.Name = "12:30/c.log"}, "c") + RawEnd(),
+     {"ok.txt"}, 2},
+    {"colon after no drive", 3,
+     OkEntry() + RawEntry({.Name = "a:b"}, "stream") + RawEntry({.Name = "12:30/c.log"}, "c") + RawEnd(),
      {"12_30\\", "12_30\\c.log", "a_b", "ok.txt"}},
+    {"characters no Windows name holds", 2, OkEntry() + RawEntry({.Name = "q?*<>|\"\t.txt"}, "q") + RawEnd(),
+     {"ok.txt", "q_______.txt"}},
     {"trailing dot and blank", 3, OkEntry() + RawEntry({.Name = "x9."}, "d") + RawEntry({.Name = "x9 "}, "b") + RawEnd(),
-     {"ok.txt"}},
+     {"ok.txt"}, 2},
     {"symlink, then a file through it", 3,
      OkEntry() + LinkEntry("lnk", '2', "../..") + RawEntry({.Name = "lnk/x10"}, "through") + RawEnd(),
-     {"lnk\\", "lnk\\x10", "ok.txt"}},
+     {"lnk\\", "lnk\\x10", "ok.txt"}, 1},
     {"devices and FIFOs", 4, OkEntry() + RawEntry({.Name = "chr", .TypeFlag = '3'}, "") +
                               RawEntry({.Name = "blk", .TypeFlag = '4'}, "") +
                               RawEntry({.Name = "fifo", .TypeFlag = '6'}, "") + RawEnd(),
-     {"ok.txt"}},
+     {"ok.txt"}, 3},
     {"folder entries", 5, OkEntry() + LinkEntry("./", '5', "") + LinkEntry("dir/", '5', "") +
                            LinkEntry("dir2", '5', "") + RawEntry({.Name = "dir3/"}, "") + RawEnd(),
      {"dir2\\", "dir3\\", "dir\\", "ok.txt"}},
     {"hard links", 7, OkEntry() + LinkEntry("copy.txt", '1', "ok.txt") + LinkEntry("sub/copy2.txt", '1', "./ok.txt") +
                        LinkEntry("early.txt", '1', "later.txt") + RawEntry({.Name = "later.txt"}, "l") +
                        LinkEntry("out.txt", '1', "../ok.txt") + LinkEntry("self.txt", '1', "self.txt") + RawEnd(),
-     {"copy.txt", "later.txt", "ok.txt", "sub\\", "sub\\copy2.txt"}},
+     {"copy.txt", "later.txt", "ok.txt", "sub\\", "sub\\copy2.txt"}, 2},
+    {"symbolic links", 4, OkEntry() + LinkEntry("sub/up.txt", '2', "../ok.txt") + LinkEntry("same.txt", '2', "ok.txt") +
+                           LinkEntry("dangling", '2', "nowhere") + RawEnd(),
+     {"ok.txt", "same.txt", "sub\\", "sub\\up.txt"}, 1},
     {"the same path twice", 2, RawEntry({.Name = "ok.txt"}, "first") + OkEntry() + RawEnd(), {"ok.txt"}},
     {"GNU long name", 2, OkEntry() + RawEntry({.Name = "././@LongLink", .TypeFlag = 'L'}, "../long11") +
                           RawEntry({.Name = "cut"}, "evil") + RawEnd(),
@@ -197,13 +207,22 @@ const THostileCase HostileCases[] = {
     {"pax path", 2, OkEntry() + RawEntry({.Name = "PaxHeaders/p", .TypeFlag = 'x'}, "17 path=../pax12\n") +
                      RawEntry({.Name = "harmless"}, "evil") + RawEnd(),
      {"ok.txt"}},
+    {"a file where a folder must go", 3,
+     OkEntry() + RawEntry({.Name = "ok.txt/inside"}, "x") + RawEntry({.Name = "later.txt"}, "l") + RawEnd(),
+     {"later.txt", "ok.txt"}, 1},
 };
 
 TEST(TarPlugIn, HostileEntriesNeverLeaveTheTarget) {
   for (const THostileCase& C : HostileCases) {
     TScratchDir Scratch;
     std::string Archive = Scratch.WriteFile("hostile.tar", C.Archive);
-    EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk) << C.Fault;
+    std::string Message = FailureMessage<EPlugInFailure>([&] { EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk); });
+    if (C.LeftOut == 0) {
+      EXPECT_EQ(Message, "(no failure)") << C.Fault;
+    } else {
+      std::string Count = C.LeftOut == 1 ? "1 entry of" : std::to_string(C.LeftOut) + " entries of";
+      EXPECT_EQ(Message.rfind(Count + " \"" + Archive + "\" w", 0), 0u) << C.Fault << ": " << Message;
+    }
     EXPECT_EQ(Reports.size(), 1 + C.Entries) << C.Fault << ": refused entries still count for progress";
     EXPECT_EQ(Reports.back().Position, 100) << C.Fault;
     std::vector<std::string> Expected = {"hostile.tar", "out\\"};
@@ -222,17 +241,52 @@ TEST(TarPlugIn, HardLinksCopyTheirExtractedTarget) {
   EXPECT_EQ(ReadWholeFile(Scratch / "out\\dir\\h.txt"), "target");
 }
 
-TEST(TarPlugIn, DamagedArchivesFailBeforeWritingAnything) {
+TEST(TarPlugIn, ExtractsTheEntriesBeforeDamageThenFails) {
   const std::pair<const char*, std::string> Cases[] = {
       {"size past the end", OkEntry() + RawHeader({.Name = "big", .Size = OctalText(1 << 20, 11)}) + RawEnd()},
       {"negative size", OkEntry() + RawHeader({.Name = "neg", .Size = "-0000000001"}) + RawEnd()},
+      {"size with an 8", OkEntry() + RawHeader({.Name = "eight", .Size = "00000000018"}) + RawEnd()},
       {"checksum mismatch", OkEntry() + RawEntry({.Name = "bad", .ChecksumError = -1}, "x") + RawEnd()},
+      {"cut inside a header", OkEntry() + RawEntry({.Name = "next"}, "x").substr(0, 100)},
+      {"cut inside the padding", OkEntry() + RawEntry({.Name = "next"}, "x").substr(0, 513)},
   };
   for (const auto& [Fault, Bytes] : Cases) {
     TScratchDir Scratch;
     std::string Archive = Scratch.WriteFile("damaged.tar", Bytes);
     std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / "out"); });
     EXPECT_NE(Message.find("damaged"), std::string::npos) << Fault << ": " << Message;
-    EXPECT_EQ(NamesBelow(Scratch.Path()), std::vector<std::string>{"damaged.tar"}) << Fault;
+    EXPECT_EQ(NamesBelow(Scratch.Path()), (std::vector<std::string>{"damaged.tar", "out\\", "out\\ok.txt"})) << Fault;
+    EXPECT_EQ(ReadWholeFile(Scratch / "out\\ok.txt"), "ok") << Fault;
   }
+}
+
+// Names in the ANSI code page's reach or not, and paths over MAX_PATH, land under their real
+// names through the wide calls.
+TEST(TarPlugIn, WritesNamesBeyondTheAnsiCodePageAndMaxPath) {
+  TScratchDir Scratch;
+  std::string Deep;
+  for (int I = 0; I < 12; ++I) Deep += "folder-of-twenty-" + std::to_string(I) + "/";
+  std::string Archive = Scratch.WriteFile(
+      "names.tar", RawEntry({.Name = "caf\xc3\xa9.txt"}, "utf8") + RawEntry({.Name = "caf\xe9-ansi.txt"}, "ansi") +
+                       PaxHeader(PaxRecord("path", "\xd0\xb4\xd0\xb0/\xe6\x97\xa5\xe6\x9c\xac.txt")) +
+                       RawEntry({.Name = "cut"}, "cjk") +
+                       RawEntry({.Name = "././@LongLink", .TypeFlag = 'L'}, Deep + "end.txt") +
+                       RawEntry({.Name = "cut2"}, "deep") + RawEnd());
+  ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  std::wstring Out = AnsiToWide(Scratch / "out\\");
+  const std::pair<std::wstring, std::string> Expected[] = {
+      {L"caf\x00e9.txt", "utf8"},
+      {L"caf\x00e9-ansi.txt", "ansi"},
+      {L"\x0434\x0430\\\x65e5\x672c.txt", "cjk"},
+  };
+  for (const auto& [Name, Content] : Expected) {
+    TFileStream File(Out + Name, fmOpenRead);
+    std::string Bytes(static_cast<size_t>(File.Size()), '\0');
+    File.ReadBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+    EXPECT_EQ(Bytes, Content) << WideToUtf8(Name);
+  }
+  std::wstring DeepPath = Out + AnsiToWide(Deep) + L"end.txt";
+  std::replace(DeepPath.begin(), DeepPath.end(), L'/', L'\\');
+  ASSERT_GT(DeepPath.size(), size_t(MAX_PATH));
+  EXPECT_EQ(TFileStream(DeepPath, fmOpenRead).Size(), 4);
 }
