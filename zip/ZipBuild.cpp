@@ -181,6 +181,7 @@ void TZipWriter::WriteCentralDirectory() {
 void TZipWriter::FinishRun(TRunState& Run, bool Succeeded) {
   const bool WasWriting = OutStream != nullptr;
   OutStream.reset();
+  CloseFileTemp();
   if (!Succeeded) {
     NewEntries.reset();
     PendingEntry.reset();

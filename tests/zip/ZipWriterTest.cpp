@@ -415,6 +415,7 @@ TEST(ZipWriter, SpannedDisksAreNamedByTheHandler) {
 
 TEST(ZipWriter, SpanningWithoutANextDiskCancelsAndKeepsTheCompletedDisk) {
   TScratchDir Dir;
+  const int TempsBefore = RunTempFiles();
   for (const bool Handler : {true, false}) {
     SCOPED_TRACE(Handler ? "handler gives no name" : "no handler");
     TStoringWriter Writer;
@@ -429,6 +430,7 @@ TEST(ZipWriter, SpanningWithoutANextDiskCancelsAndKeepsTheCompletedDisk) {
     if (Handler) EXPECT_EQ(ReadWholeFile(Dir / "disk1.zip").size(), 100u);
     else EXPECT_FALSE(FileExists(Dir / "disk1.zip"));
     DeleteFileA((Dir / "disk1.zip").c_str());
+    EXPECT_EQ(RunTempFiles(), TempsBefore);
   }
 }
 
@@ -487,4 +489,34 @@ TEST(ZipWriter, SelfExtractingFileIsTheStubFollowedByTheArchive) {
   EXPECT_EQ(StoredData(Reader, {Dir / "ARCHIVE.EXE"}), (std::vector<std::string>{"first"}));
   EXPECT_EQ(Reader.GetArchiveComment(), "note");
   EXPECT_EQ(Reader.Entries->Entry(0)->RelativeOffset, 302);
+}
+
+TEST(ZipWriter, FailedRewriteKeepsTheNameAndThePendingChanges) {
+  TScratchDir Dir;
+  std::string Bytes = RawArchive({Entry("one.txt", "first")});
+  Bytes[0] = 'X';  // the directory points at a local header that is not there
+  const std::string Archive = Dir.WriteFile("c.zip", Bytes);
+  const int TempsBefore = RunTempFiles();
+  TZipWriter Writer;
+  Writer.SetZipName(Archive);
+  Writer.OpenArchive();
+  Writer.SetArchiveComment("note");
+  EXPECT_THROW(Writer.SetZipName(Dir / "other.zip"), EFatalUnzipError);
+  EXPECT_EQ(Writer.ZipName(), Archive);
+  EXPECT_TRUE(Writer.EndCentral.Modified);
+  EXPECT_EQ(ReadWholeFile(Archive), Bytes);
+  EXPECT_EQ(RunTempFiles(), TempsBefore);
+}
+
+TEST(ZipWriter, FailedSelfExtractingRunLeavesAnOlderFileAsItWas) {
+  TScratchDir Dir;
+  const std::string Archive = Dir.WriteFile("ARCHIVE.ZIP", RawArchive({Entry("one.txt", "first")}));
+  const std::string Older = Dir.WriteFile("ARCHIVE.EXE", "older");
+  TStoringWriter Writer;
+  Writer.SetZipName(Archive);
+  Writer.FilesList().Add(Dir / "missing.txt");
+  Writer.CreateSfxArchive(Dir.WriteFile("stub.bin", "MZ"));
+  EXPECT_EQ(ReadWholeFile(Older), "older");
+  EXPECT_EQ(ReadWholeFile(Archive), RawArchive({Entry("one.txt", "first")}));
+  EXPECT_FALSE(Writer.MakingSfx);
 }
