@@ -5,9 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 megabytes=${1:-1024}
-source "$root/scripts/wine-session.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/tar-bench.XXXXXX")
-trap 'rm -rf "$work"; bash "$root/scripts/stop-wine.sh"' EXIT
+source "$root/scripts/bench-session.sh" tar-bench
 
 # Three quarters in four large files, the rest in small files of 1 to 64 KB.
 src="$work/src"

@@ -7,9 +7,8 @@ void TMessagePump::Pump() {
   Application.ProcessMessages();
   // Taken after the pump: time spent in the host's handlers does not count towards the interval.
   FLastPumpMs = GetTickCount64();
-  FPumped = true;
 }
 
 void TMessagePump::PumpIfDue() {
-  if (!FPumped || GetTickCount64() - FLastPumpMs >= FIntervalMs) Pump();
+  if (GetTickCount64() - FLastPumpMs >= FIntervalMs) Pump();
 }

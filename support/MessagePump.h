@@ -2,20 +2,19 @@
 #pragma once
 #include <windows.h>
 
-// A pump costs about as much as writing a small file, so a run of many files pumps only once the
-// interval has passed since the last pump. The first PumpIfDue always pumps.
+// A pump costs about as much as writing a small file, so a run of many files pumps after a file
+// only once the interval has passed since the last pump (or since the run began).
 class TMessagePump {
  public:
   static constexpr DWORD DefaultIntervalMs = 5;
   explicit TMessagePump(DWORD IntervalMs = DefaultIntervalMs) : FIntervalMs(IntervalMs) {}
 
-  // Dispatches the thread's waiting messages now: after the last file of a run.
+  // Dispatches the thread's waiting messages now: before the first and after the last file.
   void Pump();
-  // Dispatches them when the interval has passed since the last pump: before each file.
+  // Dispatches them when the interval has passed: after each file.
   void PumpIfDue();
 
  private:
   DWORD FIntervalMs;
-  ULONGLONG FLastPumpMs = 0;
-  bool FPumped = false;
+  ULONGLONG FLastPumpMs = GetTickCount64();
 };

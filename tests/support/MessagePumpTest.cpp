@@ -1,4 +1,4 @@
-// The throttled pump: the first call and Pump always dispatch, a call within the interval does not.
+// The throttled pump: Pump always dispatches, PumpIfDue only once the interval has passed.
 #include <gtest/gtest.h>
 
 #include "MessagePump.h"
@@ -18,12 +18,13 @@ TEST(MessagePump, PumpsOnlyOnceTheIntervalHasPassed) {
   TMessagePump Hourly(60 * 60 * 1000);
   Post();
   Hourly.PumpIfDue();
-  EXPECT_FALSE(Waiting()) << "the first call pumps";
-  Post();
-  Hourly.PumpIfDue();
-  EXPECT_TRUE(Waiting()) << "within the interval";
+  EXPECT_TRUE(Waiting()) << "within the interval since the start";
   Hourly.Pump();
   EXPECT_FALSE(Waiting()) << "Pump does not wait for the interval";
+  Post();
+  Hourly.PumpIfDue();
+  EXPECT_TRUE(Waiting()) << "within the interval since the last pump";
+  Hourly.Pump();
 
   TMessagePump Always(0);
   for (int I = 0; I < 3; ++I) {
