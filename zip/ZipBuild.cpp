@@ -117,7 +117,8 @@ void TZipWriter::ProcessExistingEntries(TRunState&) {
   CurrentEntry = nullptr;
 }
 
-// The entry now lies on the present volume, whatever the old archive said.
+// The entry now lies on the present volume, whatever the old archive said; with volumes it
+// moves on to the next one by the rule for a packed file's header.
 void TZipWriter::CopyExistingEntry() {
   TStream& In = *ArchiveStream;
   In.SetPosition(CurrentEntry->RelativeOffset);
@@ -127,6 +128,8 @@ void TZipWriter::CopyExistingEntry() {
     throw EFatalUnzipError("No local header where the directory places " + CurrentEntry->FullName());
   In.Seek(GetLE16(Local + 26), soCurrent);
   CurrentEntry->ExtraFieldLength = GetLE16(Local + 28);
+  const bool Volumes = GetMultiMode() != mmNone;
+  if (Volumes && GetVolumeSpaceLeft() <= CurrentEntry->LocalSize()) NextVolume();
   CurrentEntry->DiskNumberStart = static_cast<uint16_t>(CurrentDisk);
   CurrentEntry->WriteLocal(*OutStream);
   int64_t Count = int64_t(CurrentEntry->ExtraFieldLength) + CurrentEntry->CompressedSize;
@@ -138,7 +141,15 @@ void TZipWriter::CopyExistingEntry() {
     In.Seek(-(Count + 4), soCurrent);
     Count += Signed ? DataDescriptorBytes : DataDescriptorBytes - 4;
   }
-  if (Count > 0) OutStream->CopyFrom(In, Count);
+  if (!Volumes) {
+    if (Count > 0) OutStream->CopyFrom(In, Count);
+    return;
+  }
+  // With volumes a kept entry is spread over them like a file just packed.
+  OpenFileTemp();
+  if (Count > 0) FileTempStream->CopyFrom(In, Count);
+  CopyToVolumes();
+  CloseFileTemp();
 }
 
 void TZipWriter::AddNewEntry(TRunState& Run, int ItemIndex) {

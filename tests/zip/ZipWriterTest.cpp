@@ -520,3 +520,37 @@ TEST(ZipWriter, FailedSelfExtractingRunLeavesAnOlderFileAsItWas) {
   EXPECT_EQ(ReadWholeFile(Archive), RawArchive({Entry("one.txt", "first")}));
   EXPECT_FALSE(Writer.MakingSfx);
 }
+
+TEST(ZipWriter, SplitUpdateMakesItsVolumesBesideTheArchiveOnlyAtTheEnd) {
+  TScratchDir Dir;
+  const std::string Old = RawArchive({Entry("one.txt", Filler(600)), Entry("two.txt", Filler(300, 'm'))}, "kept");
+  const std::string Archive = Dir.WriteFile("DATA.ZIP", Old);
+  const int TempsBefore = RunTempFiles();
+  TStoringWriter Writer;
+  Writer.SetZipName(Archive);
+  Writer.OpenArchive();  // loaded already: the run keeps the volume mode set below
+  TMultiZipInfo Info;
+  Info.MultiMode = mmBlocks;
+  Info.FirstBlockSize = 400;
+  Info.BlockSize = 400;
+  Writer.SetMultiZipInfo(Info);
+  Writer.FilesList().Add(Dir.WriteFile("three.txt", Filler(200, 'x')));
+  Writer.OnStartZip = [&](TObject*, const std::string&, TZipHeaderInfo&, bool&) {
+    // While the run works, nothing has reached the archive's folder.
+    EXPECT_FALSE(FileExists(Dir / "DATA.001"));
+    EXPECT_EQ(ReadWholeFile(Archive), Old);
+  };
+  EXPECT_EQ(Writer.Zip(), 1);
+  EXPECT_EQ(RunTempFiles(), TempsBefore);
+  std::vector<std::string> Volumes;
+  for (int N = 1; FileExists(VolumeFileName(Archive, N)); ++N) {
+    Volumes.push_back(VolumeFileName(Archive, N));
+    EXPECT_LE(ReadWholeFile(Volumes.back()).size(), 400u);
+  }
+  ASSERT_GT(Volumes.size(), 2u);
+  EXPECT_EQ(Writer.ZipName(), Volumes.back());
+  TZipReader Reader;
+  ReadSet(Reader, Volumes);
+  EXPECT_EQ(StoredData(Reader, Volumes), (std::vector<std::string>{Filler(600), Filler(300, 'm'), Filler(200, 'x')}));
+  EXPECT_EQ(Reader.GetArchiveComment(), "kept");
+}
