@@ -141,7 +141,7 @@ TEST(PdlHost, FailuresEndWithAClearMessageAndExitStatus) {
   std::string Folder = Scratch / "in";
   const TFailureCase Cases[] = {
       {"operation not built yet", "pack " + Molbek() + " ZIP " + Quoted(Scratch / "out.zip") + " " + Quoted(Folder),
-       2, "pdlhost: the plug-in failed: ZIP packing and unpacking is not available in this version"},
+       2, "pdlhost: the plug-in failed: ZIP packing is not available in this version"},
       {"library missing", "list " + Quoted(Scratch / "missing.pdl"), 3, "pdlhost: cannot load "},
       {"no such plug-in", "about " + Molbek() + " RAR", 3, "pdlhost: the library has no plug-in RAR"},
       {"unknown command", "frobnicate " + Molbek(), 64, "usage: pdlhost"},

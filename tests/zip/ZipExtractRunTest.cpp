@@ -22,25 +22,6 @@ TEntrySpec Stored(const std::string& Name, const std::string& Data) {
   return Spec;
 }
 
-// The encryption header's eleven filler bytes, the check byte, then the data, all encrypted.
-std::string Encrypt(const std::string& Password, uint8_t CheckByte, const std::string& Plain) {
-  TZipKeys Keys;
-  Keys.Init(Password);
-  std::string Bytes = std::string(11, '\x5A') + char(CheckByte) + Plain;
-  for (char& C : Bytes) C = static_cast<char>(Keys.EncryptByte(static_cast<uint8_t>(C)));
-  return Bytes;
-}
-
-TEntrySpec Encrypted(const std::string& Name, const std::string& Plain, const std::string& Password,
-                     uint16_t Flags = EncryptedFlag) {
-  TEntrySpec Spec = Stored(Name, "");
-  Spec.Flags = Flags;
-  Spec.Crc = CrcOfText(Plain);
-  Spec.UncompressedSize = static_cast<uint32_t>(Plain.size());
-  Spec.Data = Encrypt(Password, ExpectedCheckByte(Flags, Spec.DosDateTime, Spec.Crc), Plain);
-  return Spec;
-}
-
 // What a run reported, event by event.
 struct TRunLog {
   std::vector<std::string> Events;
@@ -187,7 +168,7 @@ TEST(ZipExtractRun, AsksForPasswordsUntilOneFitsOrNoNewOneComes) {
       {"check byte of the time with flag bit 3", EncryptedFlag | DescriptorFlag, "pw", {}, "start e, end e, start f, end f"},
   };
   for (const auto& C : Cases) {
-    TRun Run(RawArchive({Encrypted("e", "secret one", "pw", C.Flags), Encrypted("f", "secret two", "pw", C.Flags)}));
+    TRun Run(RawArchive({EncryptedEntry("e", "secret one", "pw", C.Flags), EncryptedEntry("f", "secret two", "pw", C.Flags)}));
     Run.Reader.Password = C.Preset;
     size_t Asked = 0;
     Run.Reader.OnBadPassword = [&](TObject*, int I, std::string& NewPassword) {
@@ -202,13 +183,13 @@ TEST(ZipExtractRun, AsksForPasswordsUntilOneFitsOrNoNewOneComes) {
 }
 
 TEST(ZipExtractRun, AcceptsAnEmptyPasswordThatFits) {
-  TRun Run(RawArchive({Encrypted("e", "plain", "")}));
+  TRun Run(RawArchive({EncryptedEntry("e", "plain", "")}));
   EXPECT_EQ(Run.Reader.UnZip(), 1);
   EXPECT_EQ(Run.Read("e"), "plain");
 }
 
 TEST(ZipExtractRun, RetriesAnEncryptedEntryWhoseCrcFails) {
-  TEntrySpec Entry = Encrypted("e", "the plain text", "right");
+  TEntrySpec Entry = EncryptedEntry("e", "the plain text", "right");
   // A second password whose check byte also fits, so that only the CRC tells it is wrong.
   std::string Wrong;
   for (int I = 0; Wrong.empty(); ++I) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ZipCrc.h"
+#include "ZipCrypt.h"
 
 std::string LE16(uint16_t V) { return {static_cast<char>(V), static_cast<char>(V >> 8)}; }
 std::string LE32(uint32_t V) { return LE16(static_cast<uint16_t>(V)) + LE16(static_cast<uint16_t>(V >> 16)); }
@@ -47,4 +48,19 @@ std::string RawArchive(const std::initializer_list<TEntrySpec>& Entries, const s
   return Locals + Central +
          RawEnd(static_cast<uint16_t>(Entries.size()), static_cast<uint32_t>(Central.size()),
                 static_cast<uint32_t>(Locals.size()), Comment);
+}
+
+TEntrySpec EncryptedEntry(const std::string& Name, const std::string& Plain, const std::string& Password,
+                          uint16_t Flags) {
+  TEntrySpec Spec;
+  Spec.Name = Name;
+  Spec.Flags = Flags;
+  Spec.ExternalAttributes = 0x20;
+  Spec.Crc = CrcOfText(Plain);
+  Spec.UncompressedSize = static_cast<uint32_t>(Plain.size());
+  TZipKeys Keys;
+  Keys.Init(Password);
+  Spec.Data = std::string(11, '\x5A') + char(ExpectedCheckByte(Flags, Spec.DosDateTime, Spec.Crc)) + Plain;
+  for (char& C : Spec.Data) C = static_cast<char>(Keys.EncryptByte(static_cast<uint8_t>(C)));
+  return Spec;
 }

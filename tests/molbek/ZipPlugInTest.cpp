@@ -1,0 +1,194 @@
+// The ZIP plug-in's unpack as the host calls it: progress reports, the password dialog and the
+// overwrite question driven as a user would, cancelling, and failures.
+#include <gtest/gtest.h>
+
+#include "HostWindow.h"
+#include "PdlLibrary.h"
+#include "PlugInRun.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+#include "ZipTestArchives.h"
+
+namespace {
+
+int Unpack(const std::string& Archive, const std::string& Folder) { return RunPlugIn("ZIP", opUnpack, Archive, Folder); }
+
+TEntrySpec Stored(const std::string& Name, const std::string& Data) {
+  TEntrySpec Spec;
+  Spec.Name = Name;
+  Spec.Data = Data;
+  Spec.ExternalAttributes = 0x20;
+  return Spec;
+}
+
+HWND ChildOfClass(HWND Parent, const char* Class) {
+  struct TSearch {
+    const char* Class;
+    HWND Found;
+  } Search{Class, nullptr};
+  EnumChildWindows(
+      Parent,
+      [](HWND Child, LPARAM Param) WINAPI -> BOOL {
+        auto* S = reinterpret_cast<TSearch*>(Param);
+        if (_stricmp(WindowClass(Child).c_str(), S->Class) == 0) S->Found = Child;
+        return S->Found ? FALSE : TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Search));
+  return Search.Found;
+}
+
+bool IsPasswordDialog(HWND W) { return WindowText(W) == "Password"; }
+
+// What one showing of the password dialog looked like, and how it was answered.
+struct TPrompt {
+  std::string ShownText;  // the edit's text when it appeared
+  bool Masked = false;
+  bool OwnedByHost = false;
+  std::string Labels;
+};
+
+// Answers each password prompt in turn: a text to type and OK, or nullptr for Cancel.
+class TPromptAnswers {
+ public:
+  explicit TPromptAnswers(std::vector<const char*> Answers) : FAnswers(std::move(Answers)) { Next(); }
+  ~TPromptAnswers() {
+    if (FDriver) FDriver->Join();
+  }
+  std::vector<TPrompt> Prompts;
+
+ private:
+  void Next() {
+    if (FAsked == FAnswers.size()) return;
+    FDriver = std::make_unique<TWindowDriver>(IsPasswordDialog, [this](HWND W) { Answer(W); });
+  }
+  void Answer(HWND W) {
+    HWND Edit = ChildOfClass(W, "Edit");
+    Prompts.push_back({WindowText(Edit), SendMessageA(Edit, EM_GETPASSWORDCHAR, 0, 0) == '*',
+                       GetWindow(W, GW_OWNER) == HostWindow(), DialogStaticText(W)});
+    const char* Text = FAnswers[FAsked++];
+    if (Text) {
+      SendMessageA(Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text));
+      ClickButton(W, "OK");
+    } else {
+      PostMessageA(Edit, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    // Waits for the window to go, so that the next driver finds the next showing.
+    while (IsWindow(W) && IsWindowVisible(W)) Sleep(10);
+    Next();
+  }
+  std::vector<const char*> FAnswers;
+  size_t FAsked = 0;
+  std::unique_ptr<TWindowDriver> FDriver;
+};
+
+}  // namespace
+
+TEST(ZipPlugIn, UnpackReportsStartEnginePercentagesAndEnd) {
+  TScratchDir Scratch;
+  const std::string Big(40000, 'b');
+  const std::string Archive = Scratch.WriteFile("a.zip", RawArchive({Stored("d/", ""), Stored("d/big", Big), Stored("small", "s")}));
+  const std::string Out = Scratch / "out";
+  ASSERT_EQ(Unpack(Archive, Out), prOk);
+  EXPECT_EQ(ReadWholeFile(Out + "\\d\\big"), Big);
+  EXPECT_EQ(ReadWholeFile(Out + "\\small"), "s");
+  // 16000-byte blocks of 40001 bytes; the engine's 100 goes out as 99.
+  EXPECT_EQ(Positions(), (std::vector<int>{0, 40, 80, 99, 99, 100}));
+  EXPECT_EQ(Reports.front().Caption + "|" + Reports.front().FileName + "|" + Reports.front().FromName + "|" +
+                Reports.front().ToName,
+            "ZIP Unpacking...|" + Archive + "|" + Archive + "|" + Out);
+  EXPECT_EQ(Reports[1].Caption + "|" + Reports[1].FileName + "|" + Reports[1].FromName + "|" + Reports[1].ToName,
+            "ZIP unpacking...|" + Out + "\\d\\big|" + Archive + "|" + Out);
+  EXPECT_EQ(Reports.back().Caption, "ZIP Unpacking...");
+}
+
+TEST(ZipPlugIn, NeitherOperationBitDoesNothing) {
+  TScratchDir Scratch;
+  EXPECT_EQ(RunPlugIn("ZIP", 0, Scratch / "none.zip", Scratch / "out"), prOk);
+  EXPECT_TRUE(Reports.empty());
+  EXPECT_FALSE(DirectoryExists(Scratch / "out"));
+}
+
+TEST(ZipPlugIn, OnePromptServesAnArchiveOfOnePassword) {
+  TScratchDir Scratch;
+  const std::string Archive = Scratch.WriteFile(
+      "e.zip", RawArchive({EncryptedEntry("a", "one", "pw"), EncryptedEntry("b", "two", "pw"), EncryptedEntry("c", "three", "pw")}));
+  TPromptAnswers Answers({"wrong", "pw"});
+  ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  ASSERT_EQ(Answers.Prompts.size(), 2u);
+  const TPrompt& First = Answers.Prompts[0];
+  EXPECT_TRUE(First.Masked);
+  EXPECT_TRUE(First.OwnedByHost);
+  EXPECT_EQ(First.Labels, "Archive encrypted. For unpacking enter password:\nPassword:");
+  EXPECT_EQ(First.ShownText, "");
+  EXPECT_EQ(Answers.Prompts[1].ShownText, "wrong");  // the last text typed, still masked
+  EXPECT_EQ(ReadWholeFile(Scratch / "out\\a") + ReadWholeFile(Scratch / "out\\c"), "onethree");
+}
+
+TEST(ZipPlugIn, CancelledPromptKeepsWhatWasWrittenAndAnswersCancelled) {
+  TScratchDir Scratch;
+  const std::string Archive = Scratch.WriteFile(
+      "e.zip", RawArchive({EncryptedEntry("a", "1", "pw"), EncryptedEntry("b", "2", "other"), EncryptedEntry("c", "3", "other"),
+                           EncryptedEntry("d", "4", "other"), EncryptedEntry("e", "5", "other")}));
+  TPromptAnswers Answers({"pw", nullptr});
+  EXPECT_EQ(Unpack(Archive, Scratch / "out"), prCancelled);
+  EXPECT_EQ(Answers.Prompts.size(), 2u);
+  EXPECT_EQ(ReadWholeFile(Scratch / "out\\a"), "1");
+  for (const char* Name : {"b", "c", "d", "e"}) EXPECT_FALSE(FileExists(Scratch / "out\\" + std::string(Name))) << Name;
+}
+
+TEST(ZipPlugIn, HostCancelStopsAtTheNextEntry) {
+  TScratchDir Scratch;
+  const std::string Archive =
+      Scratch.WriteFile("a.zip", RawArchive({Stored("a", std::string(20000, 'a')), Stored("b", "b"), Stored("c", "c")}));
+  CancelAtReport = 2;  // the first report during the run
+  EXPECT_EQ(Unpack(Archive, Scratch / "out"), prCancelled);
+  CancelAtReport = 0;
+  EXPECT_TRUE(FileExists(Scratch / "out\\a"));
+  EXPECT_FALSE(FileExists(Scratch / "out\\c"));
+}
+
+TEST(ZipPlugIn, AnExistingFileIsReplacedOnlyWhenTheUserSaysYes) {
+  for (const char* Answer : {"Yes", "No"}) {
+    TScratchDir Scratch;
+    const std::string Archive = Scratch.WriteFile("a.zip", RawArchive({Stored("x.txt", "new")}));
+    Scratch.WriteFile("out\\x.txt", "old");
+    HWND Owner = nullptr;
+    std::string Text;
+    TWindowDriver Driver([](HWND W) { return WindowText(W) == "File Exists Alert"; },
+                         [&](HWND W) {
+                           Owner = GetWindow(W, GW_OWNER);
+                           Text = DialogStaticText(W);
+                           ClickButton(W, Answer);
+                         });
+    EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+    ASSERT_TRUE(Driver.Join());
+    EXPECT_EQ(Owner, HostWindow());
+    EXPECT_EQ(Text, "Replace existing file x.txt?");
+    EXPECT_EQ(ReadWholeFile(Scratch / "out\\x.txt"), Answer[0] == 'Y' ? "new" : "old");
+  }
+}
+
+TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
+  TScratchDir Scratch;
+  TEntrySpec Damaged = Stored("damaged.txt", "data");
+  Damaged.Crc = 0x12345678;
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"damaged", RawArchive({Stored("first", "1"), Damaged, Stored("con", "c")}),
+       "2 entries of"},
+      {"cut", RawArchive({Stored("first", "1"), Stored("second", std::string(5000, 's'))}).substr(0, 200),
+       "is not a ZIP archive"},
+  };
+  for (const auto& C : Cases) {
+    const std::string Archive = Scratch.WriteFile(std::string(C.Name) + ".zip", C.Bytes);
+    // A cut archive first says so in the engine's own box.
+    TWindowDriver Box([](HWND W) { return WindowClass(W) == "#32770"; }, [](HWND W) { ClickButton(W, "OK"); });
+    const std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / C.Name); });
+    EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Name << ": " << Message;
+  }
+  EXPECT_EQ(ReadWholeFile(Scratch / "damaged\\first"), "1");
+}
