@@ -149,7 +149,7 @@ namespace {
 // One entry's inflate: its bit buffer and window position. Blocks build their own tables.
 class TInflater {
  public:
-  explicit TInflater(TExtractState& State) : FState(State), FBits{State}, FWindow(State, WindowBytes, false) {}
+  explicit TInflater(TExtractState& State) : FState(State), FBits{State}, FWindow(State, WindowBytes) {}
 
   uint16_t Run() {
     bool Last = false;
@@ -181,7 +181,7 @@ class TInflater {
     if (Len != uint16_t(~NLen)) return ibBadData;
     for (uint32_t I = 0; I < Len; ++I) {
       if (ReadPastEntry(FState)) return ibBadData;
-      FWindow.Put(uint8_t(FBits.Take(8)));
+      if (!FWindow.Put(uint8_t(FBits.Take(8)))) return ibBadData;
     }
     return ibOk;
   }
@@ -260,7 +260,7 @@ class TInflater {
       const THuffmanEntry* E = FBits.Decode(Literals, LiteralBits);
       if (E == nullptr) return ibBadData;
       if (E->Op == hoLiteral) {
-        FWindow.Put(uint8_t(E->Value));
+        if (!FWindow.Put(uint8_t(E->Value))) return ibBadData;
         continue;
       }
       if (E->Op == hoEndOfBlock) return ibOk;
@@ -268,7 +268,7 @@ class TInflater {
       E = FBits.Decode(Distances, DistanceBits);
       if (E == nullptr) return ibBadData;
       const uint32_t Distance = E->Value + FBits.Take(E->Op);
-      FWindow.Copy(Length, Distance);
+      if (!FWindow.Copy(Length, Distance)) return ibBadData;
     }
   }
 
@@ -287,9 +287,10 @@ void TDecodeWindow::FlushFull() {
   FFirstPass = false;
 }
 
-// The distance is not checked against the bytes the entry has produced: without the zero rule
-// a reference before its first byte copies what the window holds.
-void TDecodeWindow::Copy(uint32_t Length, uint32_t Distance) {
+bool TDecodeWindow::Copy(uint32_t Length, uint32_t Distance) {
+  const bool Fits = Length <= FLeft;
+  Length = std::min(Length, FLeft);
+  FLeft -= Length;
   const uint32_t Mask = FBytes - 1;
   uint32_t Source = (FPos - Distance) & Mask;
   while (Length > 0) {
@@ -310,4 +311,5 @@ void TDecodeWindow::Copy(uint32_t Length, uint32_t Distance) {
     Length -= Run;
     if (FPos == FBytes) FlushFull();
   }
+  return Fits;
 }

@@ -1,5 +1,6 @@
 // Huffman decoding tables, shared by inflate and explode, and the decoder of method 8 (deflate).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -78,21 +79,28 @@ constexpr int32_t MaxFillerBytes = 8;
 inline bool ReadPastEntry(const TExtractState& State) { return State.InLeft < -MaxFillerBytes; }
 
 // A decoder's sliding window at the start of the extraction state's Window (32768 bytes for
-// inflate and explode, 16384 for unreduce), written out whenever it is full.
+// inflate and explode, 16384 for unreduce), written out whenever it is full. It takes no
+// more than the entry's uncompressed size (OutLeft); a decoder that goes on is told so.
+// Until the window is first written out, bytes before the entry's first read as zeros, as if
+// the window were cleared for every entry.
 class TDecodeWindow {
  public:
-  // ZerosBeforeStart: until the window is first written out, bytes before the entry's first
-  // read as zeros instead of what the window holds.
-  TDecodeWindow(TExtractState& State, uint32_t Bytes, bool ZerosBeforeStart)
-      : FState(State), FWindow(State.Window.data()), FBytes(Bytes), FFirstPass(ZerosBeforeStart) {}
-  void Put(uint8_t B) {
+  TDecodeWindow(TExtractState& State, uint32_t Bytes)
+      : FState(State), FWindow(State.Window.data()), FBytes(Bytes), FLeft(std::max(State.OutLeft, 0)) {}
+  // False, with nothing taken, once the entry's size is reached.
+  bool Put(uint8_t B) {
+    if (FLeft == 0) return false;
+    --FLeft;
     FWindow[FPos++] = B;
     if (FPos == FBytes) FlushFull();
+    return true;
   }
-  // Length bytes from Distance (1 to the window's size) behind the position.
-  void Copy(uint32_t Length, uint32_t Distance);
+  // Length bytes from Distance (1 to the window's size) behind the position; false when they
+  // would pass the entry's size, after copying what fits.
+  bool Copy(uint32_t Length, uint32_t Distance);
   // Writes out the bytes since the last time the window was full.
   void FlushRest() { FlushWindow(FState, FPos); }
+  uint32_t Left() const { return FLeft; }
 
  private:
   void FlushFull();
@@ -100,12 +108,13 @@ class TDecodeWindow {
   TExtractState& FState;
   uint8_t* FWindow;
   uint32_t FBytes;
+  uint32_t FLeft;
   uint32_t FPos = 0;
-  bool FFirstPass;
+  bool FFirstPass = true;
 };
 
 // Decodes the current entry from the extraction state into its target. Answers 0, or the
 // result of the block that failed (1 bad data, 2 bad block type or lengths, 3 out of memory);
 // then the bytes not yet written out are dropped. Input read well past the entry's compressed
-// bytes is bad data, so that filler bits never decode on without end.
+// bytes, and output beyond its uncompressed size, are bad data: a damaged stream always ends.
 uint16_t Inflate(TExtractState& State);

@@ -176,23 +176,21 @@ class TUnreducer {
   explicit TUnreducer(TExtractState& State)
       : FState(State),
         FFactor(std::clamp(State.Owner->WorkEntry.CompressionMethod - 1, 1, 4)),
-        FWindow(State, ReduceWindowBytes, true),
+        FWindow(State, ReduceWindowBytes),
         FFollowers(State.Window.data() + ReduceWindowBytes) {}
 
   void Run() {
     ReadFollowerSets();
-    int32_t Left = FState.OutLeft;
     int Expansion = 0;
     uint8_t Last = 0, V = 0;
     uint32_t Length = 0;
     // The expansion of DLE-escaped matches is a state machine over the bytes read.
-    while (Left > 0 && !ReadPastEntry(FState)) {
+    while (FWindow.Left() > 0 && !ReadPastEntry(FState)) {
       const uint8_t B = NextByte(Last);
       switch (Expansion) {
         case 0:
           if (B != Dle) {
             FWindow.Put(B);
-            --Left;
           } else {
             Expansion = 1;
           }
@@ -200,7 +198,6 @@ class TUnreducer {
         case 1:
           if (B == 0) {
             FWindow.Put(Dle);
-            --Left;
             Expansion = 0;
           } else {
             V = B;
@@ -214,9 +211,7 @@ class TUnreducer {
           break;
         default: {
           const uint32_t Distance = ((V >> ReduceDistanceShift[FFactor]) & ReduceDistanceMask[FFactor]) * 256 + B + 1;
-          const uint32_t Count = std::min<uint32_t>(Length + 3, Left);
-          Left -= Count;
-          FWindow.Copy(Count, Distance);
+          FWindow.Copy(Length + 3, Distance);  // cut at the entry's size
           Expansion = 0;
         }
       }
@@ -285,7 +280,7 @@ class TExploder {
       : FState(State),
         FFlags(State.Owner->WorkEntry.Flags),
         FBits{State},
-        FWindow(State, ExplodeWindowBytes, true),
+        FWindow(State, ExplodeWindowBytes),
         FDistanceBits(State.InLeft > SmallEntryBytes ? 8 : 7) {}
 
   void Run() {
@@ -332,8 +327,7 @@ class TExploder {
   // False on an invalid code.
   bool DecodeLoop() {
     const int LowDistanceBits = BigDictionary() ? 7 : 6;
-    int32_t Left = FState.OutLeft;
-    while (Left > 0 && !ReadPastEntry(FState)) {
+    while (FWindow.Left() > 0 && !ReadPastEntry(FState)) {
       if (FBits.Take(1)) {
         uint8_t B;
         if (HasLiteralTree()) {
@@ -344,7 +338,6 @@ class TExploder {
           B = uint8_t(FBits.Take(8));
         }
         FWindow.Put(B);
-        --Left;
         continue;
       }
       const uint32_t Low = FBits.Take(LowDistanceBits);
@@ -353,9 +346,7 @@ class TExploder {
       const uint32_t Distance = E->Value + Low;
       E = FBits.Decode<true>(FLengths, FLengthBits);
       if (E == nullptr) return false;
-      const uint32_t Length = std::min<uint32_t>(E->Value + (E->Op != 0 ? FBits.Take(8) : 0), Left);
-      Left -= Length;
-      FWindow.Copy(Length, Distance);
+      FWindow.Copy(E->Value + (E->Op != 0 ? FBits.Take(8) : 0), Distance);  // cut at the entry's size
     }
     return true;
   }

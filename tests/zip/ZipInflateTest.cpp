@@ -74,9 +74,10 @@ struct TInflated {
   TDecodeRun Run;
 };
 
-TInflated InflateData(const std::string& Data, size_t ArchiveBytes = std::string::npos) {
+// Size: the entry's uncompressed size, which inflate never writes beyond.
+TInflated InflateData(const std::string& Data, int32_t Size = 1000, size_t ArchiveBytes = std::string::npos) {
   TInflated R;
-  TEntryData Entry(Data);
+  TEntryData Entry(Data, Size);
   Entry.ArchiveBytes = ArchiveBytes;
   R.Run = RunDecoder([&](TExtractState& State) { R.Result = Inflate(State); }, Entry);
   return R;
@@ -135,7 +136,7 @@ const TDeflateCorpus& Corpus() {
 TEST(Inflate, DecodesZlibStreamsOfEveryLevelAndStrategy) {
   ASSERT_GT(Corpus().Cases.size(), 100u);
   for (const TDeflateCase& C : Corpus().Cases) {
-    const TInflated R = InflateData(C.Stream);
+    const TInflated R = InflateData(C.Stream, int32_t(C.Plain->size()));
     EXPECT_EQ(R.Result, 0) << C.Name;
     EXPECT_TRUE(R.Run.Output == *C.Plain) << C.Name << ": " << R.Run.Output.size() << " of " << C.Plain->size();
     // Written in buffer-sized pieces; only the last is shorter.
@@ -169,7 +170,8 @@ TEST(Inflate, LongestMatchAtDistanceOneRepeatsTheLastByte) {
   EXPECT_EQ(R.Run.Output, std::string(259, 'z'));
 }
 
-TEST(Inflate, ReferenceBeforeTheFirstByteCopiesWhatTheWindowHolds) {
+// The window holds an earlier entry's bytes; none of them may come out.
+TEST(Inflate, ReferenceBeforeTheFirstByteCopiesZeros) {
   TBitWriter W;
   W.Put(1, 1).Put(1, 2);
   PutFixed(W, 'q');
@@ -178,7 +180,7 @@ TEST(Inflate, ReferenceBeforeTheFirstByteCopiesWhatTheWindowHolds) {
   PutFixed(W, 256);
   const TInflated R = InflateData(W.Text());
   EXPECT_EQ(R.Result, 0);
-  EXPECT_EQ(R.Run.Output, "q\xA5\xA5\xA5");
+  EXPECT_EQ(R.Run.Output, std::string("q\0\0\0", 4));
 }
 
 TEST(Inflate, SingleOneBitDistanceCodeIsComplete) {
@@ -294,9 +296,19 @@ TEST(Inflate, StopsOnEachKindOfBadData) {
   }
 }
 
+TEST(Inflate, NeverWritesBeyondTheUncompressedSize) {
+  const TDeflateCase& C = Corpus().Find("mixed-300k/level6");
+  for (int32_t Size : {0, 1, 40000, 299999}) {
+    const TInflated R = InflateData(C.Stream, Size);
+    EXPECT_EQ(R.Result, 1) << Size;
+    EXPECT_LE(R.Run.Output.size(), size_t(Size));
+    EXPECT_EQ(R.Run.Output, C.Plain->substr(0, R.Run.Output.size()));
+  }
+}
+
 TEST(Inflate, ArchiveEndingInsideTheEntryIsPrematureEnd) {
   const TDeflateCase& C = Corpus().Find("text-5k/level6");
-  EXPECT_EQ(FailureMessage<EFatalUnzipError>([&] { InflateData(C.Stream, C.Stream.size() / 2); }),
+  EXPECT_EQ(FailureMessage<EFatalUnzipError>([&] { InflateData(C.Stream, 5000, C.Stream.size() / 2); }),
             "Premature end of file reached");
 }
 
@@ -309,20 +321,20 @@ TEST(Inflate, DamagedStreamsEndWithoutTheirPlainText) {
   for (const TDeflateCase& C : Corpus().Cases) {
     if (C.Stream.size() < 64 || C.Plain->empty()) continue;
     for (size_t Cut : CutPermille) {
-      const TInflated R = InflateData(C.Stream.substr(0, C.Stream.size() * Cut / 1000));
+      const TInflated R = InflateData(C.Stream.substr(0, C.Stream.size() * Cut / 1000), int32_t(C.Plain->size()));
       // The last byte may hold only bits that zero filler happens to repeat.
       if (Cut < 999) {
         EXPECT_FALSE(R.Result == 0 && R.Run.Output == *C.Plain) << C.Name << " cut at " << Cut;
       }
-      EXPECT_LE(R.Run.Output.size(), C.Plain->size() + 2 * 32768) << C.Name << " cut at " << Cut;
+      EXPECT_LE(R.Run.Output.size(), C.Plain->size()) << C.Name << " cut at " << Cut;
       ++Damaged;
     }
     for (size_t Flip : FlipPermille) {
       // A flipped bit may leave a valid stream (a literal changed); the CRC check decides then.
       std::string Stream = C.Stream;
       Stream[Stream.size() * Flip / 1000] ^= 0x10;
-      const TInflated R = InflateData(Stream);
-      EXPECT_LE(R.Run.Output.size(), 1032 * Stream.size() + 65536) << C.Name << " flipped at " << Flip;
+      const TInflated R = InflateData(Stream, int32_t(C.Plain->size()));
+      EXPECT_LE(R.Run.Output.size(), C.Plain->size()) << C.Name << " flipped at " << Flip;
       ++Damaged;
     }
   }
