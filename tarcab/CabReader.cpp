@@ -255,8 +255,8 @@ INT_PTR TCabReader::NotifyPartialFile(TFDINOTIFICATION& N) {
 
 // Returns the output handle, 0 to pass the file by, -1 to stop.
 INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
-  std::string Key = KeyOf(TextOf(N.psz1)) + "|" + IntToStr(uint32_t(N.cb)) + "|" + IntToStr(N.date) + "|" +
-                    IntToStr(N.time);
+  std::string Key =
+      KeyOf(TextOf(N.psz1)) + "|" + IntToStr(uint32_t(N.cb)) + "|" + IntToStr(N.date) + "|" + IntToStr(N.time);
   if (++FCopiesSeenThisCopy[Key] <= FCopiesSeen[Key]) return 0;  // written in an earlier copy
   std::string Name = NameOf(N);
   if (HasDotDotComponent(Name)) {
@@ -292,14 +292,16 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
 }
 
 INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
+  // The times are set through the output's own handle: opening each file again costs a file open.
   int Ignored = 0;
-  CabFileClose(N.hf, Ignored);
   std::string Target;
   auto Open = std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == N.hf; });
+  if (Open != FOpenOutputs.end()) CabSetFileTime(N.hf, N.date, N.time);
+  CabFileClose(N.hf, Ignored);
   if (Open != FOpenOutputs.end()) {
     Target = Open->Target;
     FOpenOutputs.erase(Open);
-    CabSetFileInfo(Target, N.date, N.time, N.attribs, Ignored);
+    SetFileAttributesA(Target.c_str(), N.attribs & 0x27);
   }
   bool Exec = N.cb & 1;
   bool Abort = false;
