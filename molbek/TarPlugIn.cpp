@@ -14,6 +14,7 @@
 #include "SafePath.h"
 #include "SysTools.h"
 #include "TarFiles.h"
+#include "TempFile.h"
 
 namespace {
 const char* const PackCaption = "TAR Packing...";
@@ -34,6 +35,20 @@ class TProgress {
   bool FCancel = false;
 };
 
+// The archive that the pack is writing must not pack itself.
+void LeaveOutTarget(TStringList& Files, const std::string& Target) {
+  std::string FullTarget = ExpandFileName(Target);
+  for (int I = Files.Count() - 1; I >= 0; --I)
+    if (SameText(ExpandFileName(Files[I]), FullTarget)) Files.Delete(I);
+}
+
+// The archive is written under a name of its own in the target's folder and takes the target's
+// name only once it is complete, so a failed pack leaves an existing file of that name alone.
+void GiveTargetName(const TTempFile& Written, const std::string& Target) {
+  if (!MoveFileLong(AnsiToWide(Written.Path()), AnsiToWide(Target)))
+    throw EFCreateError("Cannot create file \"" + Target + "\". " + SysErrorMessage(GetLastError()));
+}
+
 int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& Progress) {
   TStringList Files;
   MultiSzToList(FileList, Files);
@@ -41,9 +56,12 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& P
   TOwnerWindowScope Owner(Wnd);
   Progress.Report(0, PackCaption, Files[0], ExtractFileDir(Files[0]), ExtractFileDir(Target));
   bool Completed = true;
+  // Expanded before the archive exists, so that its temporary file is not listed either.
+  ExpandFolders(Files, -1);
+  LeaveOutTarget(Files, Target);
+  TTempFile Output(ExtractFileDir(ExpandFileName(Target)), "tar");
   {
-    TTarWriter Writer(Target, fmCreate);
-    ExpandFolders(Files, -1);
+    TTarWriter Writer(Output.Path(), fmCreate);
     for (int I = 0; I < Files.Count(); ++I) {
       Application.ProcessMessages();
       Writer.AddFile(Files[I], "");
@@ -57,6 +75,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& P
     // A cancelled pack still ends as a complete archive of the files added so far.
     Writer.Finish();
   }
+  GiveTargetName(Output, Target);
   Progress.Report(100, PackCaption, "", "", "");
   return Completed ? prOk : prCancelled;
 }

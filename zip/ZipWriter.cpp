@@ -60,7 +60,7 @@ void TZipWriter::ClearStaticTrees() { StaticTrees = {}; }
 
 void TZipWriter::SetZipName(const std::string& Value) {
   if (AnsiCompareText(Value, ZipName()) == 0) return;
-  if (EndCentral.Modified) {
+  if (EndCentral.Modified && IsFilePresent(ZipName())) {
     // Pending comment changes are written into the present archive before it is left.
     FilesList().Clear();
     BuildArchive();

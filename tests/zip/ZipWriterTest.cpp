@@ -489,6 +489,26 @@ TEST(ZipWriter, SelfExtractingFileIsTheStubFollowedByTheArchive) {
   EXPECT_EQ(StoredData(Reader, {Dir / "ARCHIVE.EXE"}), (std::vector<std::string>{"first"}));
   EXPECT_EQ(Reader.GetArchiveComment(), "note");
   EXPECT_EQ(Reader.Entries->Entry(0)->RelativeOffset, 302);
+
+  // An archive that is self-extracting already is written over with the new stub.
+  TZipWriter Again;
+  Again.SetZipName(Dir / "ARCHIVE.EXE");
+  Again.CreateSfxArchive(Dir.WriteFile("stub2.bin", "MZ2"));
+  TZipReader Second;
+  Second.SetZipName(Dir / "ARCHIVE.EXE");
+  Second.OpenArchive();
+  EXPECT_EQ(ReadWholeFile(Dir / "ARCHIVE.EXE").substr(0, 4), "MZ2P");
+  EXPECT_EQ(StoredData(Second, {Dir / "ARCHIVE.EXE"}), (std::vector<std::string>{"first"}));
+}
+
+TEST(ZipWriter, CommentsOfAnArchiveNotOnDiskYetStartNoRun) {
+  TScratchDir Dir;
+  TZipWriter Writer;
+  Writer.SetArchiveComment("note");
+  Writer.SetZipName(Dir / "a.zip");
+  Writer.SetZipName(Dir / "b.zip");
+  EXPECT_FALSE(FileExists(Dir / "a.zip"));
+  EXPECT_EQ(Writer.ZipName(), Dir / "b.zip");
 }
 
 TEST(ZipWriter, FailedRewriteKeepsTheNameAndThePendingChanges) {
