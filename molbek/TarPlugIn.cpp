@@ -197,24 +197,49 @@ class TUnpackRun {
     return Error == 0;
   }
 
-  // Links become copies of a file that this run has already written below the target.
+  // Links become copies of a file that this run writes below the target; one whose target comes
+  // later in the archive waits for the end of the run.
   void CopyLinkTarget(const TTarDirRec& DirRec, const std::string& LinkTarget, const std::wstring& Output) {
     TEntryPath Target = CheckEntryPath(FTargetDir, TarNameToWide(LinkTarget));
     if (Target.Verdict == TEntryVerdict::Accepted && KeyOf(Target.Path) == KeyOf(Output)) return;
-    if (Target.Verdict != TEntryVerdict::Accepted || !FWritten.contains(KeyOf(Target.Path))) {
-      LeaveOut(DirRec, "its target \"" + DirRec.LinkName + "\" is no file of the archive before it");
-      return;
+    if (Target.Verdict != TEntryVerdict::Accepted) {
+      LeaveOut(DirRec, "its target \"" + DirRec.LinkName + "\" lies outside the target folder");
+    } else if (FWritten.contains(KeyOf(Target.Path))) {
+      CopyLinkedFile(DirRec, Target.Path, Output);
+    } else {
+      FWaitingLinks.push_back({DirRec, Target.Path, Output});
     }
+  }
+
+  void CopyLinkedFile(const TTarDirRec& DirRec, const std::wstring& Source, const std::wstring& Output) {
     if (!CreateParentFolder(DirRec, Output)) return;
-    TFileStream From(Target.Path, fmOpenRead | fmShareDenyWrite);
+    TFileStream From(Source, fmOpenRead | fmShareDenyWrite);
     TFileStream To(Output, fmCreate);
     To.CopyFrom(From, From.Size());
     FWritten.insert(KeyOf(Output));
   }
 
+ public:
+  // Requires: every entry has been extracted.
+  void CopyWaitingLinks() {
+    for (const TWaitingLink& Link : FWaitingLinks)
+      if (FWritten.contains(KeyOf(Link.Target)))
+        CopyLinkedFile(Link.DirRec, Link.Target, Link.Output);
+      else
+        LeaveOut(Link.DirRec, "its target \"" + Link.DirRec.LinkName + "\" is no file of the archive");
+    FWaitingLinks.clear();
+  }
+
+ private:
+  struct TWaitingLink {
+    TTarDirRec DirRec;
+    std::wstring Target, Output;
+  };
+
   TTarArchive& FArchive;
   std::wstring FTargetDir;
   std::set<std::wstring> FWritten;
+  std::vector<TWaitingLink> FWaitingLinks;
   TLeftOutEntries FLeftOut;
 };
 
@@ -234,6 +259,7 @@ int Unpack(const std::string& Source, const std::string& Target, TProgress& Prog
     Application.ProcessMessages();
     if (Progress.CancelRequested()) return prCancelled;
   }
+  Run.CopyWaitingLinks();
   std::string Failure = Index.Damage.value_or("");
   if (Run.LeftOut().Count() > 0) Failure += (Failure.empty() ? "" : "\n") + Run.LeftOut().Message(Source);
   if (!Failure.empty()) throw ETarError(Failure);

@@ -229,7 +229,7 @@ const THostileCase HostileCases[] = {
     {"hard links", 7, OkEntry() + LinkEntry("copy.txt", '1', "ok.txt") + LinkEntry("sub/copy2.txt", '1', "./ok.txt") +
                        LinkEntry("early.txt", '1', "later.txt") + RawEntry({.Name = "later.txt"}, "l") +
                        LinkEntry("out.txt", '1', "../ok.txt") + LinkEntry("self.txt", '1', "self.txt") + RawEnd(),
-     {"copy.txt", "later.txt", "ok.txt", "sub\\", "sub\\copy2.txt"}, 2},
+     {"copy.txt", "early.txt", "later.txt", "ok.txt", "sub\\", "sub\\copy2.txt"}, 1},
     {"symbolic links", 4, OkEntry() + LinkEntry("sub/up.txt", '2', "../ok.txt") + LinkEntry("same.txt", '2', "ok.txt") +
                            LinkEntry("dangling", '2', "nowhere") + RawEnd(),
      {"ok.txt", "same.txt", "sub\\", "sub\\up.txt"}, 1},
