@@ -11,6 +11,7 @@
 #include "Handles.h"
 #include "LeftOutEntries.h"
 #include "LongPaths.h"
+#include "MessagePump.h"
 #include "SafePath.h"
 #include "SysTools.h"
 #include "TarFiles.h"
@@ -62,16 +63,18 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& P
   TTempFile Output(ExtractFileDir(ExpandFileName(Target)), "tar");
   {
     TTarWriter Writer(Output.Path(), fmCreate);
+    TMessagePump Pump;
+    Pump.Pump();
     for (int I = 0; I < Files.Count(); ++I) {
-      Application.ProcessMessages();
       Writer.AddFile(Files[I], "");
       Progress.Report(CalcPercent(Files.Count(), I), PackCaption, Files[I], ExtractFileDir(Files[I]), Target);
-      Application.ProcessMessages();
+      Pump.PumpIfDue();
       if (Progress.CancelRequested()) {
         Completed = false;
         break;
       }
     }
+    Pump.Pump();
     // A cancelled pack still ends as a complete archive of the files added so far.
     Writer.Finish();
   }
@@ -250,16 +253,19 @@ int Unpack(const std::string& Source, const std::string& Target, TProgress& Prog
   int Count = static_cast<int>(Index.Positions.size());
   TUnpackRun Run(Archive, Target);
   TTarDirRec DirRec;
+  TMessagePump Pump;
+  Pump.Pump();
   for (int I = 0; I < Count; ++I) {
     Archive.Reset();
     Archive.SetFilePos(Index.Positions[I]);
     Archive.FindNext(DirRec);
     std::string Output = Run.Extract(DirRec);
     Progress.Report(CalcPercent(Count, I + 1), UnpackCaption, Output, Target, Source);
-    Application.ProcessMessages();
+    Pump.PumpIfDue();
     if (Progress.CancelRequested()) return prCancelled;
   }
   Run.CopyWaitingLinks();
+  Pump.Pump();
   std::string Failure = Index.Damage.value_or("");
   if (Run.LeftOut().Count() > 0) Failure += (Failure.empty() ? "" : "\n") + Run.LeftOut().Message(Source);
   if (!Failure.empty()) throw ETarError(Failure);
