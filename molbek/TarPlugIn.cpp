@@ -11,9 +11,11 @@
 #include "Handles.h"
 #include "LeftOutEntries.h"
 #include "LongPaths.h"
+#include "MessagePump.h"
 #include "SafePath.h"
 #include "SysTools.h"
 #include "TarFiles.h"
+#include "TempFile.h"
 
 namespace {
 const char* const PackCaption = "TAR Packing...";
@@ -34,6 +36,20 @@ class TProgress {
   bool FCancel = false;
 };
 
+// The archive that the pack is writing must not pack itself.
+void LeaveOutTarget(TStringList& Files, const std::string& Target) {
+  std::string FullTarget = ExpandFileName(Target);
+  for (int I = Files.Count() - 1; I >= 0; --I)
+    if (SameText(ExpandFileName(Files[I]), FullTarget)) Files.Delete(I);
+}
+
+// The archive is written under a name of its own in the target's folder and takes the target's
+// name only once it is complete, so a failed pack leaves an existing file of that name alone.
+void GiveTargetName(const TTempFile& Written, const std::string& Target) {
+  if (!MoveFileLong(AnsiToWide(Written.Path()), AnsiToWide(Target)))
+    throw EFCreateError("Cannot create file \"" + Target + "\". " + SysErrorMessage(GetLastError()));
+}
+
 int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& Progress) {
   TStringList Files;
   MultiSzToList(FileList, Files);
@@ -41,22 +57,28 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& P
   TOwnerWindowScope Owner(Wnd);
   Progress.Report(0, PackCaption, Files[0], ExtractFileDir(Files[0]), ExtractFileDir(Target));
   bool Completed = true;
+  // Expanded before the archive exists, so that its temporary file is not listed either.
+  ExpandFolders(Files, -1);
+  LeaveOutTarget(Files, Target);
+  TTempFile Output(ExtractFileDir(ExpandFileName(Target)), "tar");
   {
-    TTarWriter Writer(Target, fmCreate);
-    ExpandFolders(Files, -1);
+    TTarWriter Writer(Output.Path(), fmCreate);
+    TMessagePump Pump;
+    Pump.Pump();
     for (int I = 0; I < Files.Count(); ++I) {
-      Application.ProcessMessages();
       Writer.AddFile(Files[I], "");
       Progress.Report(CalcPercent(Files.Count(), I), PackCaption, Files[I], ExtractFileDir(Files[I]), Target);
-      Application.ProcessMessages();
+      Pump.PumpIfDue();
       if (Progress.CancelRequested()) {
         Completed = false;
         break;
       }
     }
+    Pump.Pump();
     // A cancelled pack still ends as a complete archive of the files added so far.
     Writer.Finish();
   }
+  GiveTargetName(Output, Target);
   Progress.Report(100, PackCaption, "", "", "");
   return Completed ? prOk : prCancelled;
 }
@@ -178,24 +200,49 @@ class TUnpackRun {
     return Error == 0;
   }
 
-  // Links become copies of a file that this run has already written below the target.
+  // Links become copies of a file that this run writes below the target; one whose target comes
+  // later in the archive waits for the end of the run.
   void CopyLinkTarget(const TTarDirRec& DirRec, const std::string& LinkTarget, const std::wstring& Output) {
     TEntryPath Target = CheckEntryPath(FTargetDir, TarNameToWide(LinkTarget));
     if (Target.Verdict == TEntryVerdict::Accepted && KeyOf(Target.Path) == KeyOf(Output)) return;
-    if (Target.Verdict != TEntryVerdict::Accepted || !FWritten.contains(KeyOf(Target.Path))) {
-      LeaveOut(DirRec, "its target \"" + DirRec.LinkName + "\" is no file of the archive before it");
-      return;
+    if (Target.Verdict != TEntryVerdict::Accepted) {
+      LeaveOut(DirRec, "its target \"" + DirRec.LinkName + "\" lies outside the target folder");
+    } else if (FWritten.contains(KeyOf(Target.Path))) {
+      CopyLinkedFile(DirRec, Target.Path, Output);
+    } else {
+      FWaitingLinks.push_back({DirRec, Target.Path, Output});
     }
+  }
+
+  void CopyLinkedFile(const TTarDirRec& DirRec, const std::wstring& Source, const std::wstring& Output) {
     if (!CreateParentFolder(DirRec, Output)) return;
-    TFileStream From(Target.Path, fmOpenRead | fmShareDenyWrite);
+    TFileStream From(Source, fmOpenRead | fmShareDenyWrite);
     TFileStream To(Output, fmCreate);
     To.CopyFrom(From, From.Size());
     FWritten.insert(KeyOf(Output));
   }
 
+ public:
+  // Requires: every entry has been extracted.
+  void CopyWaitingLinks() {
+    for (const TWaitingLink& Link : FWaitingLinks)
+      if (FWritten.contains(KeyOf(Link.Target)))
+        CopyLinkedFile(Link.DirRec, Link.Target, Link.Output);
+      else
+        LeaveOut(Link.DirRec, "its target \"" + Link.DirRec.LinkName + "\" is no file of the archive");
+    FWaitingLinks.clear();
+  }
+
+ private:
+  struct TWaitingLink {
+    TTarDirRec DirRec;
+    std::wstring Target, Output;
+  };
+
   TTarArchive& FArchive;
   std::wstring FTargetDir;
   std::set<std::wstring> FWritten;
+  std::vector<TWaitingLink> FWaitingLinks;
   TLeftOutEntries FLeftOut;
 };
 
@@ -206,15 +253,19 @@ int Unpack(const std::string& Source, const std::string& Target, TProgress& Prog
   int Count = static_cast<int>(Index.Positions.size());
   TUnpackRun Run(Archive, Target);
   TTarDirRec DirRec;
+  TMessagePump Pump;
+  Pump.Pump();
   for (int I = 0; I < Count; ++I) {
     Archive.Reset();
     Archive.SetFilePos(Index.Positions[I]);
     Archive.FindNext(DirRec);
     std::string Output = Run.Extract(DirRec);
     Progress.Report(CalcPercent(Count, I + 1), UnpackCaption, Output, Target, Source);
-    Application.ProcessMessages();
+    Pump.PumpIfDue();
     if (Progress.CancelRequested()) return prCancelled;
   }
+  Run.CopyWaitingLinks();
+  Pump.Pump();
   std::string Failure = Index.Damage.value_or("");
   if (Run.LeftOut().Count() > 0) Failure += (Failure.empty() ? "" : "\n") + Run.LeftOut().Message(Source);
   if (!Failure.empty()) throw ETarError(Failure);

@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "CustomForm.h"
 
 namespace {
@@ -16,8 +18,31 @@ int ModalResultOf(TPropertyReader& Props) {
 }  // namespace
 
 TLabel::TLabel(const std::string& Name, const TControlSite& Site, TPropertyReader& Props)
-    : TControl(Name, Site, Props, {"Static", AlignmentStyle(Props), 0, false},
-               Props.Text("Caption", "")) {}
+    : TControl(Name, Site, Props, {"Static", AlignmentStyle(Props), 0, false}, Props.Text("Caption", "")) {
+  if (!Props.Boolean("WordWrap", false)) FitText(Site.Font);
+}
+
+// The screen's font may be wider than the one the form was laid out with: the label grows to its
+// text on the side away from its alignment, so that nothing is cut or wrapped.
+void TLabel::FitText(HFONT Font) {
+  std::string Caption = Text();
+  HDC Screen = GetDC(Handle());
+  HGDIOBJ Old = SelectObject(Screen, Font);
+  SIZE Extent{};
+  GetTextExtentPoint32A(Screen, Caption.c_str(), static_cast<int>(Caption.size()), &Extent);
+  SelectObject(Screen, Old);
+  ReleaseDC(Handle(), Screen);
+  RECT Bounds;
+  GetWindowRect(Handle(), &Bounds);
+  MapWindowPoints(nullptr, GetParent(Handle()), reinterpret_cast<POINT*>(&Bounds), 2);
+  int Width = Bounds.right - Bounds.left, Height = Bounds.bottom - Bounds.top;
+  if (Extent.cx <= Width && Extent.cy <= Height) return;
+  int Grow = std::max<int>(Extent.cx - Width, 0);
+  DWORD Align = GetWindowLongA(Handle(), GWL_STYLE) & SS_TYPEMASK;
+  int Left = Bounds.left - (Align == SS_RIGHT ? Grow : Align == SS_CENTER ? Grow / 2 : 0);
+  SetWindowPos(Handle(), nullptr, Left, Bounds.top, Width + Grow, std::max<int>(Height, Extent.cy),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 TButton::TButton(const std::string& Name, const TControlSite& Site, TPropertyReader& Props)
     : TControl(Name, Site, Props,

@@ -6,10 +6,14 @@
 
 enum TAlignment { taLeftJustify, taCenter, taRightJustify };
 
-// A text of fixed size. Properties: Caption, Alignment (left, center, right).
+// A text. Properties: Caption, Alignment (left, center, right), WordWrap (the text breaks into
+// lines within the bounds; without it the label grows to its text).
 class TLabel : public TControl {
  public:
   TLabel(const std::string& Name, const TControlSite& Site, TPropertyReader& Props);
+
+ private:
+  void FitText(HFONT Font);
 };
 
 // Properties: Caption, Default (Enter presses it unless another button has the focus), Cancel

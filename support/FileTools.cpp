@@ -1,6 +1,9 @@
 // Path, file-test, folder-creation and folder-expansion helpers shared by both libraries.
 #include "FileTools.h"
 
+#include <optional>
+#include <vector>
+
 #include "Handles.h"
 #include "LongPaths.h"
 #include "SysTools.h"
@@ -16,33 +19,83 @@ TFindHandle FindFirst(const std::string& Path, WIN32_FIND_DATAA& Data) {
   return TFindHandle(FindFirstFileA(Path.c_str(), &Data));
 }
 
-// A junction or link may lead back into its own ancestors; the walk does not follow one.
-bool IsLinkedFolder(const WIN32_FIND_DATAA& Data) {
-  return HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) &&
-         HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT);
+// A folder as the file system knows it, whatever path leads there.
+struct TFolderId {
+  DWORD VolumeSerial = 0, IndexHigh = 0, IndexLow = 0;
+  bool operator==(const TFolderId&) const = default;
+};
+
+std::optional<TFolderId> FolderIdOf(const std::wstring& Folder) {
+  TFileHandle Handle(CreateFileW(LongPathForm(Folder).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (!Handle || !GetFileInformationByHandle(Handle.Get(), &Info)) return std::nullopt;
+  return TFolderId{Info.dwVolumeSerialNumber, Info.nFileIndexHigh, Info.nFileIndexLow};
 }
 
-// Appends every file below the folder List[Index], depth first, in the file system's order.
-void AppendFilesBelow(TStringList& List, int Index) {
-  std::string Folder = AddBackslash(List[Index]);
+// One folder of the walk's path: its listing in progress, and its identity once asked for.
+struct TWalkLevel {
+  std::wstring Folder;  // with its trailing backslash
+  TFindHandle Find;
+  WIN32_FIND_DATAW Data;
+  bool HasData;  // Data holds an entry not yet looked at
+  std::optional<std::optional<TFolderId>> Id;
+
+  const std::optional<TFolderId>& IdOf() {
+    if (!Id) Id = FolderIdOf(Folder);
+    return *Id;
+  }
+};
+
+// Requires: the caller guards the error mode.
+TWalkLevel OpenLevel(const std::wstring& Folder) {
+  TWalkLevel Level{Folder, TFindHandle(), {}, false, std::nullopt};
+  Level.Find = TFindHandle(FindFirstFileW(LongPathForm(Folder + L"*.*").c_str(), &Level.Data));
+  Level.HasData = static_cast<bool>(Level.Find);
+  return Level;
+}
+
+// A mounted volume or a folder linked on purpose is walked; only a link back to a folder on the
+// walk's own path is not, so that a cycle ends.
+bool LeadsBack(const std::wstring& Folder, std::vector<TWalkLevel>& Path) {
+  std::optional<TFolderId> Id = FolderIdOf(Folder);
+  if (!Id) return false;
+  for (TWalkLevel& Level : Path)
+    if (Level.IdOf() == Id) return true;
+  return false;
+}
+
+std::string AnsiPathOf(const std::wstring& Path) {
+  std::optional<std::string> Ansi = WideToAnsiExact(Path);
+  if (!Ansi)
+    throw EInOutError("The name of \"" + WideToAnsi(Path) + "\" has no form in the ANSI code page; it cannot be packed");
+  return *Ansi;
+}
+
+// Appends every file below Folder, depth first, in the file system's order. A loop over the
+// walk's path rather than a recursion: a tree may be deeper than the stack.
+void AppendFilesBelow(TStringList& List, const std::string& Folder) {
   TErrorModeScope ErrorMode;
-  WIN32_FIND_DATAA Data;
-  TFindHandle Find = FindFirst(Folder + "*.*", Data);
-  if (!Find) return;
-  do {
-    std::string Name = Data.cFileName;
-    if (Name == "." || Name == ".." || IsLinkedFolder(Data)) continue;
-    std::string Path = Folder + Name;
+  std::vector<TWalkLevel> Path;
+  Path.push_back(OpenLevel(AnsiToWide(AddBackslash(Folder))));
+  while (!Path.empty()) {
+    TWalkLevel& Level = Path.back();
+    if (!Level.HasData) {
+      Path.pop_back();
+      continue;
+    }
+    WIN32_FIND_DATAW Data = Level.Data;
+    Level.HasData = FindNextFileW(Level.Find.Get(), &Level.Data);
+    std::wstring Name = Data.cFileName;
+    if (Name == L"." || Name == L"..") continue;
+    std::wstring Child = Level.Folder + Name;
     // The listing's own attributes answer what a search for the one name would: a second
     // search per entry doubles the walk's cost on large trees.
-    if (!HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY)) {
-      List.Add(Path);
-    } else {
-      int SubFolder = List.Add(Path);
-      AppendFilesBelow(List, SubFolder);
-      List.Delete(SubFolder);
-    }
-  } while (FindNextFileA(Find.Get(), &Data));
+    if (!HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY))
+      List.Add(AnsiPathOf(Child));
+    else if (!HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT) || !LeadsBack(Child, Path))
+      Path.push_back(OpenLevel(Child + L"\\"));
+  }
 }
 }  // namespace
 
@@ -102,11 +155,11 @@ int CreateDirTree(const std::string& Path, LPSECURITY_ATTRIBUTES SecAttr) {
 }
 
 void ExpandFolders(TStringList& List, int Index) {
-  if (Index >= 0) return AppendFilesBelow(List, Index);
+  if (Index >= 0) return AppendFilesBelow(List, List[Index]);
   // What the expansion appends lies beyond Count and is not looked at again.
   for (int I = 0, Count = List.Count(); I < Count;) {
-    if (DirectoryExists(List[I])) {
-      AppendFilesBelow(List, I);
+    if (FolderExistsW(AnsiToWide(List[I]))) {
+      AppendFilesBelow(List, List[I]);
       List.Delete(I);
       --Count;
     } else {

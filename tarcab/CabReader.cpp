@@ -262,7 +262,8 @@ INT_PTR TCabReader::NotifyPartialFile(TFDINOTIFICATION& N) {
 
 // Returns the output handle, 0 to pass the file by, -1 to stop.
 INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
-  std::string Key = KeyOf(FCurrentCabinet);
+  std::string Key = KeyOf(TextOf(N.psz1)) + "|" + IntToStr(uint32_t(N.cb)) + "|" + IntToStr(N.date) + "|" +
+                    IntToStr(N.time);
   if (++FCopiesSeenThisCopy[Key] <= FCopiesSeen[Key]) return 0;  // written in an earlier copy
   std::string Name = NameOf(N);
   if (HasDotDotComponent(Name)) {

@@ -95,8 +95,8 @@ class TCabReader {
   bool FContinued = false;
   std::vector<TOpenOutput> FOpenOutputs;
   std::set<std::string> FVisited;  // upper-case paths of the cabinets walked or continued into
-  // Copy requests per cabinet (upper-case path) in earlier copies and in the current one: a
-  // library that continued into the next cabinet may offer that cabinet's files again.
+  // Copy requests per file (name, size, date and time) in earlier copies and in the current one:
+  // a library that continued into the next cabinet may offer that cabinet's files again there.
   std::map<std::string, int> FCopiesSeen, FCopiesSeenThisCopy;
   std::string FRefusedCabinet;  // a next cabinet that could not be given to the library
   int FNextCabinetRequests = 0;

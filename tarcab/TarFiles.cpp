@@ -704,9 +704,10 @@ void TTarWriter::AddStream(TStream& Stream, const std::string& TarName, TDateTim
 }
 
 void TTarWriter::Finish() {
-  static const char EndRecord[TarRecordBytes] = {};
-  // Tried once: a writer whose end record failed must not try again when it is freed.
+  // Two zero records, as the format asks; the reader stops at the first.
+  static const char EndRecords[2 * TarRecordBytes] = {};
+  // Tried once: a writer whose end records failed must not try again when it is freed.
   FFinished = true;
-  FOutput.WriteBuffer(EndRecord, TarRecordBytes);
+  FOutput.WriteBuffer(EndRecords, sizeof(EndRecords));
   FOutput.Flush();
 }

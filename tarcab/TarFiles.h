@@ -178,7 +178,7 @@ class TTarWriter {
   TTarWriter(const std::string& FileName, uint16_t Mode);
   // Writes into Stream, which the caller keeps alive and owns.
   explicit TTarWriter(TStream& Stream);
-  // Writes the end record unless Finish ran, or the writer is freed by a failure: an archive
+  // Writes the end records unless Finish ran, or the writer is freed by a failure: an archive
   // whose writing failed must not look complete.
   ~TTarWriter() noexcept(false);
   TTarWriter(const TTarWriter&) = delete;
@@ -188,7 +188,7 @@ class TTarWriter {
   void AddFile(const std::string& FileName, const std::string& TarName = "");
   // Appends the rest of Stream as a regular entry; EReadError naming it when it ends early.
   void AddStream(TStream& Stream, const std::string& TarName, TDateTime FileDateUtc);
-  // Writes the end record and hands everything to the archive.
+  // Writes the two end records and hands everything to the archive.
   void Finish();
 
   // Header defaults, copied into every header.

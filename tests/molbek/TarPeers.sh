@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Round trips with independent peers: archives that GNU tar and bsdtar write are unpacked by the
-# TAR plug-in through pdlhost, and archives that the plug-in packs are listed and extracted by
-# both, with the same names, sizes, contents and modification times.
+# Round trips with independent peers: archives that GNU tar, bsdtar and Python's tarfile write in
+# each of their formats are unpacked by the TAR plug-in through pdlhost to what GNU tar extracts,
+# and archives that the plug-in packs are listed and extracted by GNU tar and bsdtar, with the
+# same names, sizes, contents and modification times.
 # Usage: TarPeers.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -42,26 +43,65 @@ while IFS= read -r file; do
   time=$((time + 3607))
 done < <(find "$src" -type f | sort)
 
-echo "== archives of the peers, unpacked by the plug-in"
-peer_archive() {
-  case $1 in
-    gnu) tar -C "$src" -cf "$2" . ;;
-    ustar) (cd "$src" && tar --format=ustar -cf "$2" *) ;;
-    pax) tar -C "$src" --format=pax -cf "$2" . ;;
-    bsdtar) bsdtar -C "$src" -cf "$2" . ;;
-    bsdtar-ustar) (cd "$src" && bsdtar --format=ustar -cf "$2" *) ;;
+echo "== a table of peer archives, unpacked by the plug-in as GNU tar unpacks them"
+# Long names, deep folders, a sparse file, non-ASCII names, hard and symbolic links (to files:
+# the plug-in writes a link as a copy of its target) and an empty folder. A format that cannot
+# hold an item leaves it out on both sides: the reference is what GNU tar extracts.
+table="$work/table"
+mkdir -p "$table/empty" "$table/sub"
+echo plain >"$table/plain.txt"
+printf 'caf\xc3\xa9\n' >"$table/caf$(printf '\xc3\xa9').txt"
+echo cyrillic >"$table/sub/$(printf '\xd0\xb4\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5').txt"
+echo cjk >"$table/$(printf '\xe6\x97\xa5\xe6\x9c\xac').txt"
+echo long >"$table/sub/$(printf 'n%.0s' {1..150}).txt"
+deep="$table/$(printf 'level-%02d/' {1..30})"
+mkdir -p "$deep"
+echo deep >"$deep/bottom.txt"
+truncate -s 3M "$table/sparse.bin"
+printf 'first' | dd of="$table/sparse.bin" bs=1 seek=100000 conv=notrunc status=none
+printf 'second' | dd of="$table/sparse.bin" bs=1 seek=2500000 conv=notrunc status=none
+ln "$table/plain.txt" "$table/sub/hard.txt"
+ln -s ../plain.txt "$table/sub/soft.txt"
+
+table_archive() {
+  local peer=$1 format=$2 archive=$3 sparse=--sparse
+  [ "$format" = v7 ] || [ "$format" = ustar ] && sparse=
+  # posix-0.0 and posix-0.1: the older pax sparse forms.
+  [[ $format == posix-* ]] && sparse="--sparse --sparse-version=${format#posix-}" && format=posix
+  case $peer in
+    gnu) tar -C "$table" --format="$format" $sparse -cf "$archive" . ;;
+    bsdtar) bsdtar -C "$table" --format "$format" -cf "$archive" . ;;
+    tarfile) python3 - "$table" "$archive" "$format" <<'PY' ;;
+import os, sys, tarfile
+root, archive, form = sys.argv[1], sys.argv[2], sys.argv[3]
+formats = {"ustar": tarfile.USTAR_FORMAT, "gnu": tarfile.GNU_FORMAT, "pax": tarfile.PAX_FORMAT}
+with tarfile.open(archive, "w", format=formats[form]) as out:
+    for folder, dirs, files in os.walk(root):
+        dirs.sort()
+        for name in sorted(dirs) + sorted(files):
+            path = os.path.join(folder, name)
+            try:
+                out.add(path, arcname=os.path.relpath(path, root), recursive=False)
+            except ValueError:
+                pass  # a name the format cannot hold: left out, as GNU tar leaves it out
+PY
   esac
 }
-for format in gnu ustar pax bsdtar bsdtar-ustar; do
-  archive="$work/$format.tar"
-  out="$work/out-$format"
-  peer_archive "$format" "$archive"
+for row in gnu:v7 gnu:oldgnu gnu:gnu gnu:ustar gnu:posix gnu:posix-0.0 gnu:posix-0.1 bsdtar:ustar bsdtar:pax bsdtar:gnutar \
+           tarfile:ustar tarfile:gnu tarfile:pax; do
+  peer=${row%%:*} format=${row#*:}
+  archive="$work/table-$peer-$format.tar"
+  ref="$work/ref-$peer-$format" out="$work/out-$peer-$format"
+  mkdir -p "$ref"
+  # Formats that cannot hold some names warn and go on; the archive is still complete.
+  LC_ALL=C.UTF-8 table_archive "$peer" "$format" "$archive" 2>/dev/null || true
+  tar -C "$ref" -xf "$archive" 2>"$work/ref.err" || { fail "$row: GNU tar cannot extract it: $(cat "$work/ref.err")"; continue; }
   if ! pdlhost unpack "$build/molbek.pdl" TAR "$archive" "$out"; then
-    fail "$format: the plug-in did not unpack"
+    fail "$row: the plug-in did not unpack"
     continue
   fi
-  diff -r "$src" "$out" >/dev/null || fail "$format: unpacked tree differs: $(diff -rq "$src" "$out" | head -3)"
-  echo "$format: $(find "$out" -type f | wc -l) files, $(find "$out" -mindepth 1 -type d | wc -l) folders"
+  diff -r "$ref" "$out" >"$work/diff.txt" 2>&1 || fail "$row: unpacked tree differs: $(head -3 "$work/diff.txt")"
+  echo "$row: $(find "$ref" -type f | wc -l) files, $(find "$ref" -mindepth 1 -type d | wc -l) folders as GNU tar"
 done
 
 echo "== links, devices and FIFOs by GNU tar"
@@ -93,6 +133,8 @@ for peer in tar bsdtar; do
 done
 mkdir "$work/gnu-x" "$work/bsd-x"
 tar -C "$work/gnu-x" -xf "$ours" 2>"$work/gnu-x.err" || fail "GNU tar failed: $(cat "$work/gnu-x.err")"
+# Two end records: GNU tar warns of "A lone zero block" after one.
+[ ! -s "$work/gnu-x.err" ] || fail "GNU tar warned: $(cat "$work/gnu-x.err")"
 bsdtar -C "$work/bsd-x" -xf "$ours" 2>"$work/bsd-x.err" || fail "bsdtar failed: $(cat "$work/bsd-x.err")"
 # GNU tar keeps the drive as a folder; bsdtar drops it.
 for extracted in "$work/gnu-x/Z:$src" "$work/bsd-x$src"; do

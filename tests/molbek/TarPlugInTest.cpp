@@ -100,7 +100,7 @@ TEST(TarPlugIn, CancelStopsAfterTheFileInHand) {
   EXPECT_EQ(Pack(Archive, Files), prCancelled);
   EXPECT_EQ(Positions(), (std::vector<int>{0, 0, 100}));
   std::string Bytes = ReadWholeFile(Archive);
-  ASSERT_EQ(Bytes.size(), 3u * 512) << "the first file and the end record";
+  ASSERT_EQ(Bytes.size(), 4u * 512) << "the first file and the two end records";
   EXPECT_EQ(Bytes.substr(0, EntryNameOf(Files[0]).size()), EntryNameOf(Files[0]));
 
   CancelAtReport = 0;
@@ -134,21 +134,54 @@ TEST(TarPlugIn, PacksEveryFileBelowSelectedFoldersByFullPath) {
   EXPECT_EQ(ReadWholeFile(Unpacked + "\\top.txt"), "top");
 }
 
-TEST(TarPlugIn, FailuresReachTheHostAndLeaveNoCompleteArchive) {
+// The archive is written aside and takes its name when complete: a failure leaves an existing
+// file of that name as it was, and no other file behind.
+TEST(TarPlugIn, FailuresReachTheHostAndLeaveAnExistingArchiveAlone) {
   TScratchDir Scratch;
   std::string Present = Scratch.WriteFile("present.txt", std::string(2000, 'p'));
-  std::string Archive = Scratch / "broken.tar";
+  std::string Archive = Scratch.WriteFile("broken.tar", "the archive before");
   std::string Message = FailureMessage<EPlugInFailure>([&] { Pack(Archive, {Present, Scratch / "missing.txt"}); });
   EXPECT_NE(Message.find("missing.txt"), std::string::npos) << Message;
-  std::string Bytes = ReadWholeFile(Archive);
-  EXPECT_TRUE(Bytes.size() < 512 || Bytes.substr(Bytes.size() - 512) != std::string(512, '\0')) << Bytes.size();
+  EXPECT_EQ(ReadWholeFile(Archive), "the archive before");
+  EXPECT_EQ(NamesBelow(Scratch.Path()), (std::vector<std::string>{"broken.tar", "present.txt"}));
 
   std::string NoSplit = Scratch.WriteFile(std::string(101, 'n'), "name too long for the name field");
   Message = FailureMessage<EPlugInFailure>([&] { Pack(Scratch / "long.tar", {NoSplit}); });
   EXPECT_NE(Message.find(std::string(101, 'n')), std::string::npos) << Message;
+  EXPECT_EQ(GetFileAttributesA((Scratch / "long.tar").c_str()), INVALID_FILE_ATTRIBUTES);
 
   Message = FailureMessage<EPlugInFailure>([&] { Unpack(Scratch / "absent.tar", Scratch / "out"); });
   EXPECT_NE(Message.find("absent.tar"), std::string::npos) << Message;
+}
+
+// Packing a folder into an archive inside it: the archive, new or already there, is left out.
+TEST(TarPlugIn, PacksAFolderIntoAnArchiveInsideIt) {
+  TScratchDir Scratch;
+  Scratch.WriteFile("tree\\a.txt", "a");
+  std::string Archive = Scratch / "tree\\self.tar";
+  for (int Run = 0; Run < 2; ++Run) {
+    ASSERT_EQ(Pack(Archive, {Scratch / "tree"}), prOk) << Run;
+    EXPECT_EQ(Reports.size(), 3u) << Run << ": one file";
+    std::string Out = Scratch / ("out" + std::to_string(Run));
+    ASSERT_EQ(Unpack(Archive, Out), prOk);
+    EXPECT_EQ(NamesBelow(UnpackedPathOf(Out, Scratch / "tree")), std::vector<std::string>{"a.txt"}) << Run;
+  }
+}
+
+// Files below a path over MAX_PATH, or with names that the ANSI code page lacks, are never
+// dropped without a word.
+TEST(TarPlugIn, PackFailsClearlyOnNamesItCannotStore) {
+  TScratchDir Scratch;
+  std::wstring Deep = AnsiToWide(Scratch / "deep");
+  for (int I = 0; I < 12; ++I) Deep += L"\\folder-of-twenty-" + std::to_wstring(I);
+  ASSERT_EQ(CreateFolderTree(Deep), 0);
+  TFileStream(Deep + L"\\deep.txt", fmCreate).WriteBuffer("d", 1);
+  std::string Message = FailureMessage<EPlugInFailure>([&] { Pack(Scratch / "deep.tar", {Scratch / "deep"}); });
+  EXPECT_NE(Message.find("deep.txt\" is too long for a TAR header"), std::string::npos) << Message;
+
+  TFileStream(AnsiToWide(Scratch / "wide") + L"\x0434.txt", fmCreate);
+  Message = FailureMessage<EPlugInFailure>([&] { Pack(Scratch / "wide.tar", {Scratch.Path()}); });
+  EXPECT_NE(Message.find("ANSI code page"), std::string::npos) << Message;
 }
 
 struct THostileCase {
@@ -196,7 +229,7 @@ const THostileCase HostileCases[] = {
     {"hard links", 7, OkEntry() + LinkEntry("copy.txt", '1', "ok.txt") + LinkEntry("sub/copy2.txt", '1', "./ok.txt") +
                        LinkEntry("early.txt", '1', "later.txt") + RawEntry({.Name = "later.txt"}, "l") +
                        LinkEntry("out.txt", '1', "../ok.txt") + LinkEntry("self.txt", '1', "self.txt") + RawEnd(),
-     {"copy.txt", "later.txt", "ok.txt", "sub\\", "sub\\copy2.txt"}, 2},
+     {"copy.txt", "early.txt", "later.txt", "ok.txt", "sub\\", "sub\\copy2.txt"}, 1},
     {"symbolic links", 4, OkEntry() + LinkEntry("sub/up.txt", '2', "../ok.txt") + LinkEntry("same.txt", '2', "ok.txt") +
                            LinkEntry("dangling", '2', "nowhere") + RawEnd(),
      {"ok.txt", "same.txt", "sub\\", "sub\\up.txt"}, 1},

@@ -249,3 +249,19 @@ TEST_F(FormControls, EveryFormDescriptionOfTheLibrariesBuilds) {
   }
   EXPECT_GT(Checked, 0);
 }
+
+TEST_F(FormControls, LabelsGrowToTheirTextAwayFromTheirAlignment) {
+  TControlsForm Form;
+  auto Bounds = [&](const char* Name) {
+    RECT R;
+    GetWindowRect(Form.Child(Name), &R);
+    MapWindowPoints(nullptr, Form.Handle(), reinterpret_cast<POINT*>(&R), 2);
+    return R;
+  };
+  RECT Long = Bounds("lbLong"), Right = Bounds("lbRight"), Wrapped = Bounds("lbWrapped");
+  EXPECT_EQ(Long.left, 8);
+  EXPECT_GT(Long.right - Long.left, 100);
+  EXPECT_EQ(Right.right, 120) << "a right-aligned label keeps its right edge";
+  EXPECT_LT(Right.left, 100);
+  EXPECT_EQ(Wrapped.right - Wrapped.left, 20);
+}

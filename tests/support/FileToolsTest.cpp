@@ -212,16 +212,35 @@ TEST(ExpandFolders, AppendsFilesDepthFirstAndKeepsFilesInPlace) {
   EXPECT_EQ(Entries(List), Expected);
 }
 
-TEST(ExpandFolders, DoesNotFollowALinkBackIntoItsAncestor) {
-  // The fixture's sub\up is a symbolic link to its parent folder, which Wine presents as a
-  // folder that is a reparse point.
+// The fixture's sub\\up is a symbolic link to its parent folder and other a link to sub, which
+// Wine presents as folders that are reparse points: the walk follows other, but not the way back.
+TEST(ExpandFolders, FollowsLinkedFoldersButNotALinkBackIntoItsPath) {
   std::string Root = ExpandFileName(BuildDir() + "\\..\\tests\\support\\LinkCycle");
-  DWORD LinkAttributes = GetFileAttributesA((Root + "\\sub\\up").c_str());
-  ASSERT_NE(LinkAttributes, INVALID_FILE_ATTRIBUTES);
-  ASSERT_TRUE(LinkAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  for (const char* Link : {"\\sub\\up", "\\other"}) {
+    DWORD LinkAttributes = GetFileAttributesA((Root + Link).c_str());
+    ASSERT_NE(LinkAttributes, INVALID_FILE_ATTRIBUTES) << Link;
+    ASSERT_TRUE(LinkAttributes & FILE_ATTRIBUTE_REPARSE_POINT) << Link;
+  }
   TStringList List = ListOf({Root});
   ExpandFolders(List);
   std::vector<std::string> Found = Entries(List);
   std::sort(Found.begin(), Found.end());
-  EXPECT_EQ(Found, (std::vector<std::string>{Root + "\\a.txt", Root + "\\sub\\b.txt"}));
+  EXPECT_EQ(Found, (std::vector<std::string>{Root + "\\a.txt", Root + "\\other\\b.txt", Root + "\\sub\\b.txt"}));
+}
+
+TEST(ExpandFolders, ListsBelowMaxPathAndRefusesNamesWithoutAnAnsiForm) {
+  TScratchDir Scratch;
+  std::wstring Deep = AnsiToWide(Scratch.Path());
+  for (int I = 0; I < 12; ++I) Deep += L"\\folder-of-twenty-" + std::to_wstring(I);
+  ASSERT_EQ(CreateFolderTree(Deep), 0);
+  TFileStream(Deep + L"\\deep.txt", fmCreate).WriteBuffer("d", 1);
+  TStringList List = ListOf({Scratch.Path()});
+  ExpandFolders(List);
+  ASSERT_EQ(Entries(List).size(), 1u);
+  EXPECT_EQ(List[0], WideToAnsi(Deep) + "\\deep.txt");
+  EXPECT_GT(List[0].size(), size_t(MAX_PATH));
+
+  TFileStream(AnsiToWide(Scratch.Path()) + L"\\\x0434\x0430.txt", fmCreate);
+  List = ListOf({Scratch.Path()});
+  EXPECT_THROW(ExpandFolders(List), EInOutError);
 }

@@ -188,7 +188,7 @@ TEST(TarFields, NamesUseForwardSlashesOnly) {
 
 TEST(TarWriter, WritesHeaderFieldsOfItsOwnVariant) {
   std::string Archive = PackToMemory({{"dir/a.txt", "hello"}});
-  ASSERT_EQ(Archive.size(), 3u * 512);
+  ASSERT_EQ(Archive.size(), 4u * 512);
   std::string Header = Archive.substr(0, 512);
   EXPECT_EQ(StrFromField(Header.data(), 100), "dir/a.txt");
   EXPECT_EQ(Field(Header, 100, 8), std::string("   777 \0", 8));   // mode: all nine permissions
@@ -205,7 +205,7 @@ TEST(TarWriter, WritesHeaderFieldsOfItsOwnVariant) {
   EXPECT_EQ(ParseOctal(Header.data() + 148, 8), Sum);
   EXPECT_EQ(Field(Header, 154, 2), std::string(" \0", 2));
   EXPECT_EQ(Archive.substr(512, 512), "hello" + std::string(507, '\0'));
-  EXPECT_EQ(Archive.substr(1024), std::string(512, '\0'));
+  EXPECT_EQ(Archive.substr(1024), std::string(1024, '\0'));
 }
 
 struct TSizeCase {
@@ -214,12 +214,12 @@ struct TSizeCase {
 };
 const TSizeCase SizeCases[] = {{0, 0}, {1, 1}, {511, 1}, {512, 1}, {513, 2}, {64 * 1024 + 1, 129}};
 
-TEST(TarWriter, PadsDataToWholeRecordsAndEndsWithOneZeroRecord) {
+TEST(TarWriter, PadsDataToWholeRecordsAndEndsWithTwoZeroRecords) {
   for (const TSizeCase& C : SizeCases) {
     std::string Data(C.Bytes, 'x');
     for (size_t I = 0; I < Data.size(); ++I) Data[I] = static_cast<char>(I * 7 + 1);
     std::string Archive = PackToMemory({{"f", Data}});
-    ASSERT_EQ(Archive.size(), (1 + C.DataRecords + 1) * 512) << C.Bytes;
+    ASSERT_EQ(Archive.size(), (1 + C.DataRecords + 2) * 512) << C.Bytes;
     EXPECT_EQ(Archive.substr(512, C.Bytes), Data);
     EXPECT_EQ(Archive.substr(512 + C.Bytes), std::string(Archive.size() - 512 - C.Bytes, '\0'));
     auto Entries = ReadAll(Archive);
@@ -290,7 +290,7 @@ TEST(TarWriter, RefusesWhatAHeaderCannotHold) {
       EXPECT_NE(std::string(E.what()).find(C.Name), std::string::npos) << C.What << ": " << E.what();
     }
     Writer.Finish();
-    EXPECT_EQ(Archive.Size(), 512) << C.What << ": nothing but the end record";
+    EXPECT_EQ(Archive.Size(), 1024) << C.What << ": nothing but the end records";
   }
 }
 

@@ -275,6 +275,9 @@ def main():
 
 def hostile(work):
     """The fixtures whose fault lies in the directory."""
+    if not os.path.isdir(FIXTURES):
+        failures.append(f"the shared fixtures are missing: {FIXTURES}")
+        return
     for name in os.listdir(FIXTURES):
         if name.endswith(".zip"):
             shutil.copy(os.path.join(FIXTURES, name), work)
