@@ -266,13 +266,16 @@ TEST_F(ConfigDialogs, EditAndDeleteActOnlyOnAFocusedRow) {
 
 TEST_F(ConfigDialogs, WithoutTheFileTheListIsEmptyAndOKWritesCountZero) {
   std::vector<std::string> Start{"not read"};
+  HWND Owner = nullptr;
   TWindowDriver Driver(IsListDialog, [&](HWND W) {
     Start = Rows(ListView(W));
+    Owner = GetWindow(W, GW_OWNER);
     PressKey(ListView(W), VK_RETURN);
   });
   EXPECT_EQ(ConfigureLib(), prConfigChanged) << "Enter is OK";
   ASSERT_TRUE(Driver.Join());
   EXPECT_TRUE(Start.empty());
+  EXPECT_EQ(Owner, HostWindow());
   EXPECT_NE(File.Content().find("Count=0"), std::string::npos) << File.Content();
 }
 
@@ -399,4 +402,18 @@ TEST_F(ConfigDialogs, HelpBoxShowsTheVariablesOnF1AndTheHelpButton) {
     EXPECT_EQ(Captions[I], "Help");
     EXPECT_EQ(Owners[I], HostWindow());
   }
+}
+
+// The profile functions under test write into a read-only file, so the folder goes instead.
+TEST_F(ConfigDialogs, PlugInSettingsWriteFailureReachesTheHost) {
+  File.WriteEntries({Full("a")});
+  Library = LoadTuskorn();
+  THostPlugIn PlugIn = Library->QueryPlugIn(1);
+  RemoveTree(ExtractFileDir(File.Path()));
+  TWindowDriver Driver(IsSettingsDialog, [&](HWND S) { ClickButton(S, "OK"); });
+  auto Configure = reinterpret_cast<TConfigurePlugIn>(PlugIn.Function(pfConfigure));
+  std::string Message =
+      FailureMessage<EPlugInFailure>([&] { host::Guarded([&] { return Configure(PlugIn.Info(), HostWindow()); }); });
+  ASSERT_TRUE(Driver.Join());
+  EXPECT_NE(Message.find("Unable to write to " + File.Path()), std::string::npos) << Message;
 }

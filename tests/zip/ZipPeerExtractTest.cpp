@@ -1,0 +1,108 @@
+// Archives that zip 3.0, 7zz and bsdtar wrote at build time, extracted by the reader and compared
+// with the trees unzip extracted from them: contents, times and the read-only attribute.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "ZipReader.h"
+
+namespace {
+
+struct TPeerArchive {
+  std::string Name, Password;
+  int Volumes;
+  std::string UnzipTree;
+};
+
+std::string PeerDir() { return BuildDir() + "\\zip-peers"; }
+
+std::vector<TPeerArchive> PeerArchives() {
+  std::vector<TPeerArchive> Result;
+  std::ifstream List(PeerDir() + "\\peers.tsv");
+  std::string Line;
+  while (std::getline(List, Line)) {
+    std::istringstream Fields(Line);
+    TPeerArchive A;
+    std::string Volumes;
+    std::getline(Fields, A.Name, '\t');
+    std::getline(Fields, A.Password, '\t');
+    std::getline(Fields, Volumes, '\t');
+    std::getline(Fields, A.UnzipTree, '\t');
+    A.Volumes = std::stoi(Volumes);
+    Result.push_back(A);
+  }
+  return Result;
+}
+
+// Every file and folder below Root, one line each: path, and for a file its last-write time,
+// read-only flag and contents' size; Contents gets path and bytes.
+void Describe(const std::string& Root, const std::string& Below, std::vector<std::string>& Lines,
+              std::vector<std::pair<std::string, std::string>>& Contents) {
+  WIN32_FIND_DATAA Data;
+  HANDLE Find = FindFirstFileA((Root + "\\" + Below + "*").c_str(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> Folders;
+  do {
+    const std::string Name = Data.cFileName;
+    if (Name == "." || Name == "..") continue;
+    if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      Lines.push_back(Below + Name + "\\");
+      Folders.push_back(Below + Name + "\\");
+      continue;
+    }
+    const uint64_t Time = uint64_t(Data.ftLastWriteTime.dwHighDateTime) << 32 | Data.ftLastWriteTime.dwLowDateTime;
+    Lines.push_back(Below + Name + " " + std::to_string(Time / 10000000) +
+                    ((Data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? " ro" : ""));
+    Contents.emplace_back(Below + Name, ReadWholeFile(Root + "\\" + Below + Name));
+  } while (FindNextFileA(Find, &Data));
+  FindClose(Find);
+  for (const auto& F : Folders) Describe(Root, F, Lines, Contents);
+}
+
+void ClearReadOnly(const std::vector<std::pair<std::string, std::string>>& Files, const std::string& Root) {
+  for (const auto& F : Files) SetFileAttributesA((Root + "\\" + F.first).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
+
+TEST(ZipPeerExtract, EveryPeerArchiveGivesTheTreeUnzipGives) {
+  const auto Archives = PeerArchives();
+  ASSERT_GE(Archives.size(), 12u);
+  for (const auto& A : Archives) {
+    SCOPED_TRACE(A.Name);
+    TScratchDir Scratch;
+    TZipReader Reader;
+    Reader.Password = A.Password;
+    Reader.DoAll = true;
+    Reader.RecreateDirs = true;
+    Reader.SetDestDir(Scratch / "out");
+    const std::string Base = PeerDir() + "\\" + A.Name;
+    // A split set: NAME.z01 onwards, and NAME.zip holding the end record last.
+    Reader.OnGetNextDisk = [&](TObject*, int NextDisk, std::string& FName) {
+      char Ext[8];
+      snprintf(Ext, sizeof(Ext), ".z%02d", NextDisk);
+      FName = NextDisk == A.Volumes ? Base + ".zip" : Base + Ext;
+    };
+    int BadCrcs = 0;
+    Reader.OnBadCRC = [&](TObject*, int32_t, int32_t, int) { ++BadCrcs; };
+    Reader.SetZipName(Base + ".zip");
+    Reader.UnZip();
+    EXPECT_EQ(BadCrcs, 0);
+
+    std::vector<std::string> Ours, Theirs;
+    std::vector<std::pair<std::string, std::string>> OurFiles, TheirFiles;
+    Describe(Scratch / "out", "", Ours, OurFiles);
+    Describe(PeerDir() + "\\" + A.UnzipTree, "", Theirs, TheirFiles);
+    // bsdtar keeps read-only in the Unix mode alone, which the reader does not apply.
+    if (A.Name.starts_with("bsdtar"))
+      for (auto& Line : Theirs)
+        if (Line.ends_with(" ro")) Line.resize(Line.size() - 3);
+    EXPECT_EQ(Ours, Theirs);
+    EXPECT_TRUE(OurFiles == TheirFiles) << "contents differ";
+    ClearReadOnly(OurFiles, Scratch / "out");
+  }
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Archives of the independent peers (zip 3.0, 7zz, bsdtar) over one tree, each beside the tree
+# that unzip extracts from it, for the extraction tests to compare with.
+# Usage: make-peer-archives.sh OUT_DIR
+# OUT_DIR/peers.tsv: name, password, volumes (1, or the count of a split set NAME.z01...
+# NAME.zip), and the folder of unzip's tree: NAME.unzip, or for a split set that of the same
+# archive in one piece.
+set -euo pipefail
+out=$1
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+
+# Text that compresses, random bytes that do not, an empty file and folder, sizes around the
+# engine's 16000-byte blocks and inflate's 32 KB window, a read-only file. Times are even
+# seconds, which the DOS date of an entry can hold.
+src="$work/src"
+mkdir -p "$src/docs/deep/er" "$src/empty"
+: >"$src/empty.dat"
+seq 1 60000 >"$src/docs/numbers.txt"
+head -c 300000 /dev/urandom >"$src/random.bin"
+for size in 15999 16000 16001 32768 32769; do head -c "$size" /dev/urandom >"$src/docs/deep/b$size"; done
+for _ in $(seq 7000); do echo "the same line over and over"; done >"$src/docs/deep/er/repeats.txt"
+echo "read only" >"$src/docs/readonly.txt"
+time=1600000000
+while IFS= read -r file; do
+  touch -d "@$time" "$file"
+  time=$((time + 3602))
+done < <(find "$src" -type f | sort)
+chmod a-w "$src/docs/readonly.txt"
+
+: >"$out/peers.tsv"
+add() {  # NAME PASSWORD COMMAND...
+  local name=$1 password=$2
+  shift 2
+  (cd "$src" && "$@" >/dev/null)
+  unzip -q -P "$password" "$out/$name.zip" -d "$out/$name.unzip"
+  printf '%s\t%s\t1\t%s\n' "$name" "$password" "$name.unzip" >>"$out/peers.tsv"
+}
+for level in 0 1 6 9; do add "zip-$level" "" zip -qr -"$level" "$out/zip-$level.zip" .; done
+add zip-e secret zip -qr -e -P secret "$out/zip-e.zip" .
+# unzip reads no split set; the same tree at the same level in one piece stands for it.
+(cd "$src" && zip -qr -6 -s 64k "$out/zip-split.zip" .)
+printf 'zip-split\t\t%s\tzip-6.unzip\n' "$(ls "$out"/zip-split.z* | wc -l)" >>"$out/peers.tsv"
+add 7zz-deflate "" 7zz a -tzip -mm=Deflate "$out/7zz-deflate.zip" .
+add 7zz-mx9 "" 7zz a -tzip -mm=Deflate -mx=9 "$out/7zz-mx9.zip" .
+add 7zz-copy "" 7zz a -tzip -mm=Copy "$out/7zz-copy.zip" .
+add 7zz-zipcrypto secret 7zz a -tzip -mm=Deflate -mem=ZipCrypto -psecret "$out/7zz-zipcrypto.zip" .
+add bsdtar "" bsdtar --format zip -cf "$out/bsdtar.zip" .
+add bsdtar-store "" bsdtar --format zip --options zip:compression=store -cf "$out/bsdtar-store.zip" .
