@@ -9,7 +9,7 @@
 #include "CabWriter.h"
 #include "EntryGuard.h"
 #include "FileTools.h"
-#include "Forms.h"
+#include "MessagePump.h"
 #include "SysTools.h"
 
 namespace {
@@ -27,6 +27,7 @@ class TCABEvent {
   const std::string Folder;
   const std::string Target;
   bool Cancel = false;
+  TMessagePump Pump;
   int64_t Total = 0;
   int64_t Done = 0;
 
@@ -50,7 +51,7 @@ class TCABEvent {
 
  private:
   void Advance(int64_t Amount, const char* Caption, const std::string& Name, bool& anAbort) {
-    Application.ProcessMessages();
+    Pump.PumpIfDue();
     if (anAbort) return;
     Done += Amount;
     int Position = CalcPercent(Total, Done);
@@ -86,7 +87,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     for (int I = 0; I < Files.Count(); ++I) {
       Event.FileName = Files[I];
       Writer.AddFile(Files[I], NameInCabinet(Files[I], Event.Folder), false);
-      Application.ProcessMessages();
+      Event.Pump.PumpIfDue();
       if (Event.Cancel) {
         Completed = false;
         break;

@@ -140,12 +140,16 @@ bool CabSetFileInfo(const std::string& FileName, USHORT Date, USHORT Time, USHOR
     Err = LastError();
     return false;
   }
-  FILETIME Local, Utc;
-  if (DosDateTimeToFileTime(Date, Time, &Local) && LocalFileTimeToFileTime(&Local, &Utc))
-    SetFileTime(Handle, &Utc, nullptr, &Utc);
+  CabSetFileTime(AsCabHandle(Handle), Date, Time);
   CloseHandle(Handle);
   SetFileAttributesA(FileName.c_str(), Attribs & 0x27);
   return true;
+}
+
+void CabSetFileTime(INT_PTR Handle, USHORT Date, USHORT Time) {
+  FILETIME Local, Utc;
+  if (DosDateTimeToFileTime(Date, Time, &Local) && LocalFileTimeToFileTime(&Local, &Utc))
+    SetFileTime(AsHandle(Handle), &Utc, nullptr, &Utc);
 }
 
 BOOL CabGetTempFile(char* Dest, int Len) {

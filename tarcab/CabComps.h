@@ -18,6 +18,9 @@ LONG CabFileSeek(INT_PTR Handle, LONG Distance, int Method, int& Err);
 int CabFileDelete(const char* FileName, int& Err);
 INT_PTR CabGetOpenInfo(const char* FileName, USHORT& Date, USHORT& Time, USHORT& Attribs, int& Err);
 bool CabSetFileInfo(const std::string& FileName, USHORT Date, USHORT Time, USHORT Attribs, int& Err);
+// The creation and last-write time of an open file from a local DOS date and time; a time that
+// does not convert leaves them.
+void CabSetFileTime(INT_PTR Handle, USHORT Date, USHORT Time);
 BOOL CabGetTempFile(char* Dest, int Len);
 
 // The C runtime open flags of the cabinet API.

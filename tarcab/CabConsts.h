@@ -10,6 +10,5 @@ inline constexpr const char* SCabinetSetIncomplete = "The cabinet set is incompl
 inline constexpr const char* SCabinetNotCreated = "The cabinet %s cannot be created: %s";
 inline constexpr const char* SCabinetNotWritten = "The cabinet %s cannot be written (%s)";
 inline constexpr const char* SCabFileNotAdded = "The file %s cannot be added to the cabinet (%s)";
-inline constexpr const char* SCabFilesLeftOut = "These files of the cabinet were not extracted:";
 inline constexpr const char* SCabNameLongerThanField = "The cabinet name or path %s is too long";
 inline constexpr const char* SNotACabinet = "The file %s is not a cabinet";

@@ -11,6 +11,7 @@
 #include "CabHeader.h"
 #include "Classes.h"
 #include "FileTools.h"
+#include "LeftOutEntries.h"
 #include "SafePath.h"
 #include "SysUtils.h"
 
@@ -156,7 +157,7 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   FOpenOutputs.clear();
   FVisited.clear();
   FCopiesSeen.clear();
-  FLeftOut.clear();
+  FLeftOut = {};
   FAborted = false;
   std::string Failure;
   std::string Current = OnlyThisCabinet ? FCabinetFileName : FirstCabinetOfSet(FCabinetFileName);
@@ -173,11 +174,7 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
     std::string Next = NeighbourOf(Current, true);
     Current = Next.empty() || FVisited.contains(KeyOf(Next)) ? "" : Next;
   }
-  if (!FLeftOut.empty()) {
-    std::string List = SCabFilesLeftOut;
-    for (const std::string& Entry : FLeftOut) List += "\n" + Entry;
-    Failure += (Failure.empty() ? "" : "\n") + List;
-  }
+  if (FLeftOut.Count() > 0) Failure += (Failure.empty() ? "" : "\n") + FLeftOut.Message(FCabinetFileName);
   if (!Failure.empty()) throw Exception(Failure);
 }
 
@@ -211,13 +208,9 @@ void TCabReader::CloseAbandonedOutputs() {
     int Ignored;
     CabFileClose(Output.Handle, Ignored);
     DeleteFileA(Output.Target.c_str());
-    LeaveOut(Output.Name, "its data is incomplete");
+    FLeftOut.Add(Output.Name, "its data is incomplete");
   }
   FOpenOutputs.clear();
-}
-
-void TCabReader::LeaveOut(const std::string& Name, const std::string& Reason) {
-  FLeftOut.push_back(Name + " (" + Reason + ")");
 }
 
 bool TCabReader::Aborting(bool anAbort) {
@@ -262,17 +255,17 @@ INT_PTR TCabReader::NotifyPartialFile(TFDINOTIFICATION& N) {
 
 // Returns the output handle, 0 to pass the file by, -1 to stop.
 INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
-  std::string Key = KeyOf(TextOf(N.psz1)) + "|" + IntToStr(uint32_t(N.cb)) + "|" + IntToStr(N.date) + "|" +
-                    IntToStr(N.time);
+  std::string Key =
+      KeyOf(TextOf(N.psz1)) + "|" + IntToStr(uint32_t(N.cb)) + "|" + IntToStr(N.date) + "|" + IntToStr(N.time);
   if (++FCopiesSeenThisCopy[Key] <= FCopiesSeen[Key]) return 0;  // written in an earlier copy
   std::string Name = NameOf(N);
   if (HasDotDotComponent(Name)) {
-    LeaveOut(Name, "its path leads out of the target folder");
+    FLeftOut.Add(Name, "its path leads out of the target folder");
     return 0;
   }
   std::optional<std::string> Checked = CheckEntryPath(FTargetDir, Name);
   if (!Checked) {
-    LeaveOut(Name, "its name cannot be written below the target folder");
+    FLeftOut.Add(Name, "its name cannot be written below the target folder");
     return 0;
   }
   std::string Target = *Checked;
@@ -291,7 +284,7 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
   INT_PTR Handle = CabFileOpen(Target.c_str(), cabO_WRONLY | cabO_CREAT | cabO_TRUNC | cabO_SEQUENTIAL, 0, Err);
   if (Handle == -1) {
     CabLastIOError = DWORD(Err);
-    LeaveOut(Name, SysErrorMessage(DWORD(Err)));
+    FLeftOut.Add(Name, SysErrorMessage(DWORD(Err)));
     return 0;
   }
   FOpenOutputs.push_back({TextOf(N.psz1), Target, Handle});
@@ -299,14 +292,16 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
 }
 
 INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
+  // The times are set through the output's own handle: opening each file again costs a file open.
   int Ignored = 0;
-  CabFileClose(N.hf, Ignored);
   std::string Target;
   auto Open = std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == N.hf; });
+  if (Open != FOpenOutputs.end()) CabSetFileTime(N.hf, N.date, N.time);
+  CabFileClose(N.hf, Ignored);
   if (Open != FOpenOutputs.end()) {
     Target = Open->Target;
     FOpenOutputs.erase(Open);
-    CabSetFileInfo(Target, N.date, N.time, N.attribs, Ignored);
+    SetFileAttributesA(Target.c_str(), N.attribs & 0x27);
   }
   bool Exec = N.cb & 1;
   bool Abort = false;

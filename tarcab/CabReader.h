@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CabIntf.h"
+#include "LeftOutEntries.h"
 
 // Running a file taken out of a cabinet is not offered.
 enum TCabReaderOption : unsigned { croDontOverwriteReadOnlyFiles = 1 };
@@ -76,7 +77,6 @@ class TCabReader {
   INT_PTR NotifyCloseFile(TFDINOTIFICATION& N);
   INT_PTR NotifyNextCabinet(TFDINOTIFICATION& N);
   bool Aborting(bool anAbort);
-  void LeaveOut(const std::string& Name, const std::string& Reason);
 
   struct TOpenOutput {
     std::string Name;
@@ -100,6 +100,6 @@ class TCabReader {
   std::map<std::string, int> FCopiesSeen, FCopiesSeenThisCopy;
   std::string FRefusedCabinet;  // a next cabinet that could not be given to the library
   int FNextCabinetRequests = 0;
-  std::vector<std::string> FLeftOut;
+  TLeftOutEntries FLeftOut;
   bool FAborted = false;
 };

@@ -126,7 +126,7 @@ TEST(CabReader, NothingIsWrittenOutsideTheTarget) {
   for (const char* Name : Hostile)
     if (std::string(Name).find("..") != std::string::npos || std::string(Name).find("con") != std::string::npos)
       EXPECT_NE(Message.find(Name), std::string::npos) << Name;
-  EXPECT_EQ(Message.rfind("These files of the cabinet were not extracted:", 0), 0u) << Message;
+  EXPECT_EQ(Message.rfind("4 entries of \"" + Cabinet + "\" were left out:", 0), 0u) << Message;
 }
 
 TEST(CabReader, ExistingTargetsAreReplacedExactlyUnlessReadOnlyIsKept) {
