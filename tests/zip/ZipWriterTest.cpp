@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,23 @@
 #include "ZipWriter.h"
 
 namespace {
+
+// The peer tests run updates in parallel and make the same kind of temporary files: a temporary
+// folder of this program's own keeps the counts below to its own runs.
+class TPrivateTempFolder : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    FFolder = std::make_unique<TScratchDir>();
+    const std::string Path = FFolder->Path() + "\\";
+    SetEnvironmentVariableA("TMP", Path.c_str());
+    SetEnvironmentVariableA("TEMP", Path.c_str());
+  }
+  void TearDown() override { FFolder.reset(); }
+
+ private:
+  std::unique_ptr<TScratchDir> FFolder;
+};
+const auto* const PrivateTempFolder = ::testing::AddGlobalTestEnvironment(new TPrivateTempFolder);
 
 // One property assignment of a sequence, and the four flags after it.
 enum TPathSetting { psStorePaths, psRelativePaths, psStoreVolumes };
