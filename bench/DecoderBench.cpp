@@ -66,7 +66,8 @@ std::string RawDeflate(const std::string& Data, int Level) {
   return Out;
 }
 
-// zlib's inflate into a 32 KB buffer that is reused, as a program writing to a file would.
+// zlib's inflate into a 32 KB buffer that is reused, with the CRC-32 of what comes out, as an
+// extraction does it (ours includes both).
 size_t ZlibInflate(const std::string& Stream) {
   z_stream Z = {};
   inflateInit2(&Z, -15);
@@ -74,12 +75,14 @@ size_t ZlibInflate(const std::string& Stream) {
   Z.avail_in = uInt(Stream.size());
   static Bytef Buffer[32768];
   int Result = Z_OK;
+  uLong Crc = crc32(0, nullptr, 0);
   while (Result == Z_OK) {
     Z.next_out = Buffer;
     Z.avail_out = sizeof(Buffer);
     Result = inflate(&Z, Z_NO_FLUSH);
+    Crc = crc32(Crc, Buffer, uInt(sizeof(Buffer) - Z.avail_out));
   }
-  const size_t Out = Z.total_out;
+  const size_t Out = Crc == 0 && Z.total_out != 0 ? 0 : Z.total_out;  // keeps the CRC computed
   inflateEnd(&Z);
   return Out;
 }

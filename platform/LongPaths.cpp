@@ -29,6 +29,8 @@ bool IsSeparator(wchar_t C) { return C == L'\\' || C == L'/'; }
 
 // The plain forms stop short of MAX_PATH: a folder must leave room for an 8.3 file name.
 constexpr size_t PlainPathLimit = MAX_PATH - 12;
+// The longest path that the wide calls take, "\\\\?\\" form included.
+constexpr size_t MaxWidePathLength = 32767 - 8;
 
 // Where the root of a full path ends: after "C:\\", "\\\\srv\\share\\" or their "\\\\?\\"
 // forms; 0 for a relative path.
@@ -100,6 +102,8 @@ bool FolderExistsW(const std::wstring& Path) {
 int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr) {
   std::wstring Folder = Path;
   while (Folder.size() > 1 && IsSeparator(Folder.back()) && Folder[Folder.size() - 2] != L':') Folder.pop_back();
+  // No file system takes a path this long: refused before any level is made.
+  if (Folder.size() > MaxWidePathLength) return ERROR_FILENAME_EXCED_RANGE;
   size_t End = RootLength(Folder);
   if (End == std::wstring::npos) return ERROR_BAD_PATHNAME;
   // From the root down, each level once, so the work grows with the depth alone; the first level

@@ -231,7 +231,7 @@ class TInflater {
   bool ReadCodeLengths(const THuffmanTable& CodeLengths, int CodeLengthBits, uint16_t* Lengths, int Total) {
     uint16_t Previous = 0;
     for (int I = 0; I < Total;) {
-      const THuffmanEntry* E = FBits.Decode(CodeLengths, CodeLengthBits);
+      const THuffmanEntry* E = FBits.Decode(CodeLengths.data(), CodeLengthBits);
       if (E == nullptr) return false;
       int Repeat = 1;
       uint16_t Length = E->Value;
@@ -253,23 +253,72 @@ class TInflater {
     return true;
   }
 
+  // The codes of one block, up to its end. The bit buffer and the window's position and budget
+  // live in locals here and go back to their owners around every call that uses them.
   uint16_t InflateCodes(const THuffmanTable& Literals, const THuffmanTable& Distances, int LiteralBits,
                         int DistanceBits) {
+    TDecodeBits Bits = FBits;
+    uint8_t* const Window = FWindow.Data();
+    uint32_t Pos = FWindow.Position(), Left = FWindow.Left();
+    const auto Save = [&] {
+      FBits.Buf = Bits.Buf;
+      FBits.Count = Bits.Count;
+      FWindow.SetCursor(Pos, Left);
+    };
+    const auto Load = [&] {
+      Pos = FWindow.Position();
+      Left = FWindow.Left();
+    };
+
+    const THuffmanEntry* const LiteralTable = Literals.data();
+    const THuffmanEntry* const DistanceTable = Distances.data();
+    uint16_t Result = ibBadData;
     for (;;) {
-      if (ReadPastEntry(FState)) return ibBadData;
-      const THuffmanEntry* E = FBits.Decode(Literals, LiteralBits);
-      if (E == nullptr) return ibBadData;
+      if (ReadPastEntry(FState)) break;
+      const THuffmanEntry* E = Bits.Decode(LiteralTable, LiteralBits);
+      if (E == nullptr) break;
       if (E->Op == hoLiteral) {
-        if (!FWindow.Put(uint8_t(E->Value))) return ibBadData;
+        if (Left == 0) break;
+        --Left;
+        Window[Pos++] = uint8_t(E->Value);
+        if (Pos == WindowBytes) {
+          Save();
+          FWindow.FlushFull();
+          Load();
+        }
         continue;
       }
-      if (E->Op == hoEndOfBlock) return ibOk;
-      const uint32_t Length = E->Value + FBits.Take(E->Op);
-      E = FBits.Decode(Distances, DistanceBits);
-      if (E == nullptr) return ibBadData;
-      const uint32_t Distance = E->Value + FBits.Take(E->Op);
-      if (!FWindow.Copy(Length, Distance)) return ibBadData;
+      if (E->Op == hoEndOfBlock) {
+        Result = ibOk;
+        break;
+      }
+      uint32_t Length = E->Value + Bits.Take(E->Op);
+      E = Bits.Decode(DistanceTable, DistanceBits);
+      if (E == nullptr) break;
+      const uint32_t Distance = E->Value + Bits.Take(E->Op);
+      if (Length <= Left && Distance <= Pos && Pos + Length < WindowBytes) {
+        // Within this pass of the window: no wrap, no flush, no zero rule.
+        uint8_t* To = Window + Pos;
+        const uint8_t* From = To - Distance;
+        Pos += Length;
+        Left -= Length;
+        if (Distance == 1) {
+          std::memset(To, *From, Length);
+        } else {
+          // Words while the source stays a word behind; overlapping copies repeat the recent bytes.
+          if (Distance >= 4)
+            for (; Length >= 4; Length -= 4, To += 4, From += 4) std::memcpy(To, From, 4);
+          for (; Length > 0; --Length) *To++ = *From++;
+        }
+        continue;
+      }
+      Save();
+      const bool Fits = FWindow.Copy(Length, Distance);
+      Load();
+      if (!Fits) break;
     }
+    Save();
+    return Result;
   }
 
   TExtractState& FState;

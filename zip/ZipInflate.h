@@ -38,15 +38,32 @@ uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t
                            const uint8_t* Extra, THuffmanTable& Table, int& LookupBits);
 void FreeHuffmanTable(THuffmanTable& Table);
 
-// The bit buffer of inflate and explode, filled through EnsureBits.
+// The bit buffer of inflate and explode, filled through EnsureBits. Decoders copy it into a
+// local for their inner loops: every member stays in a register then, as long as no call
+// takes its address.
 struct TDecodeBits {
   TExtractState& State;
   uint32_t Buf = 0;
   uint16_t Count = 0;
 
-  // Fills to at least 25 bits at once, so that most symbols with their extra bits need no call.
+  // Fills to at least 25 bits at once, so that most symbols with their extra bits need no refill.
   void Need(int N) {
-    if (Count < N) EnsureBits(State, 25, Buf, Count);
+    if (Count >= N) return;
+    if (State.InCount >= 4 && State.InLeft >= 4) {
+      // Bytes of the current refill block, taken as ReadByte takes them.
+      const uint8_t* In = State.InBuf.data() + State.InPos;
+      int Taken = 0;
+      for (; Count < 25; Count = uint16_t(Count + 8)) Buf |= uint32_t(In[Taken++]) << Count;
+      State.InPos += Taken;
+      State.InCount = uint16_t(State.InCount - Taken);
+      State.InLeft -= Taken;
+      return;
+    }
+    uint32_t B = Buf;
+    uint16_t C = Count;
+    EnsureBits(State, 25, B, C);
+    Buf = B;
+    Count = C;
   }
   void Drop(int N) { DropBits(N, Buf, Count); }
   uint16_t Take(int N) {
@@ -58,7 +75,7 @@ struct TDecodeBits {
   // One symbol of Table; nullptr on an invalid code. Explode stores its codes inverted, so
   // its table indexes are taken from the complement of the stream bits.
   template <bool Inverted = false>
-  const THuffmanEntry* Decode(const THuffmanTable& Table, int LookupBits) {
+  const THuffmanEntry* Decode(const THuffmanEntry* Table, int LookupBits) {
     Need(LookupBits);
     const THuffmanEntry* E = &Table[(Inverted ? ~Buf : Buf) & LowBitMasks[LookupBits]];
     while (E->Op > hoLiteral) {
@@ -100,11 +117,21 @@ class TDecodeWindow {
   bool Copy(uint32_t Length, uint32_t Distance);
   // Writes out the bytes since the last time the window was full.
   void FlushRest() { FlushWindow(FState, FPos); }
+  // Requires: the position has reached the window's end.
+  void FlushFull();
   uint32_t Left() const { return FLeft; }
+  // For an inner loop that keeps the position and the budget in locals (a byte stored in the
+  // window may alias any member, which would then be read again after every store) and
+  // hands them back before it calls the window again.
+  uint8_t* Data() const { return FWindow; }
+  uint32_t Size() const { return FBytes; }
+  uint32_t Position() const { return FPos; }
+  void SetCursor(uint32_t Pos, uint32_t Left) {
+    FPos = Pos;
+    FLeft = Left;
+  }
 
  private:
-  void FlushFull();
-
   TExtractState& FState;
   uint8_t* FWindow;
   uint32_t FBytes;

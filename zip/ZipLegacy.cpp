@@ -331,7 +331,7 @@ class TExploder {
       if (FBits.Take(1)) {
         uint8_t B;
         if (HasLiteralTree()) {
-          const THuffmanEntry* E = FBits.Decode<true>(FLiterals, FLiteralBits);
+          const THuffmanEntry* E = FBits.Decode<true>(FLiterals.data(), FLiteralBits);
           if (E == nullptr) return false;
           B = uint8_t(E->Value);
         } else {
@@ -341,10 +341,10 @@ class TExploder {
         continue;
       }
       const uint32_t Low = FBits.Take(LowDistanceBits);
-      const THuffmanEntry* E = FBits.Decode<true>(FDistances, FDistanceBits);
+      const THuffmanEntry* E = FBits.Decode<true>(FDistances.data(), FDistanceBits);
       if (E == nullptr) return false;
       const uint32_t Distance = E->Value + Low;
-      E = FBits.Decode<true>(FLengths, FLengthBits);
+      E = FBits.Decode<true>(FLengths.data(), FLengthBits);
       if (E == nullptr) return false;
       FWindow.Copy(E->Value + (E->Op != 0 ? FBits.Take(8) : 0), Distance);  // cut at the entry's size
     }

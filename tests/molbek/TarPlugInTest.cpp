@@ -240,6 +240,13 @@ const THostileCase HostileCases[] = {
     {"pax path", 2, OkEntry() + RawEntry({.Name = "PaxHeaders/p", .TypeFlag = 'x'}, "17 path=../pax12\n") +
                      RawEntry({.Name = "harmless"}, "evil") + RawEnd(),
      {"ok.txt"}},
+    {"a pax path 20000 folders deep", 3,
+     OkEntry() + PaxHeader(PaxRecord("path", [] {
+       std::string Deep;
+       for (int I = 0; I < 20000; ++I) Deep += "d/";
+       return Deep + "x";
+     }())) + RawEntry({.Name = "cut"}, "deep") + RawEntry({.Name = "later.txt"}, "l") + RawEnd(),
+     {"later.txt", "ok.txt"}, 1},
     {"a file where a folder must go", 3,
      OkEntry() + RawEntry({.Name = "ok.txt/inside"}, "x") + RawEntry({.Name = "later.txt"}, "l") + RawEnd(),
      {"later.txt", "ok.txt"}, 1},

@@ -178,13 +178,16 @@ TEST(CreateDirTree, EndsOnAColonAfterTheDrive) {
   }
 }
 
-// A file in the way of a path 20000 levels deep: the loop ends at the first level it cannot make,
-// with no descent whose depth follows the path's.
-TEST(CreateDirTree, EndsOnAPathTwentyThousandFoldersDeep) {
+// A file in the way of a path 16000 levels deep: the loop ends at the first level it cannot make,
+// with no descent whose depth follows the path's. 20000 levels are longer than any wide path.
+TEST(CreateDirTree, EndsOnPathsThousandsOfFoldersDeep) {
   TScratchDir Scratch;
-  std::string Deep = Scratch.WriteFile("file", "in the way");
-  for (int I = 0; I < 20000; ++I) Deep += "\\d";
+  std::string InTheWay = Scratch.WriteFile("file", "in the way");
+  std::string Deep = InTheWay, Deeper = InTheWay;
+  for (int I = 0; I < 16000; ++I) Deep += "\\d";
+  for (int I = 0; I < 20000; ++I) Deeper += "\\d";
   EXPECT_EQ(CreateDirTree(Deep), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(CreateDirTree(Deeper), ERROR_FILENAME_EXCED_RANGE);
 }
 
 TEST(CreateDirTree, MakesFoldersPastMaxPath) {

@@ -384,7 +384,7 @@ TEST(HuffmanTable, DecodesCodesLongerThanTheFirstLevel) {
         [&](TExtractState& State) {
           TDecodeBits In{State};
           for (size_t S = 0; S < Lengths.size(); ++S) {
-            const THuffmanEntry* E = In.Decode(Table, Bits);
+            const THuffmanEntry* E = In.Decode(Table.data(), Bits);
             ASSERT_NE(E, nullptr) << "symbol " << S << " lookup " << Lookup;
             EXPECT_EQ(E->Value, S) << "lookup " << Lookup;
           }
