@@ -50,7 +50,7 @@ class FormControls : public testing::Test {
 
 TEST_F(FormControls, TabOrderFollowsTheDescriptionAndSkipsHiddenControls) {
   TControlsForm Form;
-  const char* Expected[] = {"edFirst", "edSecond", "cbFlag", "lvRows", "btOK", "btCancel", "edFirst"};
+  const char* Expected[] = {"edFirst", "edSecond", "cbFlag", "lvRows", "btOK", "btCancel", "edLevel", "edFirst"};
   HWND At = GetNextDlgTabItem(Form.Handle(), nullptr, FALSE);
   for (const char* Name : Expected) {
     EXPECT_EQ(At, Form.Child(Name)) << Name;
@@ -264,4 +264,17 @@ TEST_F(FormControls, LabelsGrowToTheirTextAwayFromTheirAlignment) {
   EXPECT_EQ(Right.right, 120) << "a right-aligned label keeps its right edge";
   EXPECT_LT(Right.left, 100);
   EXPECT_EQ(Wrapped.right - Wrapped.left, 20);
+}
+
+TEST_F(FormControls, UpDownStepsTheNumberInItsEdit) {
+  TControlsForm Form;
+  TUpDown& Level = Form.FindComponent<TUpDown>("udLevel");
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(Level.Handle(), UDM_GETBUDDY, 0, 0)), Form.Child("edLevel"));
+  EXPECT_EQ(Level.Position(), 9);
+  EXPECT_EQ(Form.FindComponent<TEdit>("edLevel").Text(), "9");
+  Level.SetPosition(12);
+  EXPECT_EQ(Level.Position(), 9) << "kept within Min and Max";
+  Level.SetPosition(3);
+  EXPECT_EQ(Form.FindComponent<TEdit>("edLevel").Text(), "3");
+  EXPECT_NE(SendMessageA(Form.Child("imInfo"), STM_GETICON, 0, 0), 0);
 }
