@@ -2,6 +2,8 @@
 // setter and the self-extracting run.
 #include "ZipWriter.h"
 
+#include "ZipTrees.h"
+
 void TMultiZipInfo::Assign(const TPersistent& Source) {
   const auto* Info = dynamic_cast<const TMultiZipInfo*>(&Source);
   if (!Info) return TPersistent::Assign(Source);

@@ -10,6 +10,7 @@
 #include "ZipReader.h"
 
 class TZipWriter;
+struct TDeflateBuffers;
 
 enum TZipAction : uint8_t { zaUpdate, zaReplace, zaFreshen };
 
@@ -120,6 +121,16 @@ class TZipWriter : public TZipReader {
   void OpenFileTemp();
   void CloseFileTemp();
 
+  // The compressor's buffers and its two ends (ZipDeflate).
+  void AllocDeflateBuffers();
+  void FreeDeflateBuffers();
+  // Up to Size source bytes from InStream; keeps the CRC and fires the progress events.
+  uint16_t ReadInput(uint8_t* Buf, uint16_t Size);
+  // Size x Count bytes to the output, encrypted with a password; Buf stays unchanged. Pumps
+  // messages and turns a cancel request into EUserCanceled.
+  uint32_t WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Count);
+  uint8_t EncryptByte(uint8_t B);
+
   // Run state.
   int32_t VolumeBytes = 0;
   int32_t VolumeSpace = 0;
@@ -140,6 +151,7 @@ class TZipWriter : public TZipReader {
   int32_t FileBytesRead = 0;
   std::string SfxName;
   TStaticTrees StaticTrees;
+  std::unique_ptr<TDeflateBuffers> DeflateBuffers;  // the compressor's, for one packing run
   // The volumes this run has made in the temporary folder, in order (an update with volumes).
   std::vector<std::string> TempVolumes;
 

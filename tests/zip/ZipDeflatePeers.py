@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Streams of the compressor (zipdeflate.exe under Wine) at every level, decoded by python's
+zlib as raw deflate: the table of inputs below, each with what the entry must turn out to be.
+Usage: ZipDeflatePeers.py BUILD_DIR"""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import zlib
+
+BUILD = os.path.abspath(sys.argv[1])
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+TOOL = os.path.join(BUILD, "zipdeflate.exe")
+WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+rng = random.Random(1951)
+
+
+def text(size):
+    # Numbered lines of a few words each, as in a log.
+    words = [b"deflate", b"window", b"hash", b"chain", b"match", b"lazy", b"the", b"of"]
+    lines, n = [], 0
+    while sum(map(len, lines)) < size:
+        n += 1
+        lines.append(b"%d: %s\r\n" % (n, b" ".join(rng.choices(words, k=rng.randint(2, 9)))))
+    return b"".join(lines)[:size]
+
+
+def skewed(size):
+    # Byte frequencies in Fibonacci proportion: the longest codes hit the 15-bit limit.
+    fib, weights = [1, 1], []
+    while len(fib) < 24:
+        fib.append(fib[-1] + fib[-2])
+    return bytes(rng.choices(range(24), weights=fib, k=size))
+
+
+def far(size, distance):
+    # A piece repeated exactly distance bytes later: matches at the window's reach.
+    head = rng.randbytes(distance)
+    return (head * (size // distance + 1))[:size]
+
+
+# name: data, and the method the entry must get (None: either).
+CASES = {
+    "empty": (b"", 0),
+    "one-byte": (b"x", 0),
+    "two-bytes": (b"xy", 0),
+    "text-100k": (text(100000), 8),
+    "binary-exe": (bytes(range(256)) * 64 + text(20000) + bytes(4096), 8),
+    "random-200k": (rng.randbytes(200000), 8),  # stored blocks inside the stream
+    "random-1000": (rng.randbytes(1000), 0),
+    "all-same-300k": (b"\x00" * 300000, 8),
+    "skewed-100k": (skewed(100000), 8),
+    "slide-65273": (text(65273), 8),
+    "slide-65274": (text(65274), 8),
+    "slide-65275": (text(65275), 8),
+    "window-65536": (text(65536), 8),
+    "window-65537": (text(65537), 8),
+    "distance-32506": (far(120000, 32506), 8),
+    "distance-32507": (far(120000, 32507), None),
+    "mixed-300k": (text(100000) + rng.randbytes(100000) + text(100000), 8),
+}
+
+
+def main():
+    failures, jobs = [], []
+    with tempfile.TemporaryDirectory() as work:
+        for name, (data, method) in CASES.items():
+            source = os.path.join(work, name)
+            with open(source, "wb") as f:
+                f.write(data)
+            for level in range(10):
+                jobs.append((name, level, source, f"{source}.{level}.out"))
+        win = lambda p: "Z:" + p.replace("/", "\\")
+        listing = os.path.join(work, "list.txt")
+        with open(listing, "w") as f:
+            for _, level, source, out in jobs:
+                f.write(f"{level}\t{win(source)}\t{win(out)}\n")
+        run = subprocess.run([WINE_RUN, TOOL, win(listing)], capture_output=True, text=True)
+        lines = run.stdout.split("\n")
+        if run.returncode != 0 or len(lines) < len(jobs):
+            print(run.stdout, run.stderr)
+            sys.exit(f"zipdeflate failed with {run.returncode}")
+        for (name, level, source, out), line in zip(jobs, lines):
+            data, want_method = CASES[name]
+            method, result, attributes, crc = line.split()
+            with open(out, "rb") as f:
+                stream = f.read()
+            case = f"{name} level {level}"
+            if int(result) != len(stream):
+                failures.append(f"{case}: result {result}, {len(stream)} bytes written")
+            if int(crc, 16) != zlib.crc32(data):
+                failures.append(f"{case}: crc {crc}")
+            if want_method is not None and int(method) != want_method:
+                failures.append(f"{case}: method {method}, expected {want_method}")
+            if int(method) == 0:
+                plain = stream
+            else:
+                try:
+                    d = zlib.decompressobj(-15)
+                    plain = d.decompress(stream)
+                    if not d.eof or d.unused_data:
+                        failures.append(f"{case}: stream does not end at its last byte")
+                except zlib.error as e:
+                    failures.append(f"{case}: zlib: {e}")
+                    continue
+            if plain != data:
+                failures.append(f"{case}: decoded data differ")
+    for f in failures:
+        print(f)
+    print(f"{len(jobs)} streams checked, {len(failures)} failures")
+    sys.exit(1 if failures else 0)
+
+
+main()

@@ -1,0 +1,239 @@
+// The compressor through its seam: round trips through our inflate at every level, the block
+// forms it picks, the length limits of its trees, encryption, and cancelling.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "DeflateHarness.h"
+#include "ZipCrypt.h"
+#include "ZipObj.h"
+#include "ZipTrees.h"
+
+namespace {
+
+std::string RandomBytes(size_t N, unsigned Seed) {
+  std::mt19937 Rng(Seed);
+  std::string S(N, '\0');
+  for (char& C : S) C = char(Rng());
+  return S;
+}
+
+std::string Text(size_t N) {
+  const char* Words[] = {"deflate ", "window ", "hash ", "chain ", "match ", "lazy ", "the ", "of ", "\r\n"};
+  std::mt19937 Rng(7);
+  std::string S;
+  while (S.size() < N) S += Words[Rng() % 9];
+  S.resize(N);
+  return S;
+}
+
+// Bytes 0..23 in Fibonacci proportion.
+std::string Skewed(size_t N) {
+  std::vector<double> Fib{1, 1};
+  while (Fib.size() < 24) Fib.push_back(Fib[Fib.size() - 1] + Fib[Fib.size() - 2]);
+  std::mt19937 Rng(3);
+  std::discrete_distribution<int> Pick(Fib.begin(), Fib.end());
+  std::string S(N, '\0');
+  for (char& C : S) C = char(Pick(Rng));
+  return S;
+}
+
+// What the entry holds, decoded: stored data as it is, deflated data through inflate.
+std::string Unpacked(const TDeflated& D) {
+  if (D.Method == 0) {
+    if (D.Password.empty()) return D.Data;
+    TZipKeys Keys;
+    Keys.Init(D.Password);
+    std::string Plain = D.Data;
+    Keys.DecryptBuffer(Plain.data(), uint32_t(Plain.size()));
+    return Plain.substr(EncryptionHeaderBytes);
+  }
+  return Decode(EntryOf(D)).Output;
+}
+
+uint32_t CrcOf(const std::string& S) { return ~Crc32Update(0xFFFFFFFF, S.data(), S.size()); }
+
+struct TRoundTripCase {
+  const char* Name;
+  std::string Data;
+};
+
+TEST(Deflate, RoundTripsEveryLevelThroughInflate) {
+  const std::string Random40k = RandomBytes(40000, 5);
+  const TRoundTripCase Cases[] = {
+      {"empty", ""},
+      {"one byte", "x"},
+      {"text", Text(100000)},
+      {"binary", std::string(4096, '\0') + Text(3000) + RandomBytes(3000, 1) + std::string(4096, '\xFF')},
+      {"incompressible", RandomBytes(150000, 2)},
+      {"all the same", std::string(300000, 'a')},
+      {"skewed frequencies", Skewed(70000)},
+      {"just before the slide", Text(65274)},
+      {"window and one", Text(65537)},
+      {"matches to stored bytes", Random40k + Random40k + Text(1000) + Random40k},
+  };
+  TDeflateRig Rig;  // one writer for everything, as a packing run keeps it
+  for (const TRoundTripCase& C : Cases)
+    for (int Level = 0; Level <= 9; ++Level) {
+      SCOPED_TRACE(std::string(C.Name) + " at level " + std::to_string(Level));
+      const TDeflated D = Rig.RunBytes(C.Data, Level);
+      EXPECT_EQ(D.Result, int32_t(D.Data.size()));
+      EXPECT_EQ(D.Crc, CrcOf(C.Data));
+      EXPECT_TRUE(Unpacked(D) == C.Data);
+    }
+}
+
+TEST(Deflate, SmallFilesAreStoredWhole) {
+  TDeflateRig Rig;
+  for (const std::string& Data : {std::string(), std::string("x"), std::string("xyz")}) {
+    const TDeflated D = Rig.RunBytes(Data, 6);
+    EXPECT_EQ(D.Method, 0);
+    EXPECT_EQ(D.Data, Data);
+    EXPECT_EQ(D.Result, int32_t(Data.size()));
+  }
+}
+
+// Walks a stream that must be stored blocks only; answers their count, 0 when it is not.
+int StoredBlocks(const std::string& S) {
+  size_t Pos = 0;
+  for (int Blocks = 1;; ++Blocks) {
+    if (Pos + 5 > S.size()) return 0;
+    const uint8_t Header = uint8_t(S[Pos]);
+    // 3 header bits then padding; the padding is zero.
+    if ((Header & 0xFE) != 0) return 0;
+    const uint16_t Len = uint16_t(uint8_t(S[Pos + 1]) | uint8_t(S[Pos + 2]) << 8);
+    const uint16_t NLen = uint16_t(uint8_t(S[Pos + 3]) | uint8_t(S[Pos + 4]) << 8);
+    if (uint16_t(~Len) != NLen) return 0;
+    Pos += 5 + Len;
+    if (Header & 1) return Pos == S.size() ? Blocks : 0;
+  }
+}
+
+TEST(Deflate, IncompressibleDataGoesOutInStoredBlocks) {
+  TDeflateRig Rig;
+  const std::string Data = RandomBytes(200000, 9);
+  for (int Level : {1, 6, 9}) {
+    const TDeflated D = Rig.RunBytes(Data, Level);
+    EXPECT_EQ(D.Method, 8);
+    EXPECT_GE(StoredBlocks(D.Data), 4) << "level " << Level;
+  }
+}
+
+// The block type of a stream's first block (0 stored, 1 fixed, 2 dynamic).
+int FirstBlockType(const TDeflated& D) { return (uint8_t(D.Data[0]) >> 1) & 3; }
+
+TEST(Deflate, PicksFixedCodesForShortTextAndDynamicForLonger) {
+  TDeflateRig Rig;
+  const TDeflated Short = Rig.RunBytes("abcabcabcabcabcabc hello hello hello", 6);
+  ASSERT_EQ(Short.Method, 8);
+  EXPECT_EQ(FirstBlockType(Short), 1);
+  const TDeflated Long = Rig.RunBytes(Text(20000), 6);
+  EXPECT_EQ(FirstBlockType(Long), 2);
+}
+
+// Leaves of a tree: the longest code, and whether the lengths make a complete prefix code.
+void ExpectLimitedAndComplete(const TTreeNode* Tree, int Symbols, int Limit) {
+  uint32_t Kraft = 0;
+  int Longest = 0;
+  for (int N = 0; N < Symbols; ++N)
+    if (Tree[N].Len != 0) {
+      Longest = std::max<int>(Longest, Tree[N].Len);
+      Kraft += 1u << (MaxCodeBits - Tree[N].Len);
+    }
+  EXPECT_LE(Longest, Limit);
+  EXPECT_EQ(Longest, Limit) << "the frequencies should have needed the limit";
+  EXPECT_EQ(Kraft, 1u << MaxCodeBits);
+}
+
+TEST(Deflate, TreesKeepTheirLengthLimitsForSkewedFrequencies) {
+  TDeflateRig Rig;
+  TZipHeaderInfo Entry;
+  Rig.Writer.CurrentEntry = &Entry;
+  TDeflateState State(Rig.Writer, *Rig.Writer.DeflateBuffers);
+  State.InitTreeDescriptors();
+  State.InitTrees();
+  // Frequencies 1, 1, 2, 4, ...: an unlimited tree would be a chain as deep as it has symbols.
+  State.LiteralTree[EndOfBlock].Freq = 0;
+  for (int N = 0; N < 16; ++N) State.LiteralTree[N].Freq = uint16_t(N == 0 ? 1 : 1 << (N - 1));
+  State.LiteralTree[16].Freq = 0x7FFF;  // depth 16 in all, within the 16-bit frequencies
+  State.BuildTree(State.LiteralDesc);
+  ExpectLimitedAndComplete(State.LiteralTree, LiteralSymbols, MaxCodeBits);
+
+  for (int N = 0; N < 10; ++N) State.BitLengthTree[N].Freq = uint16_t(N == 0 ? 1 : 1 << (N - 1));
+  State.BuildTree(State.BitLengthDesc);
+  ExpectLimitedAndComplete(State.BitLengthTree, CodeLengthSymbols, MaxCodeLengthBits);
+}
+
+TEST(Deflate, TreeWithoutSymbolsStillGetsTwoCodes) {
+  TDeflateRig Rig;
+  TDeflateState State(Rig.Writer, *Rig.Writer.DeflateBuffers);
+  State.InitTreeDescriptors();
+  State.InitTrees();
+  State.BuildTree(State.DistanceDesc);
+  EXPECT_EQ(State.DistanceDesc.MaxCode, 1);
+  EXPECT_EQ(State.DistanceTree[0].Len, 1);
+  EXPECT_EQ(State.DistanceTree[1].Len, 1);
+}
+
+// Ascii: distinct bytes of 7..127; binary: distinct bytes of 128..255; no string repeats.
+std::string Classified(int Ascii, int Binary) {
+  std::string S;
+  for (int I = 0; I < Ascii; ++I) S += char(7 + I * 37 % 121);
+  for (int I = 0; I < Binary; ++I) S += char(128 + I);
+  return S;
+}
+
+TEST(Deflate, ClassifiesTextAndBinaryByTheFirstBlock) {
+  struct TCase {
+    int Ascii, Binary;
+    uint16_t Attributes;
+  };
+  // Binary bytes up to a quarter of the others still make text.
+  const TCase Cases[] = {{100, 25, 1}, {100, 26, 0}, {100, 0, 1}};
+  TDeflateRig Rig;
+  for (const TCase& C : Cases)
+    EXPECT_EQ(Rig.RunBytes(Classified(C.Ascii, C.Binary), 6).InternalAttributes, C.Attributes)
+        << C.Ascii << " ascii, " << C.Binary << " binary";
+}
+
+TEST(Deflate, SetsTheSpeedFlagsByLevel) {
+  const uint16_t Expected[10] = {4, 4, 4, 0, 0, 0, 0, 0, 2, 2};
+  TDeflateRig Rig;
+  for (int Level = 0; Level <= 9; ++Level) EXPECT_EQ(Rig.RunBytes("some", Level).Flags, Expected[Level]) << Level;
+}
+
+TEST(Deflate, EncryptedOutputIsThePlainStreamEncrypted) {
+  TDeflateRig Rig;
+  const std::string Random = RandomBytes(70000, 4);
+  for (const std::string& Data : {Text(50000), Random + Random, std::string("x")}) {
+    const TDeflated Plain = Rig.RunBytes(Data, 6);
+    const TDeflated Secret = Rig.RunBytes(Data, 6, "s3cret");
+    ASSERT_EQ(Secret.Data.size(), Plain.Data.size() + EncryptionHeaderBytes);
+    EXPECT_EQ(Secret.Result, Plain.Result);
+    TZipKeys Keys;
+    Keys.Init("s3cret");
+    std::string Decrypted = Secret.Data;
+    Keys.DecryptBuffer(Decrypted.data(), uint32_t(Decrypted.size()));
+    EXPECT_TRUE(Decrypted.substr(EncryptionHeaderBytes) == Plain.Data);
+    EXPECT_TRUE(Unpacked(Secret) == Data);
+  }
+}
+
+TEST(Deflate, CancelEndsTheLazyLoopWithMinusOne) {
+  TDeflateRig Rig;
+  Rig.Writer.OnTotalPercentDone = [&](TObject*, int) { Rig.Writer.RequestCancel(); };
+  Rig.Writer.TotalBytes = 100000;
+  EXPECT_EQ(Rig.RunBytes(Text(100000), 6).Result, -1);
+  EXPECT_TRUE(Rig.Writer.CancelRequested);
+}
+
+TEST(Deflate, CancelRaisesAtTheNextWriteInTheGreedyLoop) {
+  TDeflateRig Rig;
+  Rig.Writer.DoProcessMessages = true;
+  Rig.Writer.OnTotalPercentDone = [&](TObject*, int) { Rig.Writer.RequestCancel(); };
+  Rig.Writer.TotalBytes = 100000;
+  EXPECT_THROW(Rig.RunBytes(Text(100000), 1), EUserCanceled);
+  EXPECT_FALSE(Rig.Writer.CancelRequested);
+}
+
+}  // namespace

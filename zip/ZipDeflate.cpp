@@ -1,0 +1,292 @@
+// The upper half of the deflate compressor: the sliding window, hash chains and longest match,
+// the greedy and lazy loops by level, and the writer's input and output routines.
+#include <algorithm>
+#include <cstring>
+
+#include "Forms.h"
+#include "ZipLib.h"
+#include "ZipTrees.h"
+
+namespace {
+
+struct TDeflateConfig {
+  uint16_t GoodLength, MaxLazy, NiceLength, MaxChain;
+};
+
+// By level: quarter the chain after a match this long / no lazy search (greedy loop: no
+// insertion) past this length / stop at a match this long / candidates per search.
+constexpr TDeflateConfig DeflateConfig[10] = {
+    {0, 0, 0, 0},      {4, 4, 8, 4},       {4, 5, 16, 8},      {4, 6, 32, 32},     {4, 4, 16, 16},
+    {8, 16, 32, 32},   {8, 16, 128, 128},  {8, 32, 128, 256},  {32, 128, 258, 1024}, {32, 258, 258, 4096}};
+constexpr int LastGreedyLevel = 3;
+constexpr uint16_t FastFlag = 4, MaximumFlag = 2;
+// A read result that means the end of the source.
+constexpr uint16_t ReadFailed = 0xFFFF;
+
+// Equal bytes at A and B from offset 2 on, up to MaxMatch in all (bytes 0 and 1 are known
+// equal); compared 8 at a time.
+inline unsigned MatchLength(const uint8_t* A, const uint8_t* B) {
+  unsigned Len = 2;
+  while (Len < MaxMatch) {
+    uint64_t X, Y;
+    std::memcpy(&X, A + Len, 8);
+    std::memcpy(&Y, B + Len, 8);
+    if (X != Y) return std::min<unsigned>(MaxMatch, Len + (__builtin_ctzll(X ^ Y) >> 3));
+    Len += 8;
+  }
+  return MaxMatch;
+}
+
+inline uint16_t Load16(const uint8_t* P) {
+  uint16_t V;
+  std::memcpy(&V, P, 2);
+  return V;
+}
+
+}  // namespace
+
+void TDeflateState::InitTreeDescriptors() {
+  LiteralDesc = {LiteralTree, Static.LiteralTree, ExtraLengthBits, EndOfBlock + 1, LiteralSymbols, MaxCodeBits, 0};
+  DistanceDesc = {DistanceTree, Static.DistanceTree, ExtraDistanceBits, 0, DistanceSymbols, MaxCodeBits, 0};
+  BitLengthDesc = {BitLengthTree, nullptr, CodeLengthExtraBits, 0, CodeLengthSymbols, MaxCodeLengthBits, 0};
+}
+
+void TDeflateState::InitMatcher() {
+  Sliding = 0;
+  if (WindowSize == 0) {
+    Sliding = 1;
+    WindowSize = DeflateWindowBytes;
+  }
+  std::fill(std::begin(Buf.HeadTable), std::end(Buf.HeadTable), 0);
+  // A level outside 0-9 is taken as the nearest one.
+  const int Level = std::clamp(Zip.PackLevel, 0, 9);
+  const TDeflateConfig& Config = DeflateConfig[Level];
+  GoodLength = Config.GoodLength;
+  MaxLazy = Config.MaxLazy;
+  NiceLength = Config.NiceLength;
+  MaxChain = Config.MaxChain;
+  if (Level <= 2) Zip.CurrentEntry->Flags |= FastFlag;
+  if (Level >= 8) Zip.CurrentEntry->Flags |= MaximumFlag;
+  ScanPos = 0;
+  BlockStart = 0;
+
+  Lookahead = Zip.ReadInput(Buf.Window, FirstReadBytes);
+  if (Lookahead == 0 || Lookahead == ReadFailed) {
+    EndOfInput = true;
+    Lookahead = 0;
+    return;
+  }
+  EndOfInput = false;
+  if (Lookahead < MinLookahead) FillWindow();
+  InsertHash = 0;
+  UpdateHash(InsertHash, Buf.Window[0]);
+  UpdateHash(InsertHash, Buf.Window[1]);
+}
+
+void TDeflateState::InsertString(uint16_t Pos, uint16_t& Head) {
+  UpdateHash(InsertHash, Buf.Window[Pos + 2]);
+  Head = Buf.HeadTable[InsertHash];
+  Buf.PrevTable[Pos & HashMask] = Head;
+  Buf.HeadTable[InsertHash] = Pos;
+}
+
+void TDeflateState::FillWindow() {
+  do {
+    uint16_t More = uint16_t(WindowSize - Lookahead - ScanPos);
+    if (More == ReadFailed) {
+      // Only when ScanPos + Lookahead is 1: a read of 65535 would read as the end.
+      More = ReadFailed - 1;
+    } else if (ScanPos >= SlidePoint && Sliding) {
+      std::memcpy(Buf.Window, Buf.Window + HalfWindowBytes, HalfWindowBytes);
+      MatchStart = uint16_t(MatchStart - HalfWindowBytes);
+      ScanPos = uint16_t(ScanPos - HalfWindowBytes);
+      BlockStart -= int32_t(HalfWindowBytes);
+      for (uint16_t& V : Buf.HeadTable) V = V >= HalfWindowBytes ? uint16_t(V - HalfWindowBytes) : 0;
+      for (uint16_t& V : Buf.PrevTable) V = V >= HalfWindowBytes ? uint16_t(V - HalfWindowBytes) : 0;
+      More = uint16_t(More + HalfWindowBytes);
+    }
+    if (EndOfInput) return;
+    if (uint32_t(ScanPos) + Lookahead > 0xFFFF)
+      Application.ShowMessageBox("out of range for window! - " + Zip.CurrentFile, Application.Title(), MB_OK);
+    const uint16_t N = Zip.ReadInput(Buf.Window + ScanPos + Lookahead, More);
+    if (N == 0 || N == ReadFailed) EndOfInput = true;
+    else Lookahead = uint16_t(Lookahead + N);
+  } while (Lookahead < MinLookahead && !EndOfInput);
+}
+
+uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
+  uint16_t Chain = MaxChain;
+  unsigned Best = PrevLength;
+  const unsigned Limit = ScanPos > MaxDistance ? ScanPos - MaxDistance : 0;
+  if (PrevLength >= GoodLength) Chain = uint16_t(Chain >> 2);
+  const uint8_t* Window = Buf.Window;
+  const uint8_t* Scan = Window + ScanPos;
+  // Invariant: ScanPos <= SlidePoint whenever a search runs, so 258 bytes past it are in the window.
+  do {
+    const uint8_t* Match = Window + Cur;
+    // Most candidates fail one of these two tests: at the length to beat, and at the start.
+    if (Load16(Match + Best - 1) == Load16(Scan + Best - 1) && Load16(Match) == Load16(Scan)) {
+      const unsigned Len = MatchLength(Scan, Match);
+      if (Len > Best) {
+        MatchStart = Cur;
+        Best = Len;
+        if (int32_t(Len) >= NiceLength) break;
+      }
+    }
+    Cur = Buf.PrevTable[Cur & HashMask];
+    if (Cur <= Limit) break;
+    // A chain of 0 (level 0) wraps here and walks until a match or the window's end.
+    Chain = uint16_t(Chain - 1);
+  } while (Chain != 0);
+  return uint16_t(Best);
+}
+
+void TDeflateState::CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const {
+  if (!SameBytes(Buf.Window + Start, Buf.Window + Match, Length))
+    throw EInvalidMatch(Format("Start: %d, Match: %d, Length: %d", int(Start), int(Match), int(Length)));
+}
+
+uint32_t TDeflateState::FlushCurrentBlock(bool Eof) {
+  return FlushBlock(BlockStart >= 0 ? Buf.Window + BlockStart : nullptr, uint32_t(ScanPos - BlockStart), Eof);
+}
+
+uint32_t TDeflateState::DeflateFast() {
+  uint16_t ChainHead = 0, MatchLen = 0;
+  PrevLength = MinMatch - 1;
+  while (Lookahead > 0) {
+    InsertString(ScanPos, ChainHead);
+    if (ChainHead != 0 && ScanPos - ChainHead <= MaxDistance)
+      MatchLen = std::min(LongestMatch(ChainHead), Lookahead);
+    bool Flush;
+    if (MatchLen >= MinMatch) {
+      CheckMatch(ScanPos, MatchStart, MatchLen);
+      Flush = TallyMatch(uint16_t(ScanPos - MatchStart), uint8_t(MatchLen - MinMatch));
+      Lookahead = uint16_t(Lookahead - MatchLen);
+      if (MatchLen <= MaxLazy) {
+        while (--MatchLen != 0) InsertString(++ScanPos, ChainHead);
+        ++ScanPos;
+      } else {
+        // Long matches are not inserted; the hash starts again behind them.
+        ScanPos = uint16_t(ScanPos + MatchLen);
+        InsertHash = Buf.Window[ScanPos];
+        UpdateHash(InsertHash, Buf.Window[ScanPos + 1]);
+      }
+      MatchLen = 0;
+    } else {
+      Flush = TallyMatch(0, Buf.Window[ScanPos]);
+      --Lookahead;
+      ++ScanPos;
+    }
+    if (Flush) {
+      FlushCurrentBlock(false);
+      BlockStart = ScanPos;
+    }
+    if (Lookahead < MinLookahead) FillWindow();
+  }
+  return FlushCurrentBlock(true);
+}
+
+int32_t TDeflateState::DeflateLazy() {
+  uint16_t ChainHead = 0, PrevMatch = 0, MatchLen = MinMatch - 1;
+  bool MatchAvailable = false;  // the byte at ScanPos - 1 is not decided yet
+  while (Lookahead > 0) {
+    if (Zip.CancelRequested) return -1;
+    InsertString(ScanPos, ChainHead);
+    PrevLength = MatchLen;
+    PrevMatch = MatchStart;
+    MatchLen = MinMatch - 1;
+    if (ChainHead != 0 && PrevLength < MaxLazy && ScanPos - ChainHead <= MaxDistance) {
+      MatchLen = std::min(LongestMatch(ChainHead), Lookahead);
+      // A short match far back costs more than its literals.
+      if (MatchLen == MinMatch && ScanPos - MatchStart > TooFar) MatchLen = MinMatch - 1;
+    }
+    if (PrevLength >= MinMatch && MatchLen <= PrevLength) {
+      CheckMatch(uint16_t(ScanPos - 1), PrevMatch, PrevLength);
+      const bool Flush = TallyMatch(uint16_t(ScanPos - 1 - PrevMatch), uint8_t(PrevLength - MinMatch));
+      Lookahead = uint16_t(Lookahead - (PrevLength - 1));
+      for (int Left = PrevLength - 2; Left > 0; --Left) InsertString(++ScanPos, ChainHead);
+      MatchAvailable = false;
+      MatchLen = MinMatch - 1;
+      ++ScanPos;
+      if (Flush) {
+        FlushCurrentBlock(false);
+        BlockStart = ScanPos;
+      }
+    } else if (MatchAvailable) {
+      if (TallyMatch(0, Buf.Window[ScanPos - 1])) {
+        FlushCurrentBlock(false);
+        BlockStart = ScanPos;
+      }
+      ++ScanPos;
+      --Lookahead;
+    } else {
+      MatchAvailable = true;
+      ++ScanPos;
+      --Lookahead;
+    }
+    if (Lookahead < MinLookahead) FillWindow();
+  }
+  if (MatchAvailable) TallyMatch(0, Buf.Window[ScanPos - 1]);
+  return int32_t(FlushCurrentBlock(true));
+}
+
+int32_t Deflate(TZipWriter& Zip) {
+  TDeflateState State(Zip, *Zip.DeflateBuffers);
+  State.WindowSize = 0;
+  State.InitTreeDescriptors();
+  State.InitBitOutput();
+  State.InitTrees();
+  State.InitMatcher();
+  if (Zip.PackLevel <= LastGreedyLevel) return int32_t(State.DeflateFast());
+  return State.DeflateLazy();
+}
+
+void TZipWriter::AllocDeflateBuffers() {
+  if (!DeflateBuffers) DeflateBuffers = std::make_unique<TDeflateBuffers>();
+}
+
+void TZipWriter::FreeDeflateBuffers() { DeflateBuffers.reset(); }
+
+uint16_t TZipWriter::ReadInput(uint8_t* Buf, uint16_t Size) {
+  const int32_t N = InStream->Read(Buf, Size);
+  if (N == 0) return 0;
+  if (OnFilePercentDone) {
+    FileBytesRead += N;
+    OnFilePercentDone(this, PercentOf(CurrentEntry->UncompressedSize, FileBytesRead));
+  }
+  if (OnTotalPercentDone) {
+    DoneBytes += N;
+    OnTotalPercentDone(this, TotalPercent(TotalBytes, DoneBytes));
+  }
+  UpdateCrc(Buf, uint32_t(N));
+  return uint16_t(N);
+}
+
+uint32_t TZipWriter::WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Count) {
+  const uint32_t N = Size * Count;
+  TStream& Out = MultiZipInfo().MultiMode != mmNone ? *FileTempStream : *OutStream;
+  uint32_t Result = 0;
+  if (Password.empty()) {
+    Result = uint32_t(Out.Write(Buf, int32_t(N)));
+  } else {
+    // Encrypted through a copy: Buf may be the window, whose plain bytes later matches use.
+    uint8_t Cipher[OutBufferBytes];
+    for (uint32_t Done = 0; Done < N;) {
+      const uint32_t Piece = std::min<uint32_t>(N - Done, sizeof(Cipher));
+      for (uint32_t I = 0; I < Piece; ++I) Cipher[I] = EncryptByte(Buf[Done + I]);
+      Result += uint32_t(Out.Write(Cipher, int32_t(Piece)));
+      Done += Piece;
+    }
+  }
+  VolumeBytes += int32_t(Result);
+  if (DoProcessMessages) {
+    Application.ProcessMessages();
+    if (CancelRequested) {
+      CancelRequested = false;
+      throw EUserCanceled("User Aborted Operation");
+    }
+  }
+  return Result;
+}
+
+uint8_t TZipWriter::EncryptByte(uint8_t B) { return Keys.EncryptByte(B); }

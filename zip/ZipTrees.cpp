@@ -1,0 +1,473 @@
+// Deflate's bit output, tally, block forms and Huffman trees (RFC 1951 sections 3.2.2-3.2.7).
+#include "ZipTrees.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Forms.h"
+
+const uint8_t ExtraLengthBits[LengthCodes] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const uint8_t ExtraDistanceBits[DistanceSymbols] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+const uint8_t CodeLengthExtraBits[CodeLengthSymbols] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
+const uint8_t CodeLengthOrder[CodeLengthSymbols] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+namespace {
+
+// The static and the dynamic trees keep their code lengths under different names.
+inline uint16_t NodeLen(const TTreeNode& N) { return N.Len; }
+inline uint16_t NodeLen(const TStaticTreeNode& N) { return N.Length; }
+
+constexpr int RepeatPrevious = 16;  // 3-6 copies of the previous length, 2 extra bits
+constexpr int RepeatZeros = 17;     // 3-10 zeros, 3 extra bits
+constexpr int RepeatManyZeros = 18;  // 11-138 zeros, 7 extra bits
+constexpr uint8_t TextAttribute = 1, BinaryAttribute = 0, UnknownAttribute = 2;
+
+}  // namespace
+
+TDeflateState::TDeflateState(TZipWriter& Zip, TDeflateBuffers& Buffers)
+    : Zip(Zip), Buf(Buffers), Static(Zip.StaticTrees) {}
+
+void TDeflateState::InitBitOutput() {
+  BitBuffer = 0;
+  BitCount = 0;
+  OutCount = 0;
+  OutSize = OutBufferBytes;
+}
+
+uint16_t TDeflateState::ReverseBits(uint16_t Code, int Len) {
+  uint16_t Result = 0;
+  for (int I = 0; I < Len; ++I, Code >>= 1) Result = uint16_t((Result << 1) | (Code & 1));
+  return Result;
+}
+
+void TDeflateState::SendBits(uint16_t Value, int Length) {
+  if (BitCount > 16 - Length) {
+    BitBuffer = uint16_t(BitBuffer | (Value << BitCount));
+    PutWord(BitBuffer);
+    BitBuffer = uint16_t(Value >> (16 - BitCount));
+    BitCount += Length - 16;
+  } else {
+    BitBuffer = uint16_t(BitBuffer | (Value << BitCount));
+    BitCount += Length;
+  }
+}
+
+template <typename TNode>
+void TDeflateState::SendCode(int Symbol, const TNode* Tree) {
+  SendBits(Tree[Symbol].Code, NodeLen(Tree[Symbol]));
+}
+
+void TDeflateState::PutWord(uint16_t W) {
+  if (OutCount < OutSize - 1) {
+    OutBuffer[OutCount++] = uint8_t(W);
+    OutBuffer[OutCount++] = uint8_t(W >> 8);
+  } else {
+    FlushByteBuffer(W, 2);
+  }
+}
+
+void TDeflateState::PutOutByte(uint8_t B) {
+  if (OutCount < OutSize) OutBuffer[OutCount++] = B;
+  else FlushByteBuffer(B, 1);
+}
+
+void TDeflateState::FlushByteBuffer(uint16_t W, int Kind) {
+  if (OutCount > 0) Zip.WriteOutput(OutBuffer, 1, OutCount);
+  OutCount = 0;
+  if (Kind == 2) {
+    PutWord(W);
+  } else if (Kind == 1) {
+    OutBuffer[0] = uint8_t(W);
+    OutCount = 1;
+  }
+}
+
+void TDeflateState::AlignBitOutput() {
+  if (BitCount > 8) PutWord(BitBuffer);
+  else if (BitCount > 0) PutOutByte(uint8_t(BitBuffer));
+  FlushByteBuffer(0, 0);
+  BitBuffer = 0;
+  BitCount = 0;
+}
+
+void TDeflateState::CopyBlock(const uint8_t* Data, uint16_t Len, bool Header) {
+  AlignBitOutput();
+  if (Header) {
+    PutWord(Len);
+    PutWord(uint16_t(~Len));
+  }
+  FlushByteBuffer(0, 0);
+  // Straight from the window: WriteOutput encrypts a copy and leaves these bytes as they are.
+  Zip.WriteOutput(Data, 1, Len);
+}
+
+template <typename TNode>
+void TDeflateState::GenerateCodes(TNode* Tree, int MaxCode) {
+  uint16_t Next[MaxCodeBits + 1];
+  uint16_t Code = 0;
+  for (int Bits = 1; Bits <= MaxCodeBits; ++Bits) {
+    Code = uint16_t((Code + Static.BitLengthCount[Bits - 1]) << 1);
+    Next[Bits] = Code;
+  }
+  for (int N = 0; N <= MaxCode; ++N) {
+    const int Len = NodeLen(Tree[N]);
+    if (Len != 0) Tree[N].Code = ReverseBits(Next[Len]++, Len);
+  }
+}
+
+void TDeflateState::InitStaticTrees() {
+  if (Static.Ready) return;
+  int Length = 0;
+  for (int Code = 0; Code < LengthCodes - 1; ++Code) {
+    Static.LengthBaseTable[Code] = Length;
+    for (int N = 0; N < (1 << ExtraLengthBits[Code]); ++N) Static.LengthCodeTable[Length++] = uint8_t(Code);
+  }
+  // Length 258 has a code of its own, so it never goes out as code 27 with extra bits 31.
+  Static.LengthCodeTable[255] = LengthCodes - 1;
+
+  int Distance = 0;
+  for (int Code = 0; Code < 16; ++Code) {
+    Static.DistanceBaseTable[Code] = Distance;
+    for (int N = 0; N < (1 << ExtraDistanceBits[Code]); ++N) Static.DistanceCodeTable[Distance++] = uint8_t(Code);
+  }
+  Distance >>= 7;  // from here on the table is indexed by (distance - 1) shr 7
+  for (int Code = 16; Code < DistanceSymbols; ++Code) {
+    Static.DistanceBaseTable[Code] = Distance << 7;
+    for (int N = 0; N < (1 << (ExtraDistanceBits[Code] - 7)); ++N)
+      Static.DistanceCodeTable[256 + Distance++] = uint8_t(Code);
+  }
+
+  std::fill(std::begin(Static.BitLengthCount), std::end(Static.BitLengthCount), 0);
+  for (int N = 0; N < 288; ++N) {
+    const uint16_t Len = N < 144 ? 8 : N < 256 ? 9 : N < 280 ? 7 : 8;
+    Static.LiteralTree[N].Length = Len;
+    ++Static.BitLengthCount[Len];
+  }
+  GenerateCodes(Static.LiteralTree, 287);
+  for (int N = 0; N < DistanceSymbols; ++N) {
+    Static.DistanceTree[N].Length = 5;
+    Static.DistanceTree[N].Code = ReverseBits(uint16_t(N), 5);
+  }
+  Static.Ready = true;
+}
+
+void TDeflateState::InitTrees() {
+  InitStaticTrees();
+  CompressedBits = 0;
+  BitBuffer = 0;
+  BitCount = 0;
+  InitBlock();
+}
+
+void TDeflateState::InitBlock() {
+  for (int N = 0; N < LiteralSymbols; ++N) LiteralTree[N].Freq = 0;
+  for (int N = 0; N < DistanceSymbols; ++N) DistanceTree[N].Freq = 0;
+  for (int N = 0; N < CodeLengthSymbols; ++N) BitLengthTree[N].Freq = 0;
+  LiteralTree[EndOfBlock].Freq = 1;
+  OptimalBits = StaticBits = 0;
+  TallyCount = MatchCount = FlagCount = 0;
+  PendingFlags = 0;
+  FlagBit = 1;
+}
+
+uint8_t TDeflateState::DistanceCode(uint16_t D) const {
+  return D < 256 ? Static.DistanceCodeTable[D] : Static.DistanceCodeTable[256 + (D >> 7)];
+}
+
+bool TDeflateState::TallyMatch(uint16_t Dist, uint8_t LitOrLen) {
+  Buf.LiteralBuffer[TallyCount++] = LitOrLen;
+  if (Dist == 0) {
+    ++LiteralTree[LitOrLen].Freq;
+  } else {
+    const uint16_t D = uint16_t(Dist - 1);
+    ++LiteralTree[Static.LengthCodeTable[LitOrLen] + EndOfBlock + 1].Freq;
+    ++DistanceTree[DistanceCode(D)].Freq;
+    Buf.DistanceBuffer[MatchCount++] = D;
+    PendingFlags |= FlagBit;
+  }
+  FlagBit = uint8_t(FlagBit << 1);
+  if ((TallyCount & 7) == 0) {
+    Buf.FlagBuffer[FlagCount++] = PendingFlags;
+    PendingFlags = 0;
+    FlagBit = 1;
+  }
+  // Above level 2 a block ends early when its matches already pay off well.
+  if (Zip.PackLevel > 2 && (TallyCount & 0xFFF) == 0) {
+    uint32_t OutBits = uint32_t(TallyCount) * 8;
+    for (int Code = 0; Code < DistanceSymbols; ++Code)
+      OutBits += uint32_t(DistanceTree[Code].Freq) * (5 + ExtraDistanceBits[Code]);
+    const int32_t OutBytes = int32_t(OutBits >> 3);
+    const int32_t InBytes = int32_t(ScanPos) - BlockStart;
+    if (MatchCount < TallyCount / 2 && OutBytes < InBytes / 2) return true;
+  }
+  return TallyCount == TallyEntries - 1 || MatchCount == TallyEntries;
+}
+
+bool TDeflateState::NodeSmaller(const TTreeNode* Tree, int N, int M) const {
+  return Tree[N].Freq < Tree[M].Freq || (Tree[N].Freq == Tree[M].Freq && Depth[N] <= Depth[M]);
+}
+
+void TDeflateState::HeapSiftDown(const TTreeNode* Tree, int K) {
+  const int V = Heap[K];
+  for (int J = K << 1; J <= HeapLen; J <<= 1) {
+    if (J < HeapLen && NodeSmaller(Tree, Heap[J + 1], Heap[J])) ++J;
+    if (NodeSmaller(Tree, V, Heap[J])) break;
+    Heap[K] = Heap[J];
+    K = J;
+  }
+  Heap[K] = V;
+}
+
+int TDeflateState::HeapRemoveTop(const TTreeNode* Tree) {
+  const int Top = Heap[1];
+  Heap[1] = Heap[HeapLen--];
+  HeapSiftDown(Tree, 1);
+  return Top;
+}
+
+void TDeflateState::BuildTree(TTreeDesc& Desc) {
+  TTreeNode* Tree = Desc.DynamicTree;
+  HeapLen = 0;
+  HeapMax = HeapNodes;
+  int MaxCode = -1;
+  for (int N = 0; N < Desc.Elements; ++N) {
+    if (Tree[N].Freq != 0) {
+      Heap[++HeapLen] = MaxCode = N;
+      Depth[N] = 0;
+    } else {
+      Tree[N].Len = 0;
+    }
+  }
+  // Every tree gets at least two codes, so that each symbol has a code of at least one bit.
+  while (HeapLen < 2) {
+    const int New = MaxCode < 2 ? ++MaxCode : 0;
+    Heap[++HeapLen] = New;
+    Tree[New].Freq = 1;
+    Depth[New] = 0;
+    --OptimalBits;
+    if (Desc.StaticTree) StaticBits -= Desc.StaticTree[New].Length;
+  }
+  Desc.MaxCode = MaxCode;
+  for (int K = HeapLen / 2; K >= 1; --K) HeapSiftDown(Tree, K);
+
+  int Node = Desc.Elements;
+  do {
+    const int N = HeapRemoveTop(Tree);
+    const int M = Heap[1];
+    Heap[--HeapMax] = N;
+    Heap[--HeapMax] = M;
+    Tree[Node].Freq = uint16_t(Tree[N].Freq + Tree[M].Freq);
+    Depth[Node] = uint8_t(std::max(Depth[N], Depth[M]) + 1);
+    Tree[N].Dad = Tree[M].Dad = uint16_t(Node);
+    Heap[1] = Node++;
+    HeapSiftDown(Tree, 1);
+  } while (HeapLen >= 2);
+  Heap[--HeapMax] = Heap[1];
+
+  ComputeCodeLengths(Desc);
+  GenerateCodes(Tree, MaxCode);
+}
+
+void TDeflateState::ComputeCodeLengths(TTreeDesc& Desc) {
+  TTreeNode* Tree = Desc.DynamicTree;
+  const int MaxLength = Desc.MaxLength;
+  uint16_t* Count = Static.BitLengthCount;
+  std::fill(Count, Count + MaxCodeBits + 1, 0);
+  Tree[Heap[HeapMax]].Len = 0;
+  int Overflow = 0;
+  // Parents come before their children in this part of the heap.
+  for (int H = HeapMax + 1; H < HeapNodes; ++H) {
+    const int N = Heap[H];
+    int Bits = Tree[Tree[N].Dad].Len + 1;
+    if (Bits > MaxLength) {
+      Bits = MaxLength;
+      ++Overflow;
+    }
+    Tree[N].Len = uint16_t(Bits);
+    if (N > Desc.MaxCode) continue;
+    ++Count[Bits];
+    const int XBits = N >= Desc.ExtraBase ? Desc.ExtraBits[N - Desc.ExtraBase] : 0;
+    const uint32_t F = Tree[N].Freq;
+    OptimalBits += F * uint32_t(Bits + XBits);
+    if (Desc.StaticTree) StaticBits += F * uint32_t(Desc.StaticTree[N].Length + XBits);
+  }
+  if (Overflow == 0) return;
+
+  // Each step moves one leaf from the deepest level down and a leaf's sibling up beside it,
+  // which keeps the code complete.
+  do {
+    int Bits = MaxLength - 1;
+    while (Count[Bits] == 0) --Bits;
+    --Count[Bits];
+    Count[Bits + 1] += 2;
+    --Count[MaxLength];
+    Overflow -= 2;
+  } while (Overflow > 0);
+
+  // The leaves in order of increasing frequency get the longest lengths.
+  int H = HeapNodes;
+  for (int Bits = MaxLength; Bits != 0; --Bits) {
+    for (int Left = Count[Bits]; Left != 0;) {
+      const int M = Heap[--H];
+      if (M > Desc.MaxCode) continue;
+      if (Tree[M].Len != Bits) {
+        OptimalBits += uint32_t((Bits - int(Tree[M].Len)) * int(Tree[M].Freq));
+        Tree[M].Len = uint16_t(Bits);
+      }
+      --Left;
+    }
+  }
+}
+
+void TDeflateState::ScanTree(TTreeNode* Tree, int MaxCode) {
+  int PrevLen = -1, NextLen = Tree[0].Len, Count = 0;
+  int MaxCount = NextLen == 0 ? 138 : 7, MinCount = NextLen == 0 ? 3 : 4;
+  Tree[MaxCode + 1].Len = 0xFFFF;  // guard: ends the last run
+  for (int N = 0; N <= MaxCode; ++N) {
+    const int CurLen = NextLen;
+    NextLen = Tree[N + 1].Len;
+    if (++Count < MaxCount && CurLen == NextLen) continue;
+    if (Count < MinCount) {
+      BitLengthTree[CurLen].Freq = uint16_t(BitLengthTree[CurLen].Freq + Count);
+    } else if (CurLen != 0) {
+      if (CurLen != PrevLen) ++BitLengthTree[CurLen].Freq;
+      ++BitLengthTree[RepeatPrevious].Freq;
+    } else if (Count <= 10) {
+      ++BitLengthTree[RepeatZeros].Freq;
+    } else {
+      ++BitLengthTree[RepeatManyZeros].Freq;
+    }
+    Count = 0;
+    PrevLen = CurLen;
+    if (NextLen == 0) MaxCount = 138, MinCount = 3;
+    else if (CurLen == NextLen) MaxCount = 6, MinCount = 3;
+    else MaxCount = 7, MinCount = 4;
+  }
+}
+
+void TDeflateState::SendCodeLength(int Symbol, const char* Message) {
+  const uint16_t Len = BitLengthTree[Symbol].Len;
+  if (Len >= 1 && Len <= MaxCodeBits) SendCode(Symbol, BitLengthTree);
+  else Application.ShowMessageBox(Message + Zip.CurrentFile, Application.Title(), MB_OK);
+}
+
+void TDeflateState::SendTree(TTreeNode* Tree, int MaxCode) {
+  int PrevLen = -1, NextLen = Tree[0].Len, Count = 0;
+  int MaxCount = NextLen == 0 ? 138 : 7, MinCount = NextLen == 0 ? 3 : 4;
+  for (int N = 0; N <= MaxCode; ++N) {
+    const int CurLen = NextLen;
+    NextLen = Tree[N + 1].Len;
+    if (++Count < MaxCount && CurLen == NextLen) continue;
+    if (Count < MinCount) {
+      do SendCodeLength(CurLen, "Length out of range! - ");
+      while (--Count != 0);
+    } else if (CurLen != 0) {
+      if (CurLen != PrevLen) {
+        SendCode(CurLen, BitLengthTree);
+        --Count;
+      }
+      SendCodeLength(RepeatPrevious, "Length out of range! -");
+      SendBits(uint16_t(Count - 3), 2);
+    } else if (Count <= 10) {
+      SendCode(RepeatZeros, BitLengthTree);
+      SendBits(uint16_t(Count - 3), 3);
+    } else {
+      SendCode(RepeatManyZeros, BitLengthTree);
+      SendBits(uint16_t(Count - 11), 7);
+    }
+    Count = 0;
+    PrevLen = CurLen;
+    if (NextLen == 0) MaxCount = 138, MinCount = 3;
+    else if (CurLen == NextLen) MaxCount = 6, MinCount = 3;
+    else MaxCount = 7, MinCount = 4;
+  }
+}
+
+int TDeflateState::BuildCodeLengthTree() {
+  ScanTree(LiteralTree, LiteralDesc.MaxCode);
+  ScanTree(DistanceTree, DistanceDesc.MaxCode);
+  BuildTree(BitLengthDesc);
+  int Last = CodeLengthSymbols - 1;
+  while (Last >= 3 && BitLengthTree[CodeLengthOrder[Last]].Len == 0) --Last;
+  OptimalBits += 3 * (Last + 1) + 5 + 5 + 4;
+  return Last;
+}
+
+void TDeflateState::SendDynamicTrees(int LCodes, int DCodes, int BLCodes) {
+  SendBits(uint16_t(LCodes - 257), 5);
+  SendBits(uint16_t(DCodes - 1), 5);
+  SendBits(uint16_t(BLCodes - 4), 4);
+  for (int Rank = 0; Rank < BLCodes; ++Rank) SendBits(BitLengthTree[CodeLengthOrder[Rank]].Len, 3);
+  SendTree(LiteralTree, LCodes - 1);
+  SendTree(DistanceTree, DCodes - 1);
+}
+
+template <typename TNode>
+void TDeflateState::CompressBlock(const TNode* LTree, const TNode* DTree) {
+  uint8_t Flags = 0;
+  int DX = 0, FX = 0;
+  for (int LX = 0; LX < TallyCount; ++LX, Flags >>= 1) {
+    if ((LX & 7) == 0) Flags = Buf.FlagBuffer[FX++];
+    const uint8_t L = Buf.LiteralBuffer[LX];
+    if ((Flags & 1) == 0) {
+      SendCode(L, LTree);
+      continue;
+    }
+    int Code = Static.LengthCodeTable[L];
+    SendCode(Code + EndOfBlock + 1, LTree);
+    if (ExtraLengthBits[Code] > 0) SendBits(uint16_t(L - Static.LengthBaseTable[Code]), ExtraLengthBits[Code]);
+    const uint16_t D = Buf.DistanceBuffer[DX++];
+    Code = DistanceCode(D);
+    SendCode(Code, DTree);
+    if (ExtraDistanceBits[Code] > 0) SendBits(uint16_t(D - Static.DistanceBaseTable[Code]), ExtraDistanceBits[Code]);
+  }
+  SendCode(EndOfBlock, LTree);
+}
+
+void TDeflateState::DetectTextFile() {
+  uint32_t Bin = 0, Ascii = 0;
+  for (int N = 0; N < 256; ++N) (N <= 6 || N >= 128 ? Bin : Ascii) += LiteralTree[N].Freq;
+  Zip.CurrentEntry->InternalAttributes = Bin > (Ascii >> 2) ? BinaryAttribute : TextAttribute;
+}
+
+uint32_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool Eof) {
+  Buf.FlagBuffer[FlagCount] = PendingFlags;
+  if (Zip.CurrentEntry->InternalAttributes == UnknownAttribute) DetectTextFile();
+  BuildTree(LiteralDesc);
+  BuildTree(DistanceDesc);
+  const int Last = BuildCodeLengthTree();
+
+  // Bytes, with the block's 3 header bits.
+  uint32_t Opt = (OptimalBits + 3 + 7) >> 3;
+  const uint32_t Fixed = (StaticBits + 3 + 7) >> 3;
+  if (Fixed <= Opt) Opt = Fixed;
+
+  if (StoredLen <= Opt && Eof && CompressedBits == 0 && Data) {
+    // The whole file in one block that does not compress: the entry is stored, no framing.
+    CopyBlock(Data, uint16_t(StoredLen), false);
+    CompressedBits = StoredLen << 3;
+    Zip.CurrentEntry->CompressionMethod = 0;
+  } else if (StoredLen + 4 <= Opt && Data) {
+    SendBits(Eof, 3);
+    CompressedBits = ((CompressedBits + 3 + 7) & ~7u) + ((StoredLen + 4) << 3);
+    CopyBlock(Data, uint16_t(StoredLen), true);
+  } else if (Opt == Fixed) {
+    SendBits(uint16_t(2 + Eof), 3);
+    CompressBlock(Static.LiteralTree, Static.DistanceTree);
+    CompressedBits += 3 + StaticBits;
+  } else {
+    SendBits(uint16_t(4 + Eof), 3);
+    SendDynamicTrees(LiteralDesc.MaxCode + 1, DistanceDesc.MaxCode + 1, Last + 1);
+    CompressBlock(LiteralTree, DistanceTree);
+    CompressedBits += 3 + OptimalBits;
+  }
+  InitBlock();
+  if (Eof) {
+    std::memset(Buf.Window, 0, DeflateWindowBytes - 1);
+    AlignBitOutput();
+    CompressedBits += 7;
+  }
+  return CompressedBits >> 3;
+}

@@ -1,0 +1,176 @@
+// The lower half of the deflate compressor: bit output, the tally of literals and matches, the
+// choice of block form and the length-limited Huffman trees of a dynamic block. The state of one
+// compression (TDeflateState) is shared with the matcher of ZipDeflate.
+#pragma once
+#include <cstdint>
+
+#include "SysUtils.h"
+#include "ZipWriter.h"
+
+PLATFORM_EXCEPTION(EInvalidMatch, Exception);
+
+// Window and matcher.
+constexpr uint32_t DeflateWindowBytes = 0x10000;
+constexpr uint32_t HalfWindowBytes = 0x8000;
+constexpr uint32_t HashBuckets = 0x8000;
+constexpr uint16_t HashMask = 0x7FFF;
+constexpr int HashShift = 5;
+constexpr uint16_t MinMatch = 3;
+constexpr uint16_t MaxMatch = 258;
+constexpr uint16_t MinLookahead = MaxMatch + MinMatch + 1;              // 262
+constexpr uint16_t MaxDistance = HalfWindowBytes - MinLookahead;        // 32506
+constexpr uint16_t SlidePoint = HalfWindowBytes + MaxDistance;          // 65274
+constexpr uint16_t TooFar = 4096;
+constexpr uint16_t FirstReadBytes = 0x8000;
+
+// Alphabets and buffers.
+constexpr int LiteralSymbols = 286;  // 0-255 bytes, 256 end of block, 257-285 lengths
+constexpr int EndOfBlock = 256;
+constexpr int LengthCodes = 29;
+constexpr int DistanceSymbols = 30;
+constexpr int CodeLengthSymbols = 19;
+constexpr int HeapNodes = 2 * LiteralSymbols + 1;  // 573
+constexpr int MaxCodeBits = 15;
+constexpr int MaxCodeLengthBits = 7;
+constexpr uint16_t OutBufferBytes = 1024;
+constexpr uint16_t TallyEntries = 0x8000;
+constexpr uint16_t FlagBytes = TallyEntries / 8;
+
+extern const uint8_t ExtraLengthBits[LengthCodes];
+extern const uint8_t ExtraDistanceBits[DistanceSymbols];
+extern const uint8_t CodeLengthExtraBits[CodeLengthSymbols];
+extern const uint8_t CodeLengthOrder[CodeLengthSymbols];
+
+// The work buffers of a packing run, reused for every file of it.
+struct TDeflateBuffers {
+  uint8_t Window[DeflateWindowBytes];
+  uint16_t PrevTable[HalfWindowBytes];  // by position and 7FFFh: the previous one of its hash
+  uint16_t HeadTable[HashBuckets];      // by hash: the latest position; 0 is the empty entry
+  uint8_t LiteralBuffer[TallyEntries];  // a literal, or a match's length - 3
+  uint16_t DistanceBuffer[TallyEntries];  // a match's distance - 1
+  uint8_t FlagBuffer[FlagBytes];        // bit i mod 8 of byte i div 8: entry i is a match
+};
+
+// Each word has two uses: frequency, then code; parent, then code length.
+struct TTreeNode {
+  union {
+    uint16_t Freq;
+    uint16_t Code;  // bit-reversed, sent low bit first
+  };
+  union {
+    uint16_t Dad;
+    uint16_t Len;
+  };
+};
+
+struct TTreeDesc {
+  TTreeNode* DynamicTree;
+  const TStaticTreeNode* StaticTree;  // or nullptr
+  const uint8_t* ExtraBits;
+  int ExtraBase;  // first symbol with extra bits
+  int Elements;
+  int MaxLength;
+  int MaxCode;  // largest symbol in use, set by BuildTree
+};
+
+// One compression of one file; lives for one call of Deflate.
+class TDeflateState {
+ public:
+  TDeflateState(TZipWriter& Zip, TDeflateBuffers& Buffers);
+
+  // Bit output.
+  void InitBitOutput();
+  static uint16_t ReverseBits(uint16_t Code, int Len);
+  void SendBits(uint16_t Value, int Length);
+  void PutWord(uint16_t W);
+  void PutOutByte(uint8_t B);
+  void FlushByteBuffer(uint16_t W, int Kind);
+  void AlignBitOutput();
+  void CopyBlock(const uint8_t* Buf, uint16_t Len, bool Header);
+
+  // Tally and trees.
+  void InitStaticTrees();
+  void InitTrees();
+  void InitBlock();
+  // Dist 0: LitOrLen is a literal byte; else a match's length - 3. True: flush the block now.
+  bool TallyMatch(uint16_t Dist, uint8_t LitOrLen);
+  uint8_t DistanceCode(uint16_t D) const;
+  void BuildTree(TTreeDesc& Desc);
+  void ComputeCodeLengths(TTreeDesc& Desc);
+  int BuildCodeLengthTree();
+  void DetectTextFile();
+  // Buf: the block's first byte in the window, or nullptr once it has left; answers the bytes
+  // written for the file so far.
+  uint32_t FlushBlock(const uint8_t* Buf, uint32_t StoredLen, bool Eof);
+
+  // Matcher and driver (ZipDeflate).
+  void InitTreeDescriptors();
+  void InitMatcher();
+  static void UpdateHash(uint16_t& H, uint8_t C) { H = uint16_t(((H << HashShift) ^ C) & HashMask); }
+  void InsertString(uint16_t Pos, uint16_t& Head);
+  void FillWindow();
+  uint16_t LongestMatch(uint16_t Cur);
+  void CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const;
+  uint32_t FlushCurrentBlock(bool Eof);
+  uint32_t DeflateFast();
+  int32_t DeflateLazy();
+
+  TZipWriter& Zip;
+  TDeflateBuffers& Buf;
+  TStaticTrees& Static;
+
+  // Bit output.
+  uint16_t BitBuffer = 0;  // oldest bit in bit 0
+  int32_t BitCount = 0;
+  uint8_t OutBuffer[OutBufferBytes];
+  uint16_t OutSize = OutBufferBytes;
+  uint16_t OutCount = 0;
+
+  // Trees.
+  TTreeNode LiteralTree[HeapNodes];
+  TTreeNode DistanceTree[2 * DistanceSymbols + 1];
+  TTreeNode BitLengthTree[2 * CodeLengthSymbols + 1];
+  TTreeDesc LiteralDesc{}, DistanceDesc{}, BitLengthDesc{};
+  int32_t Heap[HeapNodes];  // 1..HeapLen a heap; HeapMax..572 the nodes taken out of it
+  int32_t HeapLen = 0, HeapMax = 0;
+  uint8_t Depth[HeapNodes];
+  uint32_t OptimalBits = 0, StaticBits = 0, CompressedBits = 0;
+  uint16_t TallyCount = 0, MatchCount = 0, FlagCount = 0;
+  uint8_t PendingFlags = 0, FlagBit = 1;
+
+  // Matcher.
+  uint32_t WindowSize = 0;
+  uint16_t Sliding = 0;
+  uint16_t ScanPos = 0;
+  uint16_t Lookahead = 0;
+  int32_t BlockStart = 0;
+  uint16_t MatchStart = 0;
+  uint16_t PrevLength = 0;
+  uint16_t InsertHash = 0;
+  bool EndOfInput = false;
+  uint16_t GoodLength = 0, MaxLazy = 0, MaxChain = 0;
+  int32_t NiceLength = 0;
+
+ private:
+  template <typename TNode>
+  void SendCode(int Symbol, const TNode* Tree);
+  template <typename TNode>
+  void GenerateCodes(TNode* Tree, int MaxCode);
+  template <typename TNode>
+  void CompressBlock(const TNode* LTree, const TNode* DTree);
+  bool NodeSmaller(const TTreeNode* Tree, int N, int M) const;
+  void HeapSiftDown(const TTreeNode* Tree, int K);
+  int HeapRemoveTop(const TTreeNode* Tree);
+  void ScanTree(TTreeNode* Tree, int MaxCode);
+  void SendTree(TTreeNode* Tree, int MaxCode);
+  void SendDynamicTrees(int LCodes, int DCodes, int BLCodes);
+  // A code-length symbol of SendTree, checked first; Message is shown when it has no code.
+  void SendCodeLength(int Symbol, const char* Message);
+};
+
+// Compresses what Zip.InStream delivers from its position to its end into Zip's output with
+// method 8 (RFC 1951, raw). Answers the compressed bytes written (stored forms included), or -1
+// when the lazy loop saw a cancel request.
+// Requires: Zip.CurrentEntry is set, its InternalAttributes 2 and CompressionMethod 8; the
+// buffers are allocated (AllocDeflateBuffers); RunningCrc and, with a password, Keys are set up.
+int32_t Deflate(TZipWriter& Zip);
