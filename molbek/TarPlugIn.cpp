@@ -195,8 +195,11 @@ class TUnpackRun {
 
   bool CreateParentFolder(const TTarDirRec& DirRec, const std::wstring& Path) {
     std::wstring Folder = Path.substr(0, Path.find_last_of(L'\\'));
+    // Entries come folder by folder: the folder of the entry before is there already.
+    if (Folder == FLastFolder) return true;
     int Error = FolderExistsW(Folder) ? 0 : CreateFolderTree(Folder);
     if (Error != 0) LeaveOut(DirRec, SysErrorMessage(Error));
+    if (Error == 0) FLastFolder = Folder;
     return Error == 0;
   }
 
@@ -242,6 +245,7 @@ class TUnpackRun {
   TTarArchive& FArchive;
   std::wstring FTargetDir;
   std::set<std::wstring> FWritten;
+  std::wstring FLastFolder;
   std::vector<TWaitingLink> FWaitingLinks;
   TLeftOutEntries FLeftOut;
 };
