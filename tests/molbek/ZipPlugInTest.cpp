@@ -192,3 +192,38 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
   }
   EXPECT_EQ(ReadWholeFile(Scratch / "damaged\\first"), "1");
 }
+
+TEST(ZipPlugIn, HostileArchivesOfTheFixturesEndAsASafeReaderMust) {
+  struct TCase {
+    const char* Fixture;
+    const char* Failure;  // a part of the host's message, or "" for prOk
+    const char* File;     // extracted, with its size; nullptr: nothing is
+    size_t Size;
+  };
+  const TCase Cases[] = {
+      {"deflate-truncated", "1 entries of", "ok.txt", 24},
+      // Bytes before the entry's first one read as zeros, which the stored CRC confirms.
+      {"deflate-distance-too-far", "", "toofar.txt", 5},
+      {"size-lfh-and-cd-larger-than-file", "1 entries of", "ok.txt", 24},
+      {"size-lfh-larger-than-file-cd-ok", "", "big.txt", 290},
+      {"eocd-signature-in-comment", "", "real.txt", 44},
+      // Links and FIFOs become plain files; nothing points outside.
+      {"unix-mode-bits", "", "link-outside", 20},
+      // Entries that share one local header are refused with the whole directory.
+      {"overlap-same-local-header", "Duplicate", nullptr, 0},
+  };
+  for (const auto& C : Cases) {
+    TScratchDir Scratch;
+    const std::string Archive = std::string("Z:\\work\\shared\\fixtures\\zip-hostile\\") + C.Fixture + ".zip";
+    std::string Message;
+    if (*C.Failure)
+      Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / "out"); });
+    else
+      EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk) << C.Fixture;
+    EXPECT_NE(Message.find(C.Failure), std::string::npos) << C.Fixture << ": " << Message;
+    if (C.File)
+      EXPECT_EQ(ReadWholeFile(Scratch / "out\\" + std::string(C.File)).size(), C.Size) << C.Fixture;
+    else
+      EXPECT_FALSE(DirectoryExists(Scratch / "out")) << C.Fixture;
+  }
+}

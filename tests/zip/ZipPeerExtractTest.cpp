@@ -2,6 +2,7 @@
 // with the trees unzip extracted from them: contents, times and the read-only attribute.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -105,4 +106,33 @@ TEST(ZipPeerExtract, EveryPeerArchiveGivesTheTreeUnzipGives) {
     EXPECT_TRUE(OurFiles == TheirFiles) << "contents differ";
     ClearReadOnly(OurFiles, Scratch / "out");
   }
+}
+
+TEST(ZipPeerExtract, ASplitSetIsVisitedInArchiveOrderWhateverTheView) {
+  TScratchDir Scratch;
+  TZipReader Reader;
+  const std::string Base = PeerDir() + "\\zip-split";
+  int Volumes = 0;
+  for (const auto& A : PeerArchives())
+    if (A.Name == "zip-split") Volumes = A.Volumes;
+  ASSERT_GT(Volumes, 2);
+  Reader.OnGetNextDisk = [&](TObject*, int NextDisk, std::string& FName) {
+    char Ext[8];
+    snprintf(Ext, sizeof(Ext), ".z%02d", NextDisk);
+    FName = NextDisk == Volumes ? Base + ".zip" : Base + Ext;
+  };
+  Reader.SetZipName(Base + ".zip");
+  Reader.SortMode = ByName;
+  Reader.DoAll = true;
+  Reader.RecreateDirs = true;
+  Reader.SetDestDir(Scratch / "out");
+  std::vector<std::pair<int, int>> Visited;  // volume and offset of each entry written
+  Reader.OnStartUnZip = [&](TObject*, int, const std::string&, bool&) {
+    Visited.emplace_back(Reader.WorkEntry.DiskNumberStart, Reader.WorkEntry.RelativeOffset);
+  };
+  EXPECT_GT(Reader.UnZip(), 10);
+  EXPECT_TRUE(std::is_sorted(Visited.begin(), Visited.end()));
+  EXPECT_GT(Visited.back().first, 0);
+  EXPECT_EQ(Reader.SortMode, ByName);
+  SetFileAttributesA((Scratch / "out\\docs\\readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
