@@ -4,7 +4,7 @@
 
 #include "FileUtils.h"
 #include "ZipCrypt.h"
-#include "ZipTrees.h"
+#include "ZipDeflate.h"
 #include "ZipWriter.h"
 
 namespace {
