@@ -87,8 +87,8 @@ void TForm::CheckDescription(const TFormDesc& Desc, HMODULE Module) {
   Form.Check(Desc);
 }
 
+// OnDestroy is not raised here: its handler belongs to a subclass that is already gone.
 TForm::~TForm() {
-  Destroying();
   // The window outlives what the subclass owned: no handler may run while it goes.
   if (FWindow) SetWindowLongPtrA(FWindow.Get(), GWLP_USERDATA, 0);
 }

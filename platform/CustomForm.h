@@ -67,8 +67,8 @@ class TForm : public TComponent {
   // Builds the window and its components from the description, then raises OnCreate.
   void Load(const std::string& ResourceName);
   void Load(const TFormDesc& Desc);
-  // Raises OnDestroy once. A subclass whose description sets OnDestroy calls it first in its
-  // destructor, while what the handler uses still exists.
+  // Raises OnDestroy once. A subclass whose description sets OnDestroy must call it first in its
+  // destructor, while what the handler uses still exists; the base destructor does not.
   void Destroying();
 
  private:
