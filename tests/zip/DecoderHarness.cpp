@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "Classes.h"
 #include "ZipInflate.h"
@@ -119,4 +120,27 @@ TEntryData EntryOf(const TMember& M, const std::string& Password) {
   Entry.Flags = uint16_t(M.Flags & ~EncryptedFlag);
   Entry.Password = Password;
   return Entry;
+}
+
+std::vector<TLegacyFixture> ReadLegacyManifest() {
+  std::istringstream Lines(ReadFileBytes(LegacyFixturePath("MANIFEST.tsv")));
+  std::vector<TLegacyFixture> Rows;
+  std::string Line;
+  std::getline(Lines, Line);  // the column names
+  while (std::getline(Lines, Line)) {
+    std::vector<std::string> Fields;
+    std::istringstream Cells(Line);
+    for (std::string Cell; std::getline(Cells, Cell, '\t');) Fields.push_back(Cell);
+    if (Fields.size() < 9) continue;
+    TLegacyFixture Row;
+    Row.File = Fields[0];
+    Row.Member = Fields[1];
+    Row.Method = Fields[2];
+    Row.Size = std::stoi(Fields[3]);
+    Row.Crc = uint32_t(std::stoul(Fields[4], nullptr, 16));
+    Row.Password = Fields[7];
+    Row.Expected = Fields[8];
+    Rows.push_back(Row);
+  }
+  return Rows;
 }

@@ -42,6 +42,13 @@ TDecodeRun Decode(const TEntryData& Entry);
 // The shared fixtures of the older methods (independent encoders, each member verified by
 // independent decoders); Relative uses "/".
 std::string LegacyFixturePath(std::string Relative);
+// A row of their MANIFEST.tsv: one member of one archive.
+struct TLegacyFixture {
+  std::string File, Member, Method, Password, Expected;  // Expected: the plain member's path
+  uint32_t Crc = 0;
+  int32_t Size = 0;
+};
+std::vector<TLegacyFixture> ReadLegacyManifest();
 // A whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& Path);
 

@@ -2,50 +2,16 @@
 // streams built bit by bit here for the cases that matter, and damaged copies of the fixtures.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <utility>
 
 #include "DecoderHarness.h"
 #include "TestSupport.h"
 
-namespace {
-
-struct TManifestRow {
-  std::string File, Member, Method, Password, Expected;
-  uint32_t Crc = 0;
-  int32_t Size = 0;
-};
-
-std::vector<TManifestRow> ReadManifest() {
-  std::istringstream Lines(ReadFileBytes(LegacyFixturePath("MANIFEST.tsv")));
-  std::vector<TManifestRow> Rows;
-  std::string Line;
-  std::getline(Lines, Line);  // the column names
-  while (std::getline(Lines, Line)) {
-    std::vector<std::string> Fields;
-    std::istringstream Cells(Line);
-    for (std::string Cell; std::getline(Cells, Cell, '\t');) Fields.push_back(Cell);
-    if (Fields.size() < 9) continue;
-    TManifestRow Row;
-    Row.File = Fields[0];
-    Row.Member = Fields[1];
-    Row.Method = Fields[2];
-    Row.Size = std::stoi(Fields[3]);
-    Row.Crc = uint32_t(std::stoul(Fields[4], nullptr, 16));
-    Row.Password = Fields[7];
-    Row.Expected = Fields[8];
-    Rows.push_back(Row);
-  }
-  return Rows;
-}
-
-}  // namespace
-
 TEST(LegacyFixtures, EveryMemberDecodesByteForByte) {
-  const std::vector<TManifestRow> Rows = ReadManifest();
+  const std::vector<TLegacyFixture> Rows = ReadLegacyManifest();
   if (Rows.empty()) GTEST_SKIP() << "no shared fixtures at " << LegacyFixturePath("");
   int Decoded = 0;
-  for (const TManifestRow& Row : Rows) {
+  for (const TLegacyFixture& Row : Rows) {
     const std::map<std::string, TMember> Members = ReadMembers(ReadFileBytes(LegacyFixturePath(Row.File)));
     ASSERT_TRUE(Members.count(Row.Member)) << Row.File << " " << Row.Member;
     const TMember& M = Members.at(Row.Member);
@@ -71,7 +37,7 @@ TEST(LegacyFixtures, DamagedStreamsFailTheirCrcCheck) {
   };
   const TDamage Damages[] = {{0, true}, {1, true}, {500, true}, {990, true},
                              {0, false}, {2, false}, {300, false}, {700, false}};
-  if (ReadManifest().empty()) GTEST_SKIP() << "no shared fixtures at " << LegacyFixturePath("");
+  if (ReadLegacyManifest().empty()) GTEST_SKIP() << "no shared fixtures at " << LegacyFixturePath("");
   for (const char* Archive : Archives) {
     const TMember M = ReadMembers(ReadFileBytes(LegacyFixturePath(Archive))).at("large.txt");
     for (const TDamage& D : Damages) {
