@@ -174,20 +174,35 @@ class TUnpackRun {
 
   const TLeftOutEntries& LeftOut() const { return FLeftOut; }
 
+  // Requires: every entry has been extracted.
+  void CopyWaitingLinks() {
+    for (const TWaitingLink& Link : FWaitingLinks)
+      if (FWritten.contains(KeyOf(Link.Target)))
+        CopyLinkedFile(Link.DirRec, Link.Target, Link.Output);
+      else
+        LeaveOut(Link.DirRec, "its target \"" + Link.DirRec.LinkName + "\" is no file of the archive");
+    FWaitingLinks.clear();
+  }
+
+
  private:
   std::string LeaveOut(const TTarDirRec& DirRec, const std::string& Reason) {
     FLeftOut.Add(WideToAnsi(TarNameToWide(DirRec.Name)), Reason);
     return DirRec.Name;
   }
 
-  // A name the file system refuses (a reserved name, a full disk) costs this entry only.
-  void WriteFile(const TTarDirRec& DirRec, const std::wstring& Path) {
-    if (!CreateParentFolder(DirRec, Path)) return;
+  // A file the file system refuses (a folder in its place, a full disk) costs this entry only;
+  // no handle then.
+  TFileHandle CreateOutput(const TTarDirRec& DirRec, const std::wstring& Path) {
+    if (!CreateParentFolder(DirRec, Path)) return TFileHandle();
     TFileHandle Handle(OpenFileLong(Path, fmCreate));
-    if (!Handle) {
-      LeaveOut(DirRec, SysErrorMessage(GetLastError()));
-      return;
-    }
+    if (!Handle) LeaveOut(DirRec, SysErrorMessage(GetLastError()));
+    return Handle;
+  }
+
+  void WriteFile(const TTarDirRec& DirRec, const std::wstring& Path) {
+    TFileHandle Handle = CreateOutput(DirRec, Path);
+    if (!Handle) return;
     THandleStream File(Handle.Get(), WideToAnsi(Path));
     FArchive.ReadFileToStream(File);
     FWritten.insert(KeyOf(Path));
@@ -218,22 +233,12 @@ class TUnpackRun {
   }
 
   void CopyLinkedFile(const TTarDirRec& DirRec, const std::wstring& Source, const std::wstring& Output) {
-    if (!CreateParentFolder(DirRec, Output)) return;
+    TFileHandle Handle = CreateOutput(DirRec, Output);
+    if (!Handle) return;
     TFileStream From(Source, fmOpenRead | fmShareDenyWrite);
-    TFileStream To(Output, fmCreate);
+    THandleStream To(Handle.Get(), WideToAnsi(Output));
     To.CopyFrom(From, From.Size());
     FWritten.insert(KeyOf(Output));
-  }
-
- public:
-  // Requires: every entry has been extracted.
-  void CopyWaitingLinks() {
-    for (const TWaitingLink& Link : FWaitingLinks)
-      if (FWritten.contains(KeyOf(Link.Target)))
-        CopyLinkedFile(Link.DirRec, Link.Target, Link.Output);
-      else
-        LeaveOut(Link.DirRec, "its target \"" + Link.DirRec.LinkName + "\" is no file of the archive");
-    FWaitingLinks.clear();
   }
 
  private:

@@ -120,16 +120,19 @@ INT_PTR CabGetOpenInfo(const char* FileName, USHORT& Date, USHORT& Time, USHORT&
     Err = LastError();
     return -1;
   }
-  BY_HANDLE_FILE_INFORMATION Info;
-  if (!GetFileInformationByHandle(Handle, &Info)) {
+  // The basic information alone: the whole record asks for the volume as well, which costs
+  // more than the rest of a small file's work.
+  FILE_BASIC_INFO Info;
+  if (!GetFileInformationByHandleEx(Handle, FileBasicInfo, &Info, sizeof Info)) {
     Err = LastError();
     CloseHandle(Handle);
     return -1;
   }
+  FILETIME Write{DWORD(Info.LastWriteTime.LowPart), DWORD(Info.LastWriteTime.HighPart)};
   FILETIME Local;
-  FileTimeToLocalFileTime(&Info.ftLastWriteTime, &Local);
+  FileTimeToLocalFileTime(&Write, &Local);
   FileTimeToDosDateTime(&Local, &Date, &Time);
-  Attribs = static_cast<USHORT>(Info.dwFileAttributes & 0x27);
+  Attribs = static_cast<USHORT>(Info.FileAttributes & 0x27);
   CloseHandle(Handle);
   return CabFileOpen(FileName, cabO_BINARY, 0, Err);
 }

@@ -180,11 +180,6 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
 
 // One FDICopy; answers its success.
 bool TCabReader::CopyCabinet(const std::string& Cabinet) {
-  FNextCabinetPath.clear();
-  FNextDiskName.clear();
-  FCurrentCabinet = Cabinet;
-  FContinuedCabinet.clear();
-  FContinued = false;
   FRefusedCabinet.clear();
   FNextCabinetRequests = 0;
   FCopiesSeenThisCopy.clear();
@@ -234,13 +229,10 @@ INT_PTR TCabReader::DoNotify(TFDINOTIFICATIONTYPE NotifyType, TFDINOTIFICATION& 
   }
 }
 
+// The walk takes the next cabinet from the headers it reads itself: Wine's library never names it.
 INT_PTR TCabReader::NotifyCabinetInfo(TFDINOTIFICATION& N) {
-  if (!FContinuedCabinet.empty()) FCurrentCabinet = FContinuedCabinet;
-  std::string NextName = TextOf(N.psz1);
-  FNextCabinetPath = NextName.empty() ? "" : JoinPathParts({TextOf(N.psz3), NextName});
-  FNextDiskName = TextOf(N.psz2);
   bool Abort = false;
-  if (OnCabinetInfo) OnCabinetInfo(this, NextName, FNextDiskName, TextOf(N.psz3), N.setID, N.iCabinet, Abort);
+  if (OnCabinetInfo) OnCabinetInfo(this, TextOf(N.psz1), TextOf(N.psz2), TextOf(N.psz3), N.setID, N.iCabinet, Abort);
   return Aborting(Abort) ? -1 : 0;
 }
 
@@ -333,7 +325,5 @@ INT_PTR TCabReader::NotifyNextCabinet(TFDINOTIFICATION& N) {
                       ++FNextCabinetRequests > MaxNextCabinetRequests))
     Result = -1;
   if (Result == -1 && !Abort) FRefusedCabinet = Name;
-  FContinuedCabinet = Path;
-  FContinued = true;
   return Result;
 }

@@ -88,11 +88,6 @@ class TCabReader {
   TERF FErrorInfo{};
   std::string FCabinetFileName;
   std::string FTargetDir;
-  std::string FNextCabinetPath;
-  std::string FNextDiskName;
-  std::string FCurrentCabinet;
-  std::string FContinuedCabinet;
-  bool FContinued = false;
   std::vector<TOpenOutput> FOpenOutputs;
   std::set<std::string> FVisited;  // upper-case paths of the cabinets walked or continued into
   // Copy requests per file (name, size, date and time) in earlier copies and in the current one:

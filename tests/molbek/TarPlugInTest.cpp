@@ -247,6 +247,8 @@ const THostileCase HostileCases[] = {
        return Deep + "x";
      }())) + RawEntry({.Name = "cut"}, "deep") + RawEntry({.Name = "later.txt"}, "l") + RawEnd(),
      {"later.txt", "ok.txt"}, 1},
+    {"a link where a folder is", 3, OkEntry() + LinkEntry("taken/", '5', "") + LinkEntry("taken", '1', "ok.txt") + RawEnd(),
+     {"ok.txt", "taken\\"}, 1},
     {"a file where a folder must go", 3,
      OkEntry() + RawEntry({.Name = "ok.txt/inside"}, "x") + RawEntry({.Name = "later.txt"}, "l") + RawEnd(),
      {"later.txt", "ok.txt"}, 1},
