@@ -1,6 +1,7 @@
-// Inflate beside zlib's inflate on the same streams, and the older methods' decoders on the
-// large members of the shared fixtures beside inflate on the same data deflated; MB/s of
-// output, and the peak working set, which must stay flat while the decoders run.
+// Inflate beside zlib's inflate on the same streams, the older methods' decoders on the large
+// members of the shared fixtures beside inflate on the same data deflated, and our deflate
+// beside zlib's; MB/s of plain data, and the peak working set, which must stay flat while the
+// decoders and the compressor run.
 #include <windows.h>
 #include <psapi.h>
 #include <zlib.h>
@@ -12,6 +13,8 @@
 
 #include "Classes.h"
 #include "DecoderHarness.h"
+#include "DeflateHarness.h"
+#include "TempFile.h"
 
 namespace {
 
@@ -164,11 +167,53 @@ void BenchLegacy() {
   std::printf("peak working set: %zu KB before the older methods, %zu KB after\n", PeakBefore, PeakWorkingSetKB());
 }
 
+void BenchDeflate() {
+  const std::string Plain = MixedData(8u << 20);
+  char Dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, Dir);
+  TTempFile Source(Dir, "dfb");
+  {
+    TLFNFileStream File(Source.Path(), fmCreate);
+    File.WriteBuffer(Plain.data(), int32_t(Plain.size()));
+    File.Close();
+  }
+  TDeflateRig Rig;
+  struct TRow {
+    int Level;
+    double Rate;
+    size_t Bytes;
+    bool Same;
+  };
+  std::vector<TRow> Rows;
+  // Ours alone first, from file to file as the writer runs it, so the peak is the compressor's.
+  const size_t PeakBefore = PeakWorkingSetKB();
+  for (int Level : {1, 6, 9}) {
+    TRow Row{Level, 0, 0, true};
+    Row.Rate = Rate(Plain.size(), [&] {
+      const TDeflated D = Rig.Run(Source.Path(), Level);
+      Row.Bytes = D.Data.size();
+      Row.Same = Row.Same && D.Result == int32_t(Row.Bytes);
+    });
+    Rows.push_back(Row);
+  }
+  const size_t PeakAfter = PeakWorkingSetKB();
+  for (TRow& Row : Rows) {
+    Row.Same = Row.Same && Decode(TEntryData(Rig.Run(Source.Path(), Row.Level).Data, int32_t(Plain.size()))).Output == Plain;
+    size_t ZlibBytes = 0;
+    const double Zlib = Rate(Plain.size(), [&] { ZlibBytes = RawDeflate(Plain, Row.Level).size(); });
+    std::printf("deflate %zu MB at level %d: ours %.1f MB/s to %.1f%%, zlib %.1f MB/s to %.1f%%, speed ratio %.2f%s\n",
+                Plain.size() >> 20, Row.Level, Row.Rate, 100.0 * double(Row.Bytes) / double(Plain.size()), Zlib,
+                100.0 * double(ZlibBytes) / double(Plain.size()), Row.Rate / Zlib, Row.Same ? "" : "  MISMATCH");
+  }
+  std::printf("peak working set: %zu KB before the compressor, %zu KB after it\n", PeakBefore, PeakAfter);
+}
+
 }  // namespace
 
 int main() {
   // The older methods first, so that the peak working set is theirs alone.
   BenchLegacy();
+  BenchDeflate();
   BenchInflate();
   return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "Forms.h"
 #include "ZipLib.h"
-#include "ZipTrees.h"
+#include "ZipDeflate.h"
 
 namespace {
 

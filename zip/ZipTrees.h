@@ -1,6 +1,6 @@
 // The lower half of the deflate compressor: bit output, the tally of literals and matches, the
 // choice of block form and the length-limited Huffman trees of a dynamic block. The state of one
-// compression (TDeflateState) is shared with the matcher of ZipDeflate.
+// compression (TDeflateState) is shared with the matcher and driver of ZipDeflate.
 #pragma once
 #include <cstdint>
 
@@ -167,10 +167,3 @@ class TDeflateState {
   // A code-length symbol of SendTree, checked first; Message is shown when it has no code.
   void SendCodeLength(int Symbol, const char* Message);
 };
-
-// Compresses what Zip.InStream delivers from its position to its end into Zip's output with
-// method 8 (RFC 1951, raw). Answers the compressed bytes written (stored forms included), or -1
-// when the lazy loop saw a cancel request.
-// Requires: Zip.CurrentEntry is set, its InternalAttributes 2 and CompressionMethod 8; the
-// buffers are allocated (AllocDeflateBuffers); RunningCrc and, with a password, Keys are set up.
-int32_t Deflate(TZipWriter& Zip);

@@ -6,7 +6,7 @@
 
 #include "TempFile.h"
 #include "ZipCrypt.h"
-#include "ZipTrees.h"
+#include "ZipDeflate.h"
 
 namespace {
 

@@ -1,0 +1,12 @@
+// The deflate compressor's entry point: one file from the writer's InStream to its output.
+#pragma once
+#include <cstdint>
+
+#include "ZipTrees.h"
+
+// Compresses what Zip.InStream delivers from its position to its end into Zip's output with
+// method 8 (RFC 1951, raw). Answers the compressed bytes written (stored forms included), or -1
+// when the lazy loop saw a cancel request.
+// Requires: Zip.CurrentEntry is set, its InternalAttributes 2 and CompressionMethod 8; the
+// buffers are allocated (AllocDeflateBuffers); RunningCrc and, with a password, Keys are set up.
+int32_t Deflate(TZipWriter& Zip);
