@@ -26,7 +26,8 @@ void TPasswordDialog::HandleTotalPercentDone(TObject* Sender, int Percent) {
   if (Progress)
     Progress(Position, ProgressCaption.c_str(), CurrentFile.c_str(), ArchiveName.c_str(), TargetDir.c_str(),
              &UnpackCancelled);
-  Application.ProcessMessages();
+  // A turn of the loop costs as much as a block's output: at most one per pump interval.
+  FPump.PumpIfDue();
   if (UnpackCancelled) StopRun(Sender);
 }
 

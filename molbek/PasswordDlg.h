@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CustomForm.h"
+#include "MessagePump.h"
 #include "PlugIntf.h"
 
 class TObject;
@@ -26,4 +27,7 @@ class TPasswordDialog : public TForm {
   void HandleStartUnZip(TObject* Sender, int FileIndex, const std::string& FName, bool& Skip);
   void HandleTotalPercentDone(TObject* Sender, int Percent);
   void HandleBadPassword(TObject* Sender, int FileIndex, std::string& NewPassword);
+
+ private:
+  TMessagePump FPump;
 };

@@ -2,6 +2,7 @@
 // password check, the overwrite rule, the decoder, its date and attributes and the CRC check.
 #include <windows.h>
 
+#include "FileTools.h"
 #include "FileUtils.h"
 #include "Forms.h"
 #include "SafePath.h"
@@ -217,7 +218,9 @@ int TZipReader::ExtractSelected(TStream* Stream) {
   Run.Window.resize(ExtractWindowBytes);
   TRestoreScope<TExtractState*> RunScope(FRun, &Run);
   // Taken in full first: once the destination is current, a relative name would mean another.
-  TRestoreScope<std::string> DestScope(FRunDestDir, ExpandFileName(DestDir()));
+  // A drive root is kept as "C:", whose own full form would be that drive's current folder.
+  TRestoreScope<std::string> DestScope(FRunDestDir,
+                                       RemoveBackslashNotRoot(ExpandFileName(IncludeTrailingPathDelimiter(DestDir()))));
   if (!IsDirPresent(FRunDestDir)) ForceDirs(FRunDestDir);
   TCurrentDirScope CurrentDir;
   SetCurDir(FRunDestDir);

@@ -146,6 +146,20 @@ TEST(ZipExtractRun, HostileNamesOfPeersStayInside) {
   }
 }
 
+TEST(ZipExtractRun, ADriveRootDestinationMeansTheRoot) {
+  TRun Run(RawArchive({Stored("x.txt", "x")}));
+  Run.Reader.SetDestDir("C:\\");
+  std::string Target;
+  Run.Reader.OnStartUnZip = [&](TObject*, int, const std::string& FName, bool& Skip) {
+    Target = FName;
+    Skip = true;  // nothing is written at the root
+  };
+  TCurrentDirScope Current;
+  SetCurrentDir(Run.Dir.Path());  // the drive's current folder is elsewhere
+  Run.Reader.UnZip();
+  EXPECT_EQ(Target, "C:\\x.txt");
+}
+
 TEST(ZipExtractRun, RefusesAnEmptyDestination) {
   TRun Run(RawArchive({Stored("a", "1")}));
   Run.Reader.SetDestDir("");
