@@ -24,8 +24,8 @@ class TLeftOut {
   // Raises the failure that names them, when there are any.
   void Check(const std::string& Archive) const {
     if (FNames.empty()) return;
-    std::string Message = IntToStr(FCount) + " entries of " + Archive + " were not extracted (damaged, or a name that "
-                          "cannot be written below the target folder):" + FNames;
+    std::string Message = (FCount == 1 ? "1 entry of " + Archive + " was" : IntToStr(FCount) + " entries of " + Archive + " were") +
+                          " not extracted (damaged, or a name that cannot be written below the target folder):" + FNames;
     if (FCount > MaxNamed) Message += "\n...";
     throw Exception(Message);
   }

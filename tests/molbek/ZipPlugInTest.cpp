@@ -179,7 +179,7 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
   };
   const TCase Cases[] = {
       {"damaged", RawArchive({Stored("first", "1"), Damaged, Stored("con", "c")}),
-       "2 entries of"},
+       "were not extracted (damaged, or a name that cannot be written below the target folder):\ndamaged.txt\ncon"},
       {"cut", RawArchive({Stored("first", "1"), Stored("second", std::string(5000, 's'))}).substr(0, 200),
        "is not a ZIP archive"},
   };
@@ -201,10 +201,10 @@ TEST(ZipPlugIn, HostileArchivesOfTheFixturesEndAsASafeReaderMust) {
     size_t Size;
   };
   const TCase Cases[] = {
-      {"deflate-truncated", "1 entries of", "ok.txt", 24},
+      {"deflate-truncated", "1 entry of", "ok.txt", 24},
       // Bytes before the entry's first one read as zeros, which the stored CRC confirms.
       {"deflate-distance-too-far", "", "toofar.txt", 5},
-      {"size-lfh-and-cd-larger-than-file", "1 entries of", "ok.txt", 24},
+      {"size-lfh-and-cd-larger-than-file", "1 entry of", "ok.txt", 24},
       {"size-lfh-larger-than-file-cd-ok", "", "big.txt", 290},
       {"eocd-signature-in-comment", "", "real.txt", 44},
       // Links and FIFOs become plain files; nothing points outside.
