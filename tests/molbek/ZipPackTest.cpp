@@ -90,7 +90,7 @@ TEST(ZipPack, DefaultsPackSubfoldersWithRelativePathsAndReportAround) {
 
 TEST(ZipPack, PasswordIsConfirmedBeforeTheDialogCloses) {
   TPackFixture F;
-  bool ErrorShown = false, ConfirmationHidden = false;
+  bool ErrorShown = false;
   EXPECT_EQ(F.Pack([&](HWND W) {
               Click(W, "Use password");
               const std::vector<HWND> E = Edits(W);
@@ -110,26 +110,24 @@ TEST(ZipPack, PasswordIsConfirmedBeforeTheDialogCloses) {
   EXPECT_EQ(List(F.Archive).Encrypted, (std::vector<bool>{true, true}));
 
   // Unhidden, the confirmation is neither shown nor compared; unticked, no password is used.
-  DeleteFileA(F.Archive.c_str());
-  EXPECT_EQ(F.Pack([&](HWND W) {
-              Click(W, "Use password");
-              Type(Edits(W)[1], "secret");
-              Click(W, "Hide password");
-              ConfirmationHidden = !IsWindowVisible(Edits(W)[2]);
-              ClickButton(W, "OK");
-            }),
-            prOk);
-  EXPECT_TRUE(ConfirmationHidden);
-  EXPECT_EQ(List(F.Archive).Encrypted, (std::vector<bool>{true, true}));
-  DeleteFileA(F.Archive.c_str());
-  EXPECT_EQ(F.Pack([&](HWND W) {
-              Click(W, "Use password");
-              Type(Edits(W)[1], "secret");
-              Click(W, "Use password");
-              ClickButton(W, "OK");
-            }),
-            prOk);
-  EXPECT_EQ(List(F.Archive).Encrypted, (std::vector<bool>{false, false}));
+  struct TCase {
+    const char* Then;  // clicked after the password is typed
+    bool Encrypted;
+  };
+  for (const TCase& C : {TCase{"Hide password", true}, TCase{"Use password", false}}) {
+    DeleteFileA(F.Archive.c_str());
+    bool ConfirmationShown = true;
+    EXPECT_EQ(F.Pack([&](HWND W) {
+                Click(W, "Use password");
+                Type(Edits(W)[1], "secret");
+                Click(W, C.Then);
+                ConfirmationShown = IsWindowVisible(Edits(W)[2]);
+                ClickButton(W, "OK");
+              }),
+              prOk);
+    EXPECT_EQ(ConfirmationShown, !C.Encrypted) << C.Then;
+    EXPECT_EQ(List(F.Archive).Encrypted, std::vector<bool>(2, C.Encrypted)) << C.Then;
+  }
 }
 
 TEST(ZipPack, CancelledDialogOrRunWritesNothing) {
