@@ -122,6 +122,18 @@ std::string ExtractFileName(const std::string& FileName) {
   return FileName.substr(LastDelimiter("\\:", FileName) + 1);
 }
 
+std::string ExtractFileDrive(const std::string& FileName) {
+  if (FileName.size() >= 2 && FileName[1] == ':') return FileName.substr(0, 2);
+  if (FileName.size() >= 2 && FileName[0] == '\\' && FileName[1] == '\\') {
+    // Up to the backslash after the share name.
+    size_t Server = FileName.find('\\', 2);
+    if (Server == std::string::npos || Server == 2) return std::string();
+    size_t Share = FileName.find('\\', Server + 1);
+    return FileName.substr(0, Share == std::string::npos ? FileName.size() : Share);
+  }
+  return std::string();
+}
+
 std::string ExtractFileExt(const std::string& FileName) {
   int I = LastDelimiter(".\\:", FileName);
   return I >= 0 && FileName[I] == '.' ? FileName.substr(I) : std::string();

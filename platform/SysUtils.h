@@ -69,6 +69,8 @@ int LastDelimiter(const std::string& Delimiters, const std::string& S);  // 0-ba
 std::string ExtractFilePath(const std::string& FileName);  // up to and including the last \ or :
 std::string ExtractFileDir(const std::string& FileName);   // the same without a trailing \ unless a root
 std::string ExtractFileName(const std::string& FileName);
+// "C:" or "\\server\share" at the start of FileName, else empty.
+std::string ExtractFileDrive(const std::string& FileName);
 std::string ExtractFileExt(const std::string& FileName);   // from the last dot of the name, dot included
 std::string ChangeFileExt(const std::string& FileName, const std::string& Extension);
 std::string IncludeTrailingPathDelimiter(const std::string& S);

@@ -34,6 +34,22 @@ pdlhost unpack build/molbek.pdl TAR "$tar_demo/notes.tar" "$tar_demo/out"
 echo "\$ diff -r notes out/${tar_demo#/}/notes"
 diff -r "$tar_demo/notes" "$tar_demo/out/${tar_demo#/}/notes" && echo "the unpacked folder equals the packed one"
 
+section "ZIP: an archive made by zip, unpacked by the plug-in, compared"
+(cd "$tar_demo" && zip -qr -9 notes.zip notes)
+echo "\$ unzip -l notes.zip"
+unzip -l "$tar_demo/notes.zip"
+pdlhost unpack build/molbek.pdl ZIP "$tar_demo/notes.zip" "$tar_demo/zip-out"
+echo "\$ diff -r notes zip-out/notes"
+diff -r "$tar_demo/notes" "$tar_demo/zip-out/notes" && echo "the unpacked folder equals the zipped one"
+
+section "CAB: pack the folder into a cabinet, test it with cabextract, unpack it with the plug-in, compare"
+pdlhost pack build/molbek.pdl CAB "$tar_demo/notes.cab" "$tar_demo/notes"
+echo "\$ cabextract -t notes.cab"
+cabextract -t "$tar_demo/notes.cab"
+pdlhost unpack build/molbek.pdl CAB "$tar_demo/notes.cab" "$tar_demo/cab-out"
+echo "\$ diff -r notes cab-out/notes"
+diff -r "$tar_demo/notes" "$tar_demo/cab-out/notes" && echo "the unpacked folder equals the packed one"
+
 section "tuskorn.pdl: Wine's cabarc.exe as a plug-in, listed in PlugIns\\tuskorn.ini beside the host"
 # A host folder of the demo's own, so that the archiver list file beside the host is this one.
 demo=build/demo/tuskorn

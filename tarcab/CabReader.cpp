@@ -16,8 +16,10 @@
 #include "SysUtils.h"
 
 namespace {
-constexpr USHORT NameIsUtf8 = 0x80;        // _A_NAME_IS_UTF
-constexpr int MaxNextCabinetRequests = 8;  // a library that keeps asking for one cabinet is refused
+constexpr USHORT NameIsUtf8 = 0x80;  // _A_NAME_IS_UTF
+constexpr int MaxNextCabinetRequests = 8;
+constexpr int FileFixedBytes =
+    16;  // a CFFILE entry before its name  // a library that keeps asking for one cabinet is refused
 
 INT_PTR CABAPI FdiNotify(TFDINOTIFICATIONTYPE fdint, TFDINOTIFICATION* pfdin) {
   return CabCallback<INT_PTR>(-1, [&] { return static_cast<TCabReader*>(pfdin->pv)->DoNotify(fdint, *pfdin); });
@@ -111,13 +113,20 @@ bool TCabReader::EnumerateFiles(const std::string& CabFileName, const TEnumFileE
   TCabHeader Header;
   ReadCabinetHeader(Stream, CabFileName, Header);
   SeekExact(Stream, Header.FilesOffset);
+  // Names are read a byte at a time: from memory, not with a file read for each byte. The copy
+  // reaches as far as the longest table of FileCount entries can.
+  TMemoryStream Table;
+  int64_t Reach = std::min<int64_t>(int64_t(Header.FileCount) * (FileFixedBytes + CabNameBytes),
+                                    Stream.Size() - Header.FilesOffset);
+  if (Reach > 0) Table.CopyFrom(Stream, Reach);
+  Table.SetPosition(0);
   bool Stop = false;
   for (int I = 0; I < Header.FileCount && !Stop; ++I) {
-    uint8_t Fixed[16];  // cbFile (4), uoffFolderStart (4), iFolder, date, time, attribs (2 each)
-    Stream.ReadBuffer(Fixed, sizeof Fixed);
+    uint8_t Fixed[FileFixedBytes];  // cbFile (4), uoffFolderStart (4), iFolder, date, time, attribs (2 each)
+    Table.ReadBuffer(Fixed, sizeof Fixed);
     auto Get16 = [&](int At) { return uint16_t(Fixed[At] | Fixed[At + 1] << 8); };
     int64_t Size = Get16(0) | int64_t(Get16(2)) << 16;
-    std::string Name = ReadCabinetName(Stream, CabFileName);
+    std::string Name = ReadCabinetName(Table, CabFileName);
     Callback(this, Name, Size, Get16(8), Get16(10), Get16(12), Get16(14), Stop);
   }
   return true;

@@ -1,5 +1,6 @@
 // TZipWriter's packing run: the output opened, stored entries kept, listed files added, the
 // central directory written, and the finish that puts the result in place or removes it.
+#include <algorithm>
 #include <exception>
 #include <windows.h>
 
@@ -40,9 +41,6 @@ class TRunSettingsScope {
 
 }  // namespace
 
-// Packing a file from disk needs the deflater; until it is there a listed file fails the run.
-bool TZipWriter::ZipOneFile(const std::string&) { return false; }
-
 int TZipWriter::BuildArchive() {
   TRunState Run;
   CurrentDisk = 0;
@@ -67,6 +65,8 @@ int TZipWriter::BuildArchive() {
       OpenArchive();
       if (DiskCount > 1) throw EInOutError("An archive spread over volumes cannot be updated: " + ZipName());
     }
+    if (FilesList().Count() > 0) ExpandFilesList();
+    AllocDeflateBuffers();
     TempArchiveName = Updating ? NewTempArchiveName() : ZipName();
     if (Updating) TempVolumes.push_back(TempArchiveName);
     OpenOutput();
@@ -102,10 +102,31 @@ int TZipWriter::BuildArchive() {
   return Run.AddedCount;
 }
 
-void TZipWriter::ProcessExistingEntries(TRunState&) {
+// Each stored entry is kept, or packed anew from its listed file at its old place.
+void TZipWriter::ProcessExistingEntries(TRunState& Run) {
+  std::vector<std::string> Keys = ListMatchKeys();
   for (int J = 0; J < GetEntryCount(); ++J) {
     TZipHeaderInfo& Stored = *Entries->Entry(J);
     if (Stored.HasComment() && !Stored.FileComment) GetEntryComment(J);
+    const auto Match = std::find(Keys.begin(), Keys.end(), EntryMatchKey(Stored));
+    if (Match != Keys.end()) {
+      const int Item = static_cast<int>(Match - Keys.begin());
+      const std::string FileName = FilesList()[Item];
+      // MS-DOS times on both sides: newer means a later 2-second step.
+      const bool PackAnew = ZipAction == zaReplace || GetEntryDateTime(J) < GetFileDateTime(FileName);
+      if (PackAnew) {
+        if (!ZipOneFile(FileName)) {
+          Run.RunOk = false;
+          PendingEntry.reset();
+          CurrentEntry = nullptr;
+          return;
+        }
+        AddNewEntry(Run, Item);
+      }
+      FilesList().Delete(Item);
+      Keys.erase(Match);
+      if (PackAnew) continue;
+    }
     PendingEntry = std::make_unique<TZipHeaderInfo>();
     PendingEntry->Assign(Stored);
     CurrentEntry = PendingEntry.get();
@@ -193,6 +214,8 @@ void TZipWriter::FinishRun(TRunState& Run, bool Succeeded) {
   const bool WasWriting = OutStream != nullptr;
   OutStream.reset();
   CloseFileTemp();
+  InStream.reset();
+  FreeDeflateBuffers();
   if (!Succeeded) {
     NewEntries.reset();
     PendingEntry.reset();

@@ -106,6 +106,9 @@ class TZipWriter : public TZipReader {
   // The packing run.
   int BuildArchive();
   void CopyExistingEntry();
+  // Writes the 12-byte encryption header of CurrentEntry, whose Crc32 is final, and leaves the
+  // keys ready for its data.
+  void WriteEncryptionHeader(const std::string& Key);
   // Target: the archive, or the self-extracting file.
   void CopyTempToArchive(const std::string& Target);
 
@@ -166,6 +169,20 @@ class TZipWriter : public TZipReader {
  private:
   struct TRunState;
   void ProcessExistingEntries(TRunState& Run);
+  void ExpandFilesList();
+  // Keeps Item when it passes the freshen filter; adds its size to TotalBytes.
+  bool TakeListedFile(const std::string& Item, int64_t Size);
+  // The stored name (folder part and name, backslashes) that a listed file would get.
+  std::string StoredNameOf(const std::string& Item) const;
+  // The folder part for FileName (short form already with Store83Names).
+  std::string StoredPathOf(const std::string& FileName) const;
+  // The stored names of FilesList's items, and of an entry, in the form they are matched in.
+  std::vector<std::string> ListMatchKeys();
+  static std::string EntryMatchKey(const TZipHeaderInfo& Entry);
+  bool ArchiveHoldsName(const std::string& StoredName) const;
+  bool IsDuplicateName(const TZipHeaderInfo& Entry);
+  void ComputeFileCrc();
+  bool AddFileData(const std::string& FName);
   void AddNewEntry(TRunState& Run, int ItemIndex);
   void WriteCentralDirectory();
   void FinishRun(TRunState& Run, bool Succeeded);

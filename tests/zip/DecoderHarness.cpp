@@ -43,6 +43,10 @@ TDecodeRun RunDecoder(const TDecoder& Decoder, const TEntryData& Entry) {
   Reader.WorkEntry.Flags = Entry.Password.empty() ? Entry.Flags : Entry.Flags | EncryptedFlag;
   if (!Entry.Password.empty()) Reader.DecryptHeader(Entry.Password, In);
   Reader.RunningCrc = 0xFFFFFFFF;
+  if (!Entry.NextVolume.empty()) {
+    Reader.EndCentral.ThisDisk = 1;
+    Reader.OnGetNextDisk = [&](TObject*, int, std::string& Name) { Name = Entry.NextVolume; };
+  }
 
   TExtractState State;
   State.Owner = &Reader;

@@ -30,6 +30,9 @@ struct TEntryData {
   // The archive holds only the first ArchiveBytes bytes of Data (fewer than its size: the
   // archive ends inside the entry).
   size_t ArchiveBytes = std::string::npos;
+  // Set: the archive spans volumes, and this file (the next volume) holds the rest of Data
+  // behind the first ArchiveBytes bytes.
+  std::string NextVolume;
   uint16_t Method = 8;
   uint16_t Flags = 0;  // the encryption flag is added with a password
   TStream* Target = nullptr;  // set: the output goes there instead of into TDecodeRun

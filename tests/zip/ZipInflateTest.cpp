@@ -145,6 +145,25 @@ TEST(Inflate, DecodesZlibStreamsOfEveryLevelAndStrategy) {
   }
 }
 
+// Fed in two pieces, the second from the next volume of the archive, at every split point.
+TEST(Inflate, StreamsSplitAcrossVolumesAtEveryPoint) {
+  TScratchDir Dir;
+  int Splits = 0;
+  for (const char* Name : {"one-byte/level6", "run-of-a/level9", "all-bytes/fixed", "text-5k/huffman"}) {
+    const TDeflateCase& C = Corpus().Find(Name);
+    for (size_t Split = 1; Split < C.Stream.size(); ++Split, ++Splits) {
+      TEntryData Entry(C.Stream, int32_t(C.Plain->size()));
+      Entry.ArchiveBytes = Split;
+      Entry.NextVolume = Dir.WriteFile("next.zip", C.Stream.substr(Split));
+      uint16_t Result = 0xFFFF;
+      const TDecodeRun Run = RunDecoder([&](TExtractState& State) { Result = Inflate(State); }, Entry);
+      ASSERT_EQ(Result, 0) << Name << " split at " << Split;
+      ASSERT_TRUE(Run.Output == *C.Plain) << Name << " split at " << Split;
+    }
+  }
+  EXPECT_GT(Splits, 1000);
+}
+
 TEST(Inflate, EndOfBlockAloneAndEmptyStoredBlockGiveNothing) {
   TBitWriter Fixed;
   PutFixed(Fixed.Put(1, 1).Put(1, 2), 256);

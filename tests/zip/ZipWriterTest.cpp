@@ -307,7 +307,7 @@ TEST(ZipWriter, FailedRunLeavesTheArchiveAsItWas) {
       {"OnStartZip refuses the file",
        [](TStoringWriter& W) { W.OnStartZip = [](TObject*, const std::string&, TZipHeaderInfo&, bool& Skip) { Skip = true; }; },
        false},
-      {"a listed file is missing", [&](TStoringWriter& W) { W.FilesList().Clear(); W.FilesList().Add(Dir / "none.txt"); }, false},
+      {"a folder is listed", [&](TStoringWriter& W) { W.FilesList().Clear(); W.FilesList().Add(Dir.Path()); }, false},
       {"OnStartZipInfo stops the run",
        [](TStoringWriter& W) { W.OnStartZipInfo = [](TObject*, int, int64_t, TEndCentral&, bool& Stop) { Stop = true; }; },
        true},
@@ -552,7 +552,7 @@ TEST(ZipWriter, FailedSelfExtractingRunLeavesAnOlderFileAsItWas) {
   const std::string Older = Dir.WriteFile("ARCHIVE.EXE", "older");
   TStoringWriter Writer;
   Writer.SetZipName(Archive);
-  Writer.FilesList().Add(Dir / "missing.txt");
+  Writer.FilesList().Add(Dir.Path());  // a folder cannot be packed as a file
   Writer.CreateSfxArchive(Dir.WriteFile("stub.bin", "MZ"));
   EXPECT_EQ(ReadWholeFile(Older), "older");
   EXPECT_EQ(ReadWholeFile(Archive), RawArchive({Entry("one.txt", "first")}));

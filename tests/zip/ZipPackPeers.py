@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""Files packed by the writer component (zippack.exe under Wine), checked with independent
+archivers: every level and the password pass unzip -t, 7zz t and python's zipfile (data, CRC,
+names, dates, attributes); stored names by the path settings; masks, bare and missing names;
+updates that keep, replace and freshen entries; failed runs that leave no archive, or the old
+one byte for byte.
+Usage: ZipPackPeers.py BUILD_DIR"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+BUILD = os.path.abspath(sys.argv[1])
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ZIPPACK = os.path.join(BUILD, "zippack.exe")
+WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+PASSWORD = "Secret7"
+failures = []
+
+
+def check(case, what, ours, expected):
+    if ours != expected:
+        failures.append(f"{case}: {what}: got {ours!r}, expected {expected!r}")
+
+
+def win(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def zippack(case, archive, *args, status=0):
+    """Events printed by the run, as a list of lines."""
+    done = subprocess.run([WINE_RUN, ZIPPACK, win(archive), *args], capture_output=True)
+    out = done.stdout.decode(errors="replace").splitlines()
+    check(case, "zippack exit status", done.returncode, status)
+    if done.returncode != status:
+        failures.append(f"{case}: {out} {done.stderr.decode(errors='replace')[-400:]}")
+    return out
+
+
+def peers_accept(case, path, password=None):
+    unzip = ["unzip", "-tq"] + (["-P", password] if password else []) + [path]
+    check(case, "unzip -t", subprocess.run(unzip, capture_output=True).returncode, 0)
+    seven = ["7zz", "t"] + ([f"-p{password}"] if password else []) + [path]
+    check(case, "7zz t", subprocess.run(seven, capture_output=True).returncode, 0)
+
+
+def contents(path, password=None):
+    with zipfile.ZipFile(path) as archive:
+        if password:
+            archive.setpassword(password.encode())
+        return {info.filename: archive.read(info) for info in archive.infolist()}
+
+
+def names(path):
+    if not os.path.exists(path):
+        return None
+    with zipfile.ZipFile(path) as archive:
+        return [info.filename for info in archive.infolist()]
+
+
+def raw(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data, mtime=None):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    if mtime is not None:
+        os.utime(path, (mtime, mtime))
+
+
+FILES = {
+    "text.txt": b"".join(b"line %d of the text\r\n" % i for i in range(4000)),
+    "random.bin": os.urandom(70000),
+    "empty.dat": b"",
+    "one.txt": b"1",
+    "same.bin": b"\0" * 200000,
+}
+
+
+def levels_and_password(work):
+    src = os.path.join(work, "src")
+    for name, data in FILES.items():
+        write(os.path.join(src, name), data)
+    os.chmod(os.path.join(src, "one.txt"), 0o444)
+    for level in (0, 1, 6, 9):
+        for password in (None, PASSWORD):
+            case = f"level {level}" + (" encrypted" if password else "")
+            archive = os.path.join(work, f"l{level}{'e' if password else ''}.zip")
+            args = ["-level", str(level)] + (["-password", password] if password else [])
+            out = zippack(case, archive, *args, *[win(os.path.join(src, n)) for n in FILES])
+            check(case, "result", out[-2:-1], [f"added {len(FILES)}"])
+            peers_accept(case, archive, password)
+            check(case, "data", contents(archive, password), FILES)
+            with zipfile.ZipFile(archive) as z:
+                for info in z.infolist():
+                    path = os.path.join(src, info.filename)
+                    local = time.localtime(os.stat(path).st_mtime)
+                    want = (local.tm_year, local.tm_mon, local.tm_mday, local.tm_hour, local.tm_min,
+                            local.tm_sec // 2 * 2)
+                    check(case, f"date of {info.filename}", info.date_time, want)
+                    attr = 0x21 if info.filename == "one.txt" else 0x20
+                    check(case, f"attributes of {info.filename}", info.external_attr & 0xFF, attr)
+                    check(case, f"encryption flag of {info.filename}", info.flag_bits & 1, 1 if password else 0)
+                    if password:
+                        # The header's last byte is the CRC's top byte: the check byte peers test.
+                        check(case, f"size of {info.filename}", info.compress_size >= 12, True)
+    os.chmod(os.path.join(src, "one.txt"), 0o644)
+
+
+def stored_names(work):
+    data = os.path.join(work, "Data")
+    write(os.path.join(data, "Sub", "a.txt"), b"a")
+    outside = os.path.join(work, "Other", "b.txt")
+    write(outside, b"b")
+    full = win(os.path.join(data, "Sub", "a.txt"))
+    stem = full[3:].replace("\\", "/")  # without "Z:\"
+    root = win(data) + "\\"
+    cases = [
+        ([], "a.txt"),
+        (["-paths"], stem),
+        (["-paths", "-volumes"], "Z:/" + stem),
+        (["-relative"], "Sub/a.txt"),
+        (["-relative", "-volumes"], "Sub/a.txt"),
+    ]
+    for i, (flags, want) in enumerate(cases):
+        archive = os.path.join(work, f"names{i}.zip")
+        zippack(f"names {flags}", archive, "-root", root, *flags, full)
+        check(f"names {flags}", "stored name", names(archive), [want])
+    # Outside the root the folder loses as many characters as the root has all the same.
+    archive = os.path.join(work, "outside.zip")
+    zippack("outside root", archive, "-root", root, "-relative", win(outside))
+    folder = win(os.path.dirname(outside)) + "\\"
+    check("outside root", "stored name", names(archive), [folder[len(root):].replace("\\", "/") + "b.txt"])
+
+
+def list_expansion(work):
+    data = os.path.join(work, "Tree")
+    for rel in ("x.txt", "y.log", "d/z.txt", "d/e/w.txt"):
+        write(os.path.join(data, rel), rel.encode())
+    root = win(data) + "\\"
+    archive = os.path.join(data, "self.zip")
+    write(archive, b"")
+    os.remove(archive)
+    # Bare names take the root; masks recurse; the missing item is reported and dropped.
+    out = zippack("masks", archive, "-root", root, "-relative", "-recurse", "y.log", root + "*.txt", "nothing.txt",
+                  root + "*.none")
+    check("masks", "missing", [l for l in out if l.startswith("nosuchfile")], ["nosuchfile " + root + "nothing.txt"])
+    found = names(archive) or []
+    check("masks", "names", (found[:1], sorted(found[1:])), (["y.log"], ["d/e/w.txt", "d/z.txt", "x.txt"]))
+    # The archive matched by a mask while it is updated is not packed into itself.
+    out = zippack("self", archive, "-root", root, "-relative", root + "*.*")
+    check("self", "names", sorted(names(archive)), sorted(["x.txt", "y.log", "d/z.txt", "d/e/w.txt"]))
+    peers_accept("self", archive)
+    # Every item missing: an archive of the end record alone.
+    empty = os.path.join(work, "empty.zip")
+    out = zippack("all missing", empty, root + "no1", root + "no2")
+    check("all missing", "events", [l for l in out if l.startswith("nosuchfile")],
+          ["nosuchfile " + root + "no1", "nosuchfile " + root + "no2"])
+    check("all missing", "size", os.path.getsize(empty), 22)
+    fresh = os.path.join(work, "fresh.zip")
+    zippack("freshen new", fresh, "-freshen", root + "x.txt")
+    check("freshen new", "size", os.path.getsize(fresh), 22)
+
+
+def updates(work):
+    src = os.path.join(work, "Up")
+    old = time.time() - 3600
+    for name in ("a.txt", "b.txt", "c.txt"):
+        write(os.path.join(src, name), name.encode() * 100, old)
+    root = win(src) + "\\"
+    archive = os.path.join(work, "up.zip")
+    zippack("update base", archive, "-root", root, "a.txt", "b.txt", "c.txt")
+    before = raw(archive)
+    with zipfile.ZipFile(archive) as z:
+        first_entry = z.infolist()[1].header_offset
+    # Equal times keep the entry; a newer file is packed anew in its place; new files follow.
+    write(os.path.join(src, "b.txt"), b"newer b", old + 10)
+    write(os.path.join(src, "d.txt"), b"d")
+    out = zippack("update", archive, "-root", root, "-dispose", "a.txt", "b.txt", "d.txt")
+    check("update", "packed", [l for l in out if l.startswith("start")], ["start " + root + "b.txt", "start " + root + "d.txt"])
+    check("update", "names", names(archive), ["a.txt", "b.txt", "c.txt", "d.txt"])
+    check("update", "data", contents(archive)["b.txt"], b"newer b")
+    check("update", "kept file not disposed", os.path.exists(os.path.join(src, "a.txt")), True)
+    check("update", "packed files disposed", [os.path.exists(os.path.join(src, n)) for n in ("b.txt", "d.txt")],
+          [False, False])
+    check("update", "kept entry bytes", raw(archive)[:first_entry], before[:first_entry])
+    peers_accept("update", archive)
+    # Replace packs a listed stored file anew even when it is not newer.
+    write(os.path.join(src, "b.txt"), b"replaced", old)
+    out = zippack("replace", archive, "-root", root, "-replace", "b.txt")
+    check("replace", "names", names(archive), ["a.txt", "b.txt", "c.txt", "d.txt"])
+    check("replace", "data", contents(archive)["b.txt"], b"replaced")
+    # Freshen takes only the files already stored.
+    write(os.path.join(src, "c.txt"), b"fresher c")
+    write(os.path.join(src, "e.txt"), b"e")
+    zippack("freshen", archive, "-root", root, "-freshen", "c.txt", "e.txt")
+    check("freshen", "names", names(archive), ["a.txt", "b.txt", "c.txt", "d.txt"])
+    check("freshen", "data", contents(archive)["c.txt"], b"fresher c")
+    # Comments of the old archive stay.
+    subprocess.run(["zip", "-q", "-z", archive], input=b"the comment\n", capture_output=True)
+    zippack("comment kept", archive, "-root", root)
+    with zipfile.ZipFile(archive) as z:
+        check("comment kept", "comment", z.comment, b"the comment")
+
+
+def failed_runs(work):
+    src = os.path.join(work, "Fail")
+    write(os.path.join(src, "a.txt"), b"a" * 5000)
+    write(os.path.join(src, "b.txt"), b"b" * 5000)
+    write(os.path.join(src, "Other", "a.txt"), b"other a")
+    os.makedirs(os.path.join(src, "Folder"), exist_ok=True)
+    root = win(src) + "\\"
+    archive = os.path.join(work, "fail.zip")
+    runs = [
+        ("folder", ["Folder"], []),
+        ("listed twice", ["a.txt", "b.txt", "a.txt"], ["skipping 0 a.txt"]),
+        ("same name from two folders", ["a.txt", root + "Other\\a.txt"], ["skipping 0 a.txt"]),
+        ("skipped", ["-skip", "2", "a.txt", "b.txt"], []),
+    ]
+    for case, args, events in runs:
+        if os.path.exists(archive):
+            os.remove(archive)
+        out = zippack(case + " new", archive, "-root", root, *args)
+        check(case + " new", "archive left", os.path.exists(archive), False)
+        check(case + " new", "events", [l for l in out if l.startswith("skipping")], events)
+    zippack("fail base", archive, "-root", root, "-level", "6", "a.txt", "b.txt")
+    before = raw(archive)
+    for case, args, _ in runs + [("skipped while replacing", ["-replace", "-skip", "1", "a.txt"], [])]:
+        zippack(case + " update", archive, "-root", root, *args)
+        check(case + " update", "archive unchanged", raw(archive) == before, True)
+    leftovers = [n for n in os.listdir(src) if n.endswith(".tmp")]
+    check("failed runs", "files left beside the sources", leftovers, [])
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="zippack-")
+    try:
+        levels_and_password(work)
+        stored_names(work)
+        list_expansion(work)
+        updates(work)
+        failed_runs(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for failure in failures:
+        print(failure)
+    print("ok" if not failures else f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
