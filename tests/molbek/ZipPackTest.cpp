@@ -2,6 +2,7 @@
 // the defaults, the password and its confirmation, cancelling the dialog and the run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "HostWindow.h"
@@ -147,4 +148,29 @@ TEST(ZipPack, CancelledDialogOrRunWritesNothing) {
             prOk);
   EXPECT_FALSE(FileExists(F.Archive));
   EXPECT_EQ(RunPlugIn("ZIP", opPack, "", F.Archive, {}), prOk) << "an empty list shows no dialog";
+}
+
+TEST(ZipPack, SelfExtractingProgramReplacesTheArchive) {
+  TPackFixture F;
+  char Exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, Exe, MAX_PATH);
+  const std::string Plugins = ExtractFilePath(Exe) + "Plugins";
+  CreateDirectoryA(Plugins.c_str(), nullptr);
+  const std::string Stub = Plugins + "\\zip.sfx";
+  if (FILE* File = std::fopen(Stub.c_str(), "wb")) {
+    std::fputs("MZstub", File);
+    std::fclose(File);
+  }
+  EXPECT_EQ(F.Pack([](HWND W) {
+              Click(W, "Make SFX archive");
+              ClickButton(W, "OK");
+            }),
+            prOk);
+  DeleteFileA(Stub.c_str());
+  RemoveDirectoryA(Plugins.c_str());
+  EXPECT_FALSE(FileExists(F.Archive));
+  const std::string Program = F.Dir / "out.EXE";
+  ASSERT_TRUE(FileExists(Program));
+  EXPECT_EQ(ReadWholeFile(Program).substr(0, 6), "MZstub");
+  EXPECT_EQ(List(Program).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt"}));
 }
