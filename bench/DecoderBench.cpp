@@ -109,7 +109,7 @@ size_t PeakWorkingSetKB() {
   return Counters.PeakWorkingSetSize / 1024;
 }
 
-// Text-like and incompressible stretches, as files come.
+// Text-like stretches and incompressible ones (as already-compressed files are), as files come.
 std::string MixedData(size_t Bytes) {
   static const char* Words[] = {"window ", "block ", "the ", "of ", "length ", "distance ", "code\n", "inflate "};
   std::string Out;
@@ -127,7 +127,7 @@ std::string MixedData(size_t Bytes) {
 }
 
 void BenchInflate() {
-  const std::string Plain = MixedData(32u << 20);
+  const std::string Plain = MixedData(100u << 20);
   for (int Level : {1, 6, 9}) {
     const std::string Stream = RawDeflate(Plain, Level);
     TEntryData Entry(Stream, int32_t(Plain.size()));
