@@ -78,10 +78,10 @@ TEST(BufferedStream, LargeReadsSkipTheBufferAndLargerBuffersWriteLess) {
   TBufferedStream Stream(Inner);
   std::vector<uint8_t> Got(40000);
   Stream.ReadBuffer(Got.data(), 10);
-  Stream.ReadBuffer(Got.data() + 10, 16000);  // the read-ahead first, then the rest in one call
+  Stream.ReadBuffer(Got.data() + 10, 16000);  // what is left after the read-ahead is below a buffer
   EXPECT_EQ(Inner.Reads, 2);
   EXPECT_EQ(Stream.Position(), 16010);
-  Stream.ReadBuffer(Got.data() + 16010, 16000);
+  Stream.ReadBuffer(Got.data() + 16010, 16000);  // the read-ahead first, then the rest in one call
   EXPECT_EQ(Inner.Reads, 3);
   EXPECT_EQ(ReadByte(Stream), Pattern(40000)[32010]) << "small reads are buffered again";
   EXPECT_EQ(Stream.Read(Got.data() + 32011, 20000), 40000 - 32011);
