@@ -83,7 +83,8 @@ TEST(BufferedStream, LargeReadsSkipTheBufferAndLargerBuffersWriteLess) {
   EXPECT_EQ(Stream.Position(), 16010);
   Stream.ReadBuffer(Got.data() + 16010, 16000);  // the read-ahead first, then the rest in one call
   EXPECT_EQ(Inner.Reads, 3);
-  EXPECT_EQ(ReadByte(Stream), Pattern(40000)[32010]) << "small reads are buffered again";
+  Got[32010] = ReadByte(Stream);  // small reads are buffered again
+  EXPECT_EQ(Inner.Reads, 4);
   EXPECT_EQ(Stream.Read(Got.data() + 32011, 20000), 40000 - 32011);
   EXPECT_EQ(Got, Pattern(40000));
 
