@@ -1,12 +1,18 @@
-// The ZIP plug-in's archive operation: unpacks an archive into a folder with a writer component,
-// reporting progress and asking for a password when an entry's does not fit.
+// The ZIP plug-in's archive operation: packs files into an archive after the options dialog, or
+// unpacks an archive into a folder, with a writer component, reporting progress and asking for
+// a password when an entry's does not fit.
 #include "ZipPlugIn.h"
 
 #include <functional>
 
 #include "EntryGuard.h"
-#include "NotBuiltYet.h"
+#include "FileTools.h"
+#include "FileUtils.h"
+#include "Forms.h"
 #include "PasswordDlg.h"
+#include "StdCtrls.h"
+#include "SysTools.h"
+#include "ZIPOptionsDlg.h"
 #include "ZipWriter.h"
 
 namespace {
@@ -74,13 +80,72 @@ int Unpack(HWND Wnd, const std::string& Source, const std::string& Target, TProg
   return Cancelled ? prCancelled : prOk;
 }
 
+const char* const PackCaption = "ZIP Packing...";
+
+std::string ParentFolder(const std::string& Path) { return ExcludeTrailingPathDelimiter(ExtractFilePath(Path)); }
+
+// The self-extractor stub beside the host program.
+std::string SfxStubPath() { return ExtractFilePath(Application.ExeName()) + "Plugins\\zip.sfx"; }
+
+struct TStamp {
+  bool Exists = false;
+  FILETIME Written = {};
+  int64_t Size = 0;
+};
+TStamp StampOf(const std::string& Path) {
+  TSearchRec Rec;
+  TStamp Stamp;
+  if (FindFirstMatch(Path, Rec)) Stamp = {true, Rec.LastWriteTime, Rec.Size};
+  return Stamp;
+}
+
+int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressProc Progress) {
+  TStringList List;
+  MultiSzToList(FileList, List);
+  if (List.Count() == 0) return prOk;
+  TOwnerWindowScope Owner(Wnd);
+  TZIPOptionsDialog Dialog;
+  const std::string Stub = SfxStubPath();
+  Dialog.FindComponent<TCheckBox>("cbAddSFX").SetEnabled(IsFile(Stub));
+  if (Dialog.ShowModal() != mrOk) return prOk;
+  bool CallCancel = false;
+  if (Progress) Progress(0, PackCaption, List[0].c_str(), ParentFolder(List[0]).c_str(), Target.c_str(), &CallCancel);
+  {
+    TZipWriter Zip;
+    Zip.OnStartZip = std::bind_front(&TZIPOptionsDialog::HandleStartZip, &Dialog);
+    Zip.SetRootDir(ExtractFilePath(List[0]));
+    Dialog.Progress = Progress;
+    Dialog.ProgressCaption = PackCaption;
+    Dialog.CurrentFile.clear();
+    Dialog.ArchiveName = Target;
+    Dialog.Cancelled = CallCancel;
+    Zip.OnTotalPercentDone = std::bind_front(&TZIPOptionsDialog::HandleTotalPercentDone, &Dialog);
+    Zip.SetZipName(Target);
+    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1);
+    Dialog.Configure(Zip);
+    Zip.SetFilesList(List);
+    Zip.Zip();
+    if (Dialog.Checked("cbAddSFX")) {
+      // The self-extracting run reports nothing; a program written anew is the sign.
+      const std::string Program = ChangeFileExt(Target, ".EXE");
+      const TStamp Before = StampOf(Program);
+      Zip.CreateSfxArchive(Stub);
+      const TStamp After = StampOf(Program);
+      if (After.Exists && (!Before.Exists || CompareFileTime(&Before.Written, &After.Written) != 0 || Before.Size != After.Size))
+        DeleteFileA(Target.c_str());
+    }
+  }
+  if (Progress) Progress(100, PackCaption, "", "", "", &CallCancel);
+  return Dialog.Cancelled ? prCancelled : prOk;
+}
+
 std::string TextOf(const char* P) { return P ? P : ""; }
 }  // namespace
 
 int __stdcall ZipProcessArchive(PPlugInInfo, HWND Wnd, uint32_t Flags, uint32_t, const char* Source,
-                                const char* Target, const char*, uint32_t, TProgressProc Progress) {
-  if ((Flags & opPack) == opPack) return FailNotAvailable("ZIP packing");
+                                const char* Target, const char* FileList, uint32_t, TProgressProc Progress) {
   return GuardEntry([&] {
+    if ((Flags & opPack) == opPack) return Pack(Wnd, TextOf(Target), FileList, Progress);
     if ((Flags & opUnpack) == opUnpack) return Unpack(Wnd, TextOf(Source), TextOf(Target), Progress);
     return prOk;
   });

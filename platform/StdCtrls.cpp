@@ -83,6 +83,13 @@ TEdit::TEdit(const std::string& Name, const TControlSite& Site, TPropertyReader&
   OnChange = Site.Handlers.Bind<TComponent*>(Props, "OnChange");
 }
 
+void TEdit::SetPasswordChar(char Mask) {
+  SendMessageA(Handle(), EM_SETPASSWORDCHAR, static_cast<unsigned char>(Mask), 0);
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+char TEdit::PasswordChar() const { return static_cast<char>(SendMessageA(Handle(), EM_GETPASSWORDCHAR, 0, 0)); }
+
 void TEdit::Command(WORD Code) {
   if (Code == EN_CHANGE && OnChange) OnChange(this);
 }

@@ -41,6 +41,9 @@ class TButton : public TControl {
 class TEdit : public TControl {
  public:
   TEdit(const std::string& Name, const TControlSite& Site, TPropertyReader& Props);
+  // 0 shows the text in clear.
+  void SetPasswordChar(char Mask);
+  char PasswordChar() const;
   void Command(WORD Code) override;
 
   TNotifyEvent OnChange;

@@ -141,6 +141,12 @@ bool IsFile(const std::string& Path) {
 int64_t GetFileSize64(const std::string& Path) {
   if (Path.empty()) return 0;
   TErrorModeScope ErrorMode;
+  // The attributes answer without a directory search; the search stays for what they cannot
+  // answer (patterns, files the system keeps locked).
+  WIN32_FILE_ATTRIBUTE_DATA Info;
+  if (GetFileAttributesExA(Path.c_str(), GetFileExInfoStandard, &Info))
+    return HasAttribute(Info.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) ? 0
+                                                                         : MakeInt64(Info.nFileSizeLow, Info.nFileSizeHigh);
   WIN32_FIND_DATAA Data;
   if (!FindFirst(Path, Data) || HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY)) return 0;
   return MakeInt64(Data.nFileSizeLow, Data.nFileSizeHigh);

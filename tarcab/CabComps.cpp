@@ -155,6 +155,17 @@ void CabSetFileTime(INT_PTR Handle, USHORT Date, USHORT Time) {
     SetFileTime(AsHandle(Handle), &Utc, nullptr, &Utc);
 }
 
+bool CabSetOutputInfo(INT_PTR Handle, USHORT Date, USHORT Time, USHORT Attribs) {
+  FILE_BASIC_INFO Info{};  // zero times and attributes are left as they are
+  FILETIME Local, Utc;
+  if (DosDateTimeToFileTime(Date, Time, &Local) && LocalFileTimeToFileTime(&Local, &Utc)) {
+    Info.CreationTime.LowPart = Info.LastWriteTime.LowPart = Utc.dwLowDateTime;
+    Info.CreationTime.HighPart = Info.LastWriteTime.HighPart = LONG(Utc.dwHighDateTime);
+  }
+  Info.FileAttributes = (Attribs & 0x27) | FILE_ATTRIBUTE_NORMAL;  // as SetFileAttributes asks
+  return SetFileInformationByHandle(AsHandle(Handle), FileBasicInfo, &Info, sizeof Info);
+}
+
 BOOL CabGetTempFile(char* Dest, int Len) {
   char Folder[MAX_PATH];
   char Name[MAX_PATH];

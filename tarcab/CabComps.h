@@ -21,6 +21,9 @@ bool CabSetFileInfo(const std::string& FileName, USHORT Date, USHORT Time, USHOR
 // The creation and last-write time of an open file from a local DOS date and time; a time that
 // does not convert leaves them.
 void CabSetFileTime(INT_PTR Handle, USHORT Date, USHORT Time);
+// An output's times and attributes (as CabSetFileInfo sets them) through its own handle, in one
+// call: asking by name opens the file again. False when the file system refuses it.
+bool CabSetOutputInfo(INT_PTR Handle, USHORT Date, USHORT Time, USHORT Attribs);
 BOOL CabGetTempFile(char* Dest, int Len);
 
 // The C runtime open flags of the cabinet API.

@@ -166,6 +166,7 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   FOpenOutputs.clear();
   FVisited.clear();
   FCopiesSeen.clear();
+  FKnownFolders.clear();
   FLeftOut = {};
   FAborted = false;
   std::string Failure;
@@ -274,8 +275,9 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
   if (OnCopyFile) OnCopyFile(this, Name, int64_t(uint32_t(N.cb)), N.date, N.time, N.attribs, N.iFolder, Target, Abort);
   if (Aborting(Abort)) return -1;
   if (Target.empty()) return 0;
+  // A folder is looked at once per run: the test costs a file system query for every file.
   std::string Folder = ExtractFileDir(Target);
-  if (!IsDirectory(Folder)) CreateDirTree(Folder);
+  if (FKnownFolders.insert(KeyOf(Folder)).second && !IsDirectory(Folder)) CreateDirTree(Folder);
   DWORD Attributes = GetFileAttributesA(Target.c_str());
   if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) {
     if (Options & croDontOverwriteReadOnlyFiles) return 0;
@@ -293,16 +295,16 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
 }
 
 INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
-  // The times are set through the output's own handle: opening each file again costs a file open.
+  // Times and attributes are set through the output's own handle: by name costs a file open each.
   int Ignored = 0;
   std::string Target;
   auto Open = std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == N.hf; });
-  if (Open != FOpenOutputs.end()) CabSetFileTime(N.hf, N.date, N.time);
+  bool InfoSet = Open != FOpenOutputs.end() && CabSetOutputInfo(N.hf, N.date, N.time, N.attribs);
   CabFileClose(N.hf, Ignored);
   if (Open != FOpenOutputs.end()) {
     Target = Open->Target;
     FOpenOutputs.erase(Open);
-    SetFileAttributesA(Target.c_str(), N.attribs & 0x27);
+    if (!InfoSet) CabSetFileInfo(Target, N.date, N.time, N.attribs, Ignored);
   }
   bool Exec = N.cb & 1;
   bool Abort = false;

@@ -58,6 +58,7 @@ constexpr int GnuExtensionPieces = 21, GnuExtensionFlagOffset = 504, SparseNumbe
 constexpr int64_t MaxHeaderDataBytes = 1 << 20;
 constexpr int32_t CopyChunkBytes = 256 * 1024;
 constexpr size_t OutputBufferBytes = 1 << 20;
+constexpr size_t InputBufferBytes = 64 * 1024;
 
 // Mode bits of TTarPermission and TTarSpecialBit, by ordinal.
 constexpr uint32_t PermissionModeBits[] = {0400, 0200, 0100, 040, 020, 010, 04, 02, 01};
@@ -424,17 +425,61 @@ void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec) {
   Stream.WriteBuffer(Record, TarRecordBytes);
 }
 
+TArchiveInput::TArchiveInput(TStream& Archive)
+    : FArchive(Archive), FBuffer(InputBufferBytes), FArchivePosition(Archive.Position()) {}
+
+int32_t TArchiveInput::ReadArchive(void* Buffer, int32_t Count) {
+  if (FArchivePosition != FPosition) FArchivePosition = FArchive.Seek(FPosition, soBeginning);
+  int32_t Got = FArchive.Read(Buffer, Count);
+  FArchivePosition += Got;
+  return Got;
+}
+
+int32_t TArchiveInput::Read(void* Buffer, int32_t Count) {
+  auto* Bytes = static_cast<uint8_t*>(Buffer);
+  int32_t Done = 0;
+  while (Done < Count) {
+    int64_t Offset = FPosition - FBufferStart;
+    if (Offset >= 0 && Offset < static_cast<int64_t>(FFilled)) {
+      int32_t Part = static_cast<int32_t>(std::min<int64_t>(Count - Done, static_cast<int64_t>(FFilled) - Offset));
+      std::memcpy(Bytes + Done, FBuffer.data() + Offset, Part);
+      FPosition += Part;
+      Done += Part;
+      continue;
+    }
+    // Large reads go straight to the caller's memory.
+    if (static_cast<size_t>(Count - Done) >= FBuffer.size()) {
+      int32_t Got = ReadArchive(Bytes + Done, Count - Done);
+      FPosition += Got;
+      return Done + Got;
+    }
+    FBufferStart = FPosition;
+    FFilled = static_cast<size_t>(ReadArchive(FBuffer.data(), static_cast<int32_t>(FBuffer.size())));
+    if (FFilled == 0) break;
+  }
+  return Done;
+}
+
+int64_t TArchiveInput::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t Target = Origin == soCurrent ? FPosition + Offset : Offset;
+  if (Origin == soEnd || Target < 0) {
+    // The archive answers (or refuses) these at once.
+    FArchivePosition = FArchive.Seek(Target, Origin == soEnd ? soEnd : soBeginning);
+    Target = FArchivePosition;
+  }
+  FPosition = Target;
+  return FPosition;
+}
+
 // The archive is opened so that others cannot write it: its size is taken once.
 TTarArchive::TTarArchive(const std::string& FileName, uint16_t Mode)
-    : FOwnedStream(std::make_unique<TFileStream>(FileName, Mode)), FStream(*FOwnedStream) {
-  FArchiveBytes = FStream.Size();
+    : FOwnedStream(std::make_unique<TFileStream>(FileName, Mode)),
+      FArchiveBytes(FOwnedStream->Size()),
+      FStream(*FOwnedStream) {
   Reset();
 }
 
-TTarArchive::TTarArchive(TStream& Stream) : FStream(Stream) {
-  FArchiveBytes = FStream.Size();
-  Reset();
-}
+TTarArchive::TTarArchive(TStream& Stream) : FArchiveBytes(Stream.Size()), FStream(Stream) { Reset(); }
 
 void TTarArchive::Reset() {
   FStream.SetPosition(0);

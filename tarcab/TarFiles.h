@@ -107,6 +107,28 @@ void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec);
 
 struct TTarPendingHeader;
 
+// Reads the archive through a read-ahead buffer, so that headers and small entries cost no file
+// call of their own; positions are 64-bit. Seeks only move the position: the archive is moved
+// to when bytes outside the buffer are wanted.
+class TArchiveInput : public TStream {
+ public:
+  explicit TArchiveInput(TStream& Archive);
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t) override {}
+
+ private:
+  int32_t ReadArchive(void* Buffer, int32_t Count);
+
+  TStream& FArchive;
+  std::vector<uint8_t> FBuffer;
+  int64_t FBufferStart = 0;  // archive position of the buffer's first byte
+  size_t FFilled = 0;
+  int64_t FPosition = 0;
+  int64_t FArchivePosition;  // where the archive stands
+};
+
 class TTarArchive {
  public:
   // Opens FileName with the platform's open Mode; EFOpenError when it cannot be opened.
@@ -140,8 +162,8 @@ class TTarArchive {
   void SkipForward(int64_t Bytes);
 
   std::unique_ptr<TStream> FOwnedStream;
-  TStream& FStream;
   int64_t FArchiveBytes = 0;
+  TArchiveInput FStream;
   // Data bytes of the last decoded entry between the position and its padding.
   int64_t FBytesToSkip = 0;
   std::string FEntryName;

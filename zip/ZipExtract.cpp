@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Forms.h"
 #include "ZipReader.h"
 
 const uint16_t LowBitMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
@@ -39,7 +38,8 @@ int32_t ReadEntryBytes(TExtractState& State, uint8_t* Buffer, int32_t Count) {
 // Takes the next block of the entry into InBuf, decrypted; InCount says how much came.
 void RefillInput(TExtractState& State) {
   TZipReader& Owner = *State.Owner;
-  if (Owner.DoProcessMessages) Application.ProcessMessages();
+  // A turn costs about as much as a block's decode under Wine, so it comes once per interval.
+  if (Owner.DoProcessMessages) State.Pump.PumpIfDue();
   const int32_t N = NextBlockBytes(State);
   Owner.WorkEntry.CompressedSize -= N;
   State.InCount = static_cast<uint16_t>(N == 0 ? 0 : ReadEntryBytes(State, State.InBuf.data(), N));

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "MessagePump.h"
+
 class TStream;
 class TZipReader;
 
@@ -29,6 +31,7 @@ struct TExtractState {
   int32_t OutLeft = 0;
   int32_t ExtractCount = 0;
   bool Retry = false;
+  TMessagePump Pump;  // the refill's turn of the message loop, when DoProcessMessages is set
 };
 
 // 2^n - 1 for n = 0..16.

@@ -106,6 +106,22 @@ TEST(PdlHost, TestExtAsksEveryPlugIn) {
                                "CAB Plugin               prNo"});
 }
 
+TEST(PdlHost, ZipPackShowsTheOptionsDialogOwnedByTheMainWindow) {
+  TScratchDir Scratch;
+  Scratch.WriteFile("in\\a.txt", "a");
+  std::string OwnerCaption;
+  TRun Run = RunPdlHost("pack " + Molbek() + " ZIP " + Quoted(Scratch / "out.zip") + " " + Quoted(Scratch / "in"),
+                        [&](DWORD ProcessId) {
+                          HWND Dialog = WaitForWindowOf(ProcessId, [](HWND W) { return WindowText(W) == "ZIP Options"; });
+                          if (!Dialog) return;
+                          OwnerCaption = WindowText(GetWindow(Dialog, GW_OWNER));
+                          ClickButton(Dialog, "OK");
+                        });
+  EXPECT_EQ(OwnerCaption, "Velgrane Tessivant");
+  EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
+  EXPECT_NE(GetFileAttributesA((Scratch / "out.zip").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(PdlHost, AboutShowsABoxOwnedByTheMainWindow) {
   std::string Caption, Text, OwnerCaption;
   DWORD OwnerProcess = 0, HostProcess = 0;
@@ -137,11 +153,7 @@ struct TFailureCase {
 
 TEST(PdlHost, FailuresEndWithAClearMessageAndExitStatus) {
   TScratchDir Scratch;
-  Scratch.WriteFile("in\\a.txt", "a");
-  std::string Folder = Scratch / "in";
   const TFailureCase Cases[] = {
-      {"operation not built yet", "pack " + Molbek() + " ZIP " + Quoted(Scratch / "out.zip") + " " + Quoted(Folder),
-       2, "pdlhost: the plug-in failed: ZIP packing is not available in this version"},
       {"library missing", "list " + Quoted(Scratch / "missing.pdl"), 3, "pdlhost: cannot load "},
       {"no such plug-in", "about " + Molbek() + " RAR", 3, "pdlhost: the library has no plug-in RAR"},
       {"unknown command", "frobnicate " + Molbek(), 64, "usage: pdlhost"},

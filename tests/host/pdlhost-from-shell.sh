@@ -29,8 +29,8 @@ expect "list, relative path" 0 'LibName +molbek\.pdl' bin/pdlhost list build/mol
 expect "list, absolute path" 0 'Name +CAB Plugin' bin/pdlhost list "$PWD/build/molbek.pdl"
 expect "test-ext" 0 'TAR Plugin +prOk' bin/pdlhost test-ext build/molbek.pdl backup.tar
 expect "a Unix path is translated" 3 'cannot load [A-Z]:\\no\\such\\lib\.pdl' bin/pdlhost list /no/such/lib.pdl
-expect "an operation not built yet" 2 'the plug-in failed: ZIP packing is not available' \
-  bin/pdlhost pack build/molbek.pdl ZIP "$scratch/out.zip" "$scratch/some folder"
-[ ! -e "$scratch/out.zip" ] || { echo "FAIL the failed pack left $scratch/out.zip"; failures=$((failures + 1)); }
+expect "pack with Unix paths" 0 'result: prOk' \
+  bin/pdlhost pack build/molbek.pdl TAR "$scratch/out.tar" "$scratch/some folder"
+[ -s "$scratch/out.tar" ] || { echo "FAIL the pack wrote no $scratch/out.tar"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ]

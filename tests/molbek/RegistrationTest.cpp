@@ -149,20 +149,3 @@ TEST(MolbekRegistration, AboutBoxIsOwnedByHostWindowAndAnswersOk) {
     EXPECT_EQ(Text.rfind(std::string(C.AboutFirstLine) + "\r\n\r\nVelgrane Project.\r\n", 0), 0u) << Text;
   }
 }
-
-TEST(MolbekRegistration, OperationsNotInThisVersionFailThroughTheBoundary) {
-  TScratchDir Scratch;
-  std::string List = MakeFileList({Scratch.WriteFile("a.txt", "a")});
-  for (uint32_t Index : {1u}) {
-    THostPlugIn PlugIn = Molbek().QueryPlugIn(Index);
-    auto Process = reinterpret_cast<TProcessArchive>(PlugIn.Function(pfProcessArchive));
-    std::string Target = Scratch / "out.arc";
-    std::string CurrentBefore = GetCurrentDir();
-    EXPECT_THROW(host::Guarded([&] {
-                   return Process(PlugIn.Info(), HostWindow(), opPack, 0, "", Target.c_str(), List.c_str(), 0,
-                                  nullptr);
-                 }),
-                 EPlugInFailure);
-    EXPECT_EQ(GetCurrentDir(), CurrentBefore) << Index;
-  }
-}

@@ -137,9 +137,14 @@ TEST(FileTests, GetFileSize64) {
       {Big, FiveGB},
       {Scratch.Path(), 0},
       {Scratch / "missing", 0},
+      {Scratch / "fiv?.txt", 5},  // a pattern: the first match
       {"", 0},
   };
   for (const TSizeCase& C : Cases) EXPECT_EQ(GetFileSize64(C.Path), C.Size) << C.Path;
+  // A file open without sharing cannot be opened again, yet its size is known.
+  TFileHandle Locked(CreateFileA((Scratch / "five.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(Locked);
+  EXPECT_EQ(GetFileSize64(Scratch / "five.txt"), 5);
 }
 
 TEST(CreateDirTree, CreatesMissingFoldersAndAnswersWindowsCodes) {

@@ -64,6 +64,32 @@ TEST(CabReader, RoundTripsFilesWithTheirFoldersTimesAndAttributes) {
   }
 }
 
+TEST(CabReader, OutputsGetTheAttributesTheCabinetHolds) {
+  const DWORD Cases[] = {FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,
+                         FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE};
+  TScratchDir Dir;
+  TCabWriter Writer;
+  Writer.Open(Dir / "attr.cab");
+  for (DWORD Attributes : Cases) {
+    std::string Name = "a" + IntToStr(int(Attributes)) + ".txt";
+    std::string Path = Dir.WriteFile("in\\" + Name, Name);
+    SetFileAttributesA(Path.c_str(), Attributes);
+    Writer.AddFile(Path, Name, false);
+  }
+  Writer.Close(true);
+  TCabReader Reader;
+  Reader.Extract(Dir / "attr.cab", Dir / "out", false);
+  for (DWORD Attributes : Cases) {
+    std::string Name = "a" + IntToStr(int(Attributes)) + ".txt";
+    std::string Out = Dir / ("out\\" + Name);
+    EXPECT_EQ(ReadWholeFile(Out), Name);
+    // Wine reports every regular file as archived: the other bits are compared.
+    EXPECT_EQ(GetFileAttributesA(Out.c_str()) & 0x07, Attributes & 0x07) << Name;
+    SetFileAttributesA(Out.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesA((Dir / ("in\\" + Name)).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
 TEST(CabReader, EnumerateFilesListsEntriesOrRefusesANonCabinet) {
   TScratchDir Dir;
   TCabReader Reader;

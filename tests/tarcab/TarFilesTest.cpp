@@ -2,6 +2,7 @@
 // failing streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -561,6 +562,85 @@ TEST(TarReader, SetFilePosOutsideTheArchiveDoesNothing) {
   Reader.SetFilePos(1024);
   ASSERT_TRUE(Reader.FindNext(DirRec));
   EXPECT_EQ(DirRec.Name, "b");
+}
+
+// An archive of Size bytes that are zeros outside the pieces put in; counts the reads that reach it.
+class TSparseArchive : public TStream {
+ public:
+  explicit TSparseArchive(int64_t Size) : FSize(Size) {}
+  void Put(int64_t At, const std::string& Bytes) { FPieces.emplace_back(At, Bytes); }
+  int32_t Read(void* Buffer, int32_t Count) override {
+    ++Reads;
+    int32_t Got = static_cast<int32_t>(std::clamp<int64_t>(FSize - FPosition, 0, Count));
+    char* Out = static_cast<char*>(Buffer);
+    std::memset(Out, 0, Got);
+    for (const auto& [At, Bytes] : FPieces)
+      for (int64_t I = std::max(At, FPosition); I < std::min<int64_t>(At + Bytes.size(), FPosition + Got); ++I)
+        Out[I - FPosition] = Bytes[static_cast<size_t>(I - At)];
+    FPosition += Got;
+    return Got;
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    return FPosition = Origin == soBeginning ? Offset : Origin == soCurrent ? FPosition + Offset : FSize + Offset;
+  }
+  void SetSize(int64_t) override {}
+  int Reads = 0;
+
+ private:
+  int64_t FSize, FPosition = 0;
+  std::vector<std::pair<int64_t, std::string>> FPieces;
+};
+
+// Headers past 8 GiB are reached by the walk and by random access.
+TEST(TarReader, ReadsArchivesOver8GiB) {
+  const int64_t BigSize = int64_t(9) << 30;
+  std::string SizeField(12, '\0');
+  SizeField[0] = '\x80';
+  for (int I = 11, Shift = 0; I > 0; --I, Shift += 8) SizeField[I] = static_cast<char>((BigSize >> Shift) & 0xFF);
+  std::string After = RawEntry({.Name = "after"}, "z") + RawEnd();
+  TSparseArchive Archive(TarRecordBytes + BigSize + static_cast<int64_t>(After.size()));
+  Archive.Put(0, RawHeader({.Name = "big", .Size = SizeField}));
+  Archive.Put(TarRecordBytes + BigSize, After);
+  TTarArchive Reader(Archive);
+  TTarDirRec DirRec;
+  ASSERT_TRUE(Reader.FindNext(DirRec));
+  EXPECT_EQ(DirRec.Size, BigSize);
+  ASSERT_TRUE(Reader.FindNext(DirRec));
+  EXPECT_EQ(DirRec.Name, "after");
+  EXPECT_EQ(DirRec.HeaderPos, TarRecordBytes + BigSize);
+  EXPECT_FALSE(Reader.FindNext(DirRec));
+  Reader.Reset();
+  Reader.SetFilePos(TarRecordBytes + BigSize);
+  ASSERT_TRUE(Reader.FindNext(DirRec));
+  TMemoryStream Data;
+  Reader.ReadFileToStream(Data);
+  EXPECT_EQ(Bytes(Data), "z");
+}
+
+// Headers and small entries come out of large reads, also when each entry is looked up again;
+// a large entry among them reads through.
+TEST(TarReader, SmallEntriesCostFewReadsOfTheArchive) {
+  std::vector<TEntry> Entries;
+  for (int I = 0; I < 100; ++I) Entries.push_back({"f" + std::to_string(I), std::string(100 + I, char('a' + I % 26))});
+  Entries[50].Data = std::string(300000, 'L') + "end";
+  std::string Packed = PackToMemory(Entries);
+  TSparseArchive Archive(static_cast<int64_t>(Packed.size()));
+  Archive.Put(0, Packed);
+  TTarArchive Reader(Archive);
+  std::vector<int64_t> Positions;
+  TTarDirRec DirRec;
+  while (Reader.FindNext(DirRec)) Positions.push_back(DirRec.HeaderPos);
+  ASSERT_EQ(Positions.size(), 100u);
+  for (size_t I = 0; I < Positions.size(); ++I) {
+    Reader.Reset();
+    Reader.SetFilePos(Positions[I]);
+    ASSERT_TRUE(Reader.FindNext(DirRec));
+    TMemoryStream Data;
+    Reader.ReadFileToStream(Data);
+    EXPECT_TRUE(Bytes(Data) == Entries[I].Data) << Entries[I].Name;
+  }
+  EXPECT_LE(Archive.Reads, 20) << "the " << Packed.size() << "-byte archive, twice";
 }
 
 TEST(TarReader, ReadsStreamsThatDeliverOneByteAtATime) {

@@ -1,0 +1,150 @@
+// The ZIP plug-in's pack as the host calls it, with the options dialog driven as a user would:
+// the defaults, the password and its confirmation, cancelling the dialog and the run.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "HostWindow.h"
+#include "PdlLibrary.h"
+#include "PlugInRun.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+#include "ZipReader.h"
+
+namespace {
+
+bool IsOptionsDialog(HWND W) { return WindowText(W) == "ZIP Options"; }
+bool IsErrorBox(HWND W) { return WindowText(W) == "Error"; }
+
+// The edits in the order of the form: level, password, confirmation.
+std::vector<HWND> Edits(HWND Dialog) {
+  std::vector<HWND> Found;
+  for (HWND C = GetWindow(Dialog, GW_CHILD); C; C = GetWindow(C, GW_HWNDNEXT))
+    if (WindowClass(C) == "Edit") Found.push_back(C);
+  return Found;
+}
+
+HWND Button(HWND Dialog, const char* Caption) { return FindWindowExA(Dialog, nullptr, "Button", Caption); }
+
+// Synchronous, so that what follows sees the click's effect.
+void Click(HWND Dialog, const char* Caption) { SendMessageA(Button(Dialog, Caption), BM_CLICK, 0, 0); }
+
+void Type(HWND Edit, const char* Text) { SendMessageA(Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text)); }
+
+struct TPackFixture {
+  TScratchDir Dir;
+  std::string Archive = Dir / "out.zip";
+  std::vector<std::string> Files;
+  TPackFixture() {
+    Dir.WriteFile("in\\a.txt", std::string(30000, 'a'));
+    Dir.WriteFile("in\\sub\\b.txt", "b");
+    Files = {Dir / "in\\a.txt", Dir / "in\\sub"};
+  }
+  int Pack(const std::function<void(HWND)>& User) {
+    TWindowDriver Driver(IsOptionsDialog, User);
+    const int Result = RunPlugIn("ZIP", opPack, "", Archive, Files);
+    EXPECT_TRUE(Driver.Join());
+    return Result;
+  }
+};
+
+struct TListing {
+  std::vector<std::string> Names;
+  std::vector<bool> Encrypted;
+};
+
+TListing List(const std::string& Archive) {
+  TZipReader Reader;
+  Reader.SetZipName(Archive);
+  if (FileExists(Archive)) Reader.OpenArchive();
+  TListing L;
+  for (int I = 0; I < Reader.GetEntryCount(); ++I) {
+    L.Names.push_back(Reader.SortedEntries->Entry(I)->FullName());
+    L.Encrypted.push_back(Reader.SortedEntries->Entry(I)->IsEncrypted());
+  }
+  return L;
+}
+
+}  // namespace
+
+TEST(ZipPack, DefaultsPackSubfoldersWithRelativePathsAndReportAround) {
+  TPackFixture F;
+  bool SfxEnabled = true;
+  EXPECT_EQ(F.Pack([&](HWND W) {
+              SfxEnabled = IsWindowEnabled(Button(W, "Make SFX archive"));
+              ClickButton(W, "OK");
+            }),
+            prOk);
+  EXPECT_FALSE(SfxEnabled) << "no stub beside the host";
+  EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt"}));
+  ASSERT_GE(Reports.size(), 2u);
+  EXPECT_EQ(Reports.front().Position, 0);
+  EXPECT_EQ(Reports.front().Caption, "ZIP Packing...");
+  EXPECT_EQ(Reports.front().FileName, F.Files[0]);
+  EXPECT_EQ(Reports.front().FromName, F.Dir / "in");
+  EXPECT_EQ(Reports.front().ToName, F.Archive);
+  EXPECT_EQ(Reports.back().Position, 100);
+  EXPECT_EQ(Reports.back().FileName + Reports.back().FromName + Reports.back().ToName, "");
+  for (size_t I = 1; I + 1 < Reports.size(); ++I) EXPECT_LT(Reports[I].Position, 100);
+}
+
+TEST(ZipPack, PasswordIsConfirmedBeforeTheDialogCloses) {
+  TPackFixture F;
+  bool ErrorShown = false;
+  EXPECT_EQ(F.Pack([&](HWND W) {
+              Click(W, "Use password");
+              const std::vector<HWND> E = Edits(W);
+              Type(E[1], "secret");
+              Type(E[2], "other");
+              TWindowDriver Error(IsErrorBox, [&](HWND Box) {
+                ErrorShown = WindowText(Box) == "Error";
+                ClickButton(Box, "OK");
+              });
+              ClickButton(W, "OK");
+              Error.Join();
+              Type(E[2], "secret");
+              ClickButton(W, "OK");
+            }),
+            prOk);
+  EXPECT_TRUE(ErrorShown);
+  EXPECT_EQ(List(F.Archive).Encrypted, (std::vector<bool>{true, true}));
+
+  // Unhidden, the confirmation is neither shown nor compared; unticked, no password is used.
+  struct TCase {
+    const char* Then;  // clicked after the password is typed
+    bool Encrypted;
+  };
+  for (const TCase& C : {TCase{"Hide password", true}, TCase{"Use password", false}}) {
+    DeleteFileA(F.Archive.c_str());
+    bool ConfirmationShown = true;
+    EXPECT_EQ(F.Pack([&](HWND W) {
+                Click(W, "Use password");
+                Type(Edits(W)[1], "secret");
+                Click(W, C.Then);
+                ConfirmationShown = IsWindowVisible(Edits(W)[2]);
+                ClickButton(W, "OK");
+              }),
+              prOk);
+    EXPECT_EQ(ConfirmationShown, !C.Encrypted) << C.Then;
+    EXPECT_EQ(List(F.Archive).Encrypted, std::vector<bool>(2, C.Encrypted)) << C.Then;
+  }
+}
+
+TEST(ZipPack, CancelledDialogOrRunWritesNothing) {
+  TPackFixture F;
+  EXPECT_EQ(F.Pack([](HWND W) { ClickButton(W, "Cancel"); }), prOk);
+  EXPECT_TRUE(Reports.empty());
+  EXPECT_FALSE(FileExists(F.Archive));
+  CancelAtReport = 1;
+  EXPECT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prCancelled);
+  CancelAtReport = 0;
+  EXPECT_FALSE(FileExists(F.Archive));
+  // Without subfolders a selected folder stays a folder, which the engine cannot add.
+  EXPECT_EQ(F.Pack([](HWND W) {
+              Click(W, "Process subdirectories");
+              ClickButton(W, "OK");
+            }),
+            prOk);
+  EXPECT_FALSE(FileExists(F.Archive));
+  EXPECT_EQ(RunPlugIn("ZIP", opPack, "", F.Archive, {}), prOk) << "an empty list shows no dialog";
+}
