@@ -210,7 +210,12 @@ void BenchDeflate() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "inflate": that row alone, for quick rounds while tuning.
+  if (argc > 1 && std::string(argv[1]) == "inflate") {
+    BenchInflate();
+    return 0;
+  }
   // The older methods first, so that the peak working set is theirs alone.
   BenchLegacy();
   BenchDeflate();

@@ -274,6 +274,11 @@ class TInflater {
     const THuffmanEntry* const DistanceTable = Distances.data();
     uint16_t Result = ibBadData;
     for (;;) {
+      const TFast Fast = FastCodes(Bits, Pos, Left, LiteralTable, DistanceTable, LiteralBits, DistanceBits);
+      if (Fast != fsCareful) {
+        Result = Fast == fsEndOfBlock ? ibOk : ibBadData;
+        break;
+      }
       if (ReadPastEntry(FState)) break;
       const THuffmanEntry* E = Bits.Decode(LiteralTable, LiteralBits);
       if (E == nullptr) break;
@@ -318,6 +323,114 @@ class TInflater {
       if (!Fits) break;
     }
     Save();
+    return Result;
+  }
+
+  enum TFast { fsCareful, fsEndOfBlock, fsBadData };
+  static constexpr uint32_t MaxMatch = 258;
+  // Worst case of one literal/length and distance pair: three refills of 4-byte reads.
+  static constexpr uint32_t FastInputBytes = 16;
+
+  // Decodes while the refill block holds a pair's worst case and the window has room for the
+  // longest match before its end and the entry's size, so that no symbol needs either check.
+  // Hands over to the careful loop (fsCareful) before a code it cannot take whole, or once
+  // those bounds run out; at an invalid distance code the length is already taken.
+  TFast FastCodes(TDecodeBits& Bits, uint32_t& PosRef, uint32_t& LeftRef, const THuffmanEntry* LiteralTable,
+                  const THuffmanEntry* DistanceTable, int LiteralBits, int DistanceBits) {
+    if (FState.InLeft <= 0 || LeftRef < MaxMatch || PosRef >= WindowBytes - MaxMatch) return fsCareful;
+    const uint32_t Avail = std::min<uint32_t>(FState.InCount, uint32_t(FState.InLeft));
+    if (Avail < FastInputBytes) return fsCareful;
+    uint8_t* const Window = FWindow.Data();
+    const uint8_t* const Start = FState.InBuf.data() + FState.InPos;
+    const uint8_t* In = Start;
+    const uint8_t* const InLimit = Start + (Avail - FastInputBytes);
+    uint32_t Buf = Bits.Buf, Count = Bits.Count, Pos = PosRef, Left = LeftRef;
+    const uint32_t LiteralMask = LowBitMasks[LiteralBits], DistanceMask = LowBitMasks[DistanceBits];
+    // To at least 24 bits; the bits read above Count are the stream's next ones, as a later
+    // refill would put them there.
+    const auto Refill = [&] {
+      uint32_t Word;
+      std::memcpy(&Word, In, 4);
+      Buf |= Word << Count;
+      In += (31 - Count) >> 3;
+      Count |= 24;
+    };
+    const auto Drop = [&](uint32_t N) {
+      Buf >>= N;
+      Count -= N;
+    };
+    TFast Result = fsCareful;
+    while (In <= InLimit && Pos < WindowBytes - MaxMatch && Left >= MaxMatch) {
+      if (Count < 24) Refill();
+      const THuffmanEntry* E = &LiteralTable[Buf & LiteralMask];
+      if (E->Op > hoLiteral) {
+        if (E->Op == hoInvalid) break;
+        const THuffmanEntry* Sub = &LiteralTable[E->Next + ((Buf >> E->Bits) & LowBitMasks[E->Op - hoLiteral])];
+        if (Sub->Op == hoInvalid) break;
+        Drop(E->Bits);
+        E = Sub;
+      }
+      Drop(E->Bits);
+      if (E->Op == hoLiteral) {
+        Window[Pos++] = uint8_t(E->Value);
+        --Left;
+        continue;
+      }
+      if (E->Op == hoEndOfBlock) {
+        Result = fsEndOfBlock;
+        break;
+      }
+      uint32_t Length = E->Value + (Buf & LowBitMasks[E->Op]);
+      Drop(E->Op);
+      if (Count < 24) Refill();
+      E = &DistanceTable[Buf & DistanceMask];
+      if (E->Op > hoLiteral) {
+        if (E->Op == hoInvalid) {
+          Result = fsBadData;
+          break;
+        }
+        Drop(E->Bits);
+        E = &DistanceTable[E->Next + (Buf & LowBitMasks[E->Op - hoLiteral])];
+        if (E->Op == hoInvalid) {
+          Result = fsBadData;
+          break;
+        }
+      }
+      Drop(E->Bits);
+      if (Count < E->Op) Refill();
+      const uint32_t Distance = E->Value + (Buf & LowBitMasks[E->Op]);
+      Drop(E->Op);
+      if (Distance > Pos) {
+        // Across the wrap or before the first byte: the window's own copy (no flush: the room
+        // was checked).
+        FWindow.SetCursor(Pos, Left);
+        FWindow.Copy(Length, Distance);
+        Pos = FWindow.Position();
+        Left = FWindow.Left();
+        continue;
+      }
+      uint8_t* To = Window + Pos;
+      const uint8_t* From = To - Distance;
+      Pos += Length;
+      Left -= Length;
+      if (Distance >= 8 && Length >= 8) {
+        // Each 8 bytes read are written already; the last word may rewrite some with the same.
+        for (uint32_t I = 0; I + 8 <= Length; I += 8) std::memcpy(To + I, From + I, 8);
+        std::memcpy(To + Length - 8, From + Length - 8, 8);
+      } else if (Distance == 1) {
+        std::memset(To, *From, Length);
+      } else {
+        for (; Length > 0; --Length) *To++ = *From++;
+      }
+    }
+    const int Taken = int(In - Start);
+    FState.InPos += Taken;
+    FState.InCount = uint16_t(FState.InCount - Taken);
+    FState.InLeft -= Taken;
+    Bits.Buf = Count < 32 ? Buf & ((1u << Count) - 1) : Buf;
+    Bits.Count = uint16_t(Count);
+    PosRef = Pos;
+    LeftRef = Left;
     return Result;
   }
 
