@@ -167,6 +167,7 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   FVisited.clear();
   FCopiesSeen.clear();
   FKnownFolders.clear();
+  FWrittenOutputs.clear();
   FLeftOut = {};
   FAborted = false;
   std::string Failure;
@@ -275,10 +276,13 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
   if (OnCopyFile) OnCopyFile(this, Name, int64_t(uint32_t(N.cb)), N.date, N.time, N.attribs, N.iFolder, Target, Abort);
   if (Aborting(Abort)) return -1;
   if (Target.empty()) return 0;
-  // A folder is looked at once per run: the test costs a file system query for every file.
+  // A folder is looked at once per run, and a file is tested for read-only only where it can
+  // exist already: each test costs a file system query for every file.
   std::string Folder = ExtractFileDir(Target);
-  if (FKnownFolders.insert(KeyOf(Folder)).second && !IsDirectory(Folder)) CreateDirTree(Folder);
-  DWORD Attributes = GetFileAttributesA(Target.c_str());
+  auto [Known, First] = FKnownFolders.try_emplace(KeyOf(Folder), false);
+  if (First && !IsDirectory(Folder)) Known->second = CreateDirTree(Folder) == 0;
+  bool MayExist = !Known->second || !FWrittenOutputs.insert(KeyOf(Target)).second;
+  DWORD Attributes = MayExist ? GetFileAttributesA(Target.c_str()) : INVALID_FILE_ATTRIBUTES;
   if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) {
     if (Options & croDontOverwriteReadOnlyFiles) return 0;
     SetFileAttributesA(Target.c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));

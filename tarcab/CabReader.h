@@ -90,7 +90,10 @@ class TCabReader {
   std::string FTargetDir;
   std::vector<TOpenOutput> FOpenOutputs;
   std::set<std::string> FVisited;  // upper-case paths of the cabinets walked or continued into
-  std::set<std::string> FKnownFolders;  // upper-case output folders found or made in this run
+  // Upper-case output folders found (false) or made (true) in this run, and the outputs written
+  // into the folders made: only those can exist there already.
+  std::map<std::string, bool> FKnownFolders;
+  std::set<std::string> FWrittenOutputs;
   // Copy requests per file (name, size, date and time) in earlier copies and in the current one:
   // a library that continued into the next cabinet may offer that cabinet's files again there.
   std::map<std::string, int> FCopiesSeen, FCopiesSeenThisCopy;

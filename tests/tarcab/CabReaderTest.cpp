@@ -171,6 +171,21 @@ TEST(CabReader, ExistingTargetsAreReplacedExactlyUnlessReadOnlyIsKept) {
   }
 }
 
+// A name given twice in a folder the run made: the first output is there when the second comes.
+TEST(CabReader, AReadOnlyOutputOfTheSameRunIsKeptWhenAsked) {
+  for (bool KeepReadOnly : {false, true}) {
+    TScratchDir Dir;
+    TCabTestFile First{"sub\\twice.txt", "first"};
+    First.Attribs = FILE_ATTRIBUTE_READONLY;
+    std::string Cabinet = Dir.WriteFile("t.cab", BuildStoredCabinet({First, {"sub\\twice.txt", "second"}}));
+    TCabReader Reader;
+    if (KeepReadOnly) Reader.Options = croDontOverwriteReadOnlyFiles;
+    Reader.Extract(Cabinet, Dir / "out", false);
+    EXPECT_EQ(ReadWholeFile(Dir / "out\\sub\\twice.txt"), KeepReadOnly ? "first" : "second");
+    SetFileAttributesA((Dir / "out\\sub\\twice.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
 // Cabinets of one set each holding whole files, and a set whose files span the cabinets.
 TEST(CabReader, SetsAreWalkedFromTheirFirstCabinet) {
   TScratchDir Dir;
