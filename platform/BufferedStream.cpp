@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-TBufferedStream::TBufferedStream(TStream& Inner, std::string Name)
-    : FInner(&Inner), FName(std::move(Name)), FBuffer(DefaultBufferSize) {}
+TBufferedStream::TBufferedStream(TStream& Inner, std::string Name, int32_t BufferSize)
+    : FInner(&Inner), FName(std::move(Name)), FBuffer(static_cast<size_t>(BufferSize)) {}
 
 TBufferedStream::~TBufferedStream() {
   if (FState != bsWriting || !FInner) return;
@@ -52,12 +52,21 @@ void TBufferedStream::CheckBelowLimit(int64_t Position) const {
 
 bool TBufferedStream::FillBuffer() {
   int64_t Start = Inner().Position();
-  int32_t Bytes = std::max(Inner().Read(FBuffer.data(), DefaultBufferSize), 0);
+  int32_t Bytes = std::max(Inner().Read(FBuffer.data(), static_cast<int32_t>(FBuffer.size())), 0);
   CheckBelowLimit(Start + Bytes);
   FPos = 0;
   FEnd = Bytes;
   FState = Bytes > 0 ? bsReading : bsIdle;
   return Bytes > 0;
+}
+
+int32_t TBufferedStream::ReadDirect(uint8_t* Dest, int32_t Count) {
+  int64_t Start = Inner().Position();
+  int32_t Bytes = std::max(Inner().Read(Dest, Count), 0);
+  CheckBelowLimit(Start + Bytes);
+  FPos = FEnd = 0;
+  FState = bsIdle;
+  return Bytes;
 }
 
 bool TBufferedStream::FlushBuffer() {
@@ -81,6 +90,7 @@ int32_t TBufferedStream::Read(void* Buffer, int32_t Count) {
   uint8_t* Dest = static_cast<uint8_t*>(Buffer);
   int32_t Total = 0;
   while (Count > 0) {
+    if (FPos == FEnd && Count >= static_cast<int32_t>(FBuffer.size())) return Total + ReadDirect(Dest, Count);
     if (FPos == FEnd && !FillBuffer()) break;
     int32_t Bytes = std::min(Count, FEnd - FPos);
     std::memcpy(Dest, FBuffer.data() + FPos, static_cast<size_t>(Bytes));
@@ -97,7 +107,7 @@ int32_t TBufferedStream::Write(const void* Buffer, int32_t Count) {
   if (FState == bsReading) Inner().Seek(BufferOffset(), soCurrent);
   if (FState != bsWriting) {
     FPos = 0;
-    FEnd = DefaultBufferSize;
+    FEnd = static_cast<int32_t>(FBuffer.size());
   }
   const uint8_t* Src = static_cast<const uint8_t*>(Buffer);
   int32_t Total = 0;

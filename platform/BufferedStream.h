@@ -14,8 +14,9 @@ class TBufferedStream : public TStream {
  public:
   static constexpr int32_t DefaultBufferSize = 8192;
 
-  // Inner stays the caller's; Name names the stream in errors.
-  explicit TBufferedStream(TStream& Inner, std::string Name = "");
+  // Inner stays the caller's; Name names the stream in errors. A stream that is only written
+  // front to back may take a larger buffer, for fewer and larger writes.
+  explicit TBufferedStream(TStream& Inner, std::string Name = "", int32_t BufferSize = DefaultBufferSize);
   // Writes pending bytes, but cannot report a failure there: writers call Flush (or Close)
   // before they free the stream.
   ~TBufferedStream() override;
@@ -52,13 +53,16 @@ class TBufferedStream : public TStream {
   // The larger of the logical position and the inner stream's size.
   int64_t LogicalSize();
   bool FillBuffer();
+  // A read of at least a buffer's size, once the buffer is used up, goes straight to Dest:
+  // one inner call and no copy.
+  int32_t ReadDirect(uint8_t* Dest, int32_t Count);
   bool FlushBuffer();
   void CheckBelowLimit(int64_t Position) const;
 
   TStream* FInner;
   std::string FName;
   std::vector<uint8_t> FBuffer;
-  // Invariant: 0 <= FPos <= FEnd <= DefaultBufferSize. Reading, bytes FPos..FEnd are read
+  // Invariant: 0 <= FPos <= FEnd <= the buffer's size. Reading, bytes FPos..FEnd are read
   // ahead; writing, bytes 0..FPos are pending and FEnd is the buffer's end.
   int32_t FPos = 0;
   int32_t FEnd = 0;

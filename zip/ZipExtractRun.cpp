@@ -14,6 +14,10 @@
 
 namespace {
 
+// An extracted file is only written front to back: a large buffer saves the system a call
+// for every 16000-byte block of output.
+constexpr int32_t ExtractedFileBufferBytes = 256 * 1024;
+
 // Only these attribute bits are taken from an entry; the rest (Unix modes, directory,
 // reparse) would give the file properties the archive must not decide.
 constexpr DWORD AppliedAttributes =
@@ -297,7 +301,7 @@ void TZipReader::ExtractEntry(int Index) {
   if (Skip) return;
 
   {
-    TLFNFileStream OutFile(Target, fmCreate);
+    TLFNFileStream OutFile(Target, fmCreate, ExtractedFileBufferBytes);
     TRestoreScope<TStream*> OutScope(Run.OutFile, &OutFile);
     StartEntryOutput(*this, Run);
     Decode(*this, Run);

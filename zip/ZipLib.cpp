@@ -10,8 +10,8 @@
 #include "Handles.h"
 #include "SysTools.h"
 
-TLFNFileStream::TLFNFileStream(const std::string& FileName, uint16_t Mode)
-    : TOwnedFile{std::make_unique<TFileStream>(FileName, Mode)}, TS_BufferStream(*File, FileName) {}
+TLFNFileStream::TLFNFileStream(const std::string& FileName, uint16_t Mode, int32_t BufferSize)
+    : TOwnedFile{std::make_unique<TFileStream>(FileName, Mode)}, TS_BufferStream(*File, FileName, BufferSize) {}
 
 void TLFNFileStream::Close() {
   if (!File) return;

@@ -18,7 +18,7 @@ struct TOwnedFile {
 class TLFNFileStream : private ziplib_detail::TOwnedFile, public TS_BufferStream {
  public:
   // The platform's open modes; EFOpenError or EFCreateError naming the file.
-  TLFNFileStream(const std::string& FileName, uint16_t Mode);
+  TLFNFileStream(const std::string& FileName, uint16_t Mode, int32_t BufferSize = DefaultBufferSize);
   // Writes pending bytes and closes the file; EWriteError when they cannot all be written.
   // Every later call raises.
   void Close();

@@ -72,6 +72,34 @@ TEST(BufferedStream, WritesReachTheInnerStreamOnlyInFullBuffers) {
   EXPECT_EQ(Inner.Bytes(), Data);
 }
 
+TEST(BufferedStream, LargeReadsSkipTheBufferAndLargerBuffersWriteLess) {
+  TCountingStream Inner;
+  Fill(Inner, 40000);
+  TBufferedStream Stream(Inner);
+  std::vector<uint8_t> Got(40000);
+  Stream.ReadBuffer(Got.data(), 10);
+  Stream.ReadBuffer(Got.data() + 10, 16000);  // what is left after the read-ahead is below a buffer
+  EXPECT_EQ(Inner.Reads, 2);
+  EXPECT_EQ(Stream.Position(), 16010);
+  Stream.ReadBuffer(Got.data() + 16010, 16000);  // the read-ahead first, then the rest in one call
+  EXPECT_EQ(Inner.Reads, 3);
+  Got[32010] = ReadByte(Stream);  // small reads are buffered again
+  EXPECT_EQ(Inner.Reads, 4);
+  EXPECT_EQ(Stream.Read(Got.data() + 32011, 20000), 40000 - 32011);
+  EXPECT_EQ(Got, Pattern(40000));
+
+  TCountingStream Target;
+  {
+    TBufferedStream Big(Target, "", 65536);
+    std::vector<uint8_t> Data = Pattern(100000);
+    for (int I = 0; I < 100000; I += 16000) Big.WriteBuffer(Data.data() + I, std::min(16000, 100000 - I));
+    EXPECT_EQ(Target.Writes, std::vector<int32_t>{65536});
+    Big.Flush();
+    EXPECT_EQ(Target.Bytes(), Data);
+  }
+  EXPECT_EQ(Target.Writes, (std::vector<int32_t>{65536, 100000 - 65536}));
+}
+
 TEST(BufferedStream, SeekFromTheEndCountsBackWhateverTheSign) {
   TCountingStream Inner;
   Fill(Inner, 100);
