@@ -133,8 +133,7 @@ INT_PTR CabGetOpenInfo(const char* FileName, USHORT& Date, USHORT& Time, USHORT&
   FileTimeToLocalFileTime(&Write, &Local);
   FileTimeToDosDateTime(&Local, &Date, &Time);
   Attribs = static_cast<USHORT>(Info.FileAttributes & 0x27);
-  CloseHandle(Handle);
-  return CabFileOpen(FileName, cabO_BINARY, 0, Err);
+  return AsCabHandle(Handle);  // read access is all the library asks of it: no second open
 }
 
 bool CabSetFileInfo(const std::string& FileName, USHORT Date, USHORT Time, USHORT Attribs, int& Err) {
