@@ -374,6 +374,13 @@ class TInflater {
       if (E->Op == hoLiteral) {
         Window[Pos++] = uint8_t(E->Value);
         --Left;
+        // A second literal of the first level without a refill, if its bits are there.
+        E = &LiteralTable[Buf & LiteralMask];
+        if (E->Op == hoLiteral && E->Bits <= Count) {
+          Drop(E->Bits);
+          Window[Pos++] = uint8_t(E->Value);
+          --Left;
+        }
         continue;
       }
       if (E->Op == hoEndOfBlock) {
@@ -417,6 +424,9 @@ class TInflater {
         // Each 8 bytes read are written already; the last word may rewrite some with the same.
         for (uint32_t I = 0; I + 8 <= Length; I += 8) std::memcpy(To + I, From + I, 8);
         std::memcpy(To + Length - 8, From + Length - 8, 8);
+      } else if (Distance >= 4 && Length >= 4) {
+        for (uint32_t I = 0; I + 4 <= Length; I += 4) std::memcpy(To + I, From + I, 4);
+        std::memcpy(To + Length - 4, From + Length - 4, 4);
       } else if (Distance == 1) {
         std::memset(To, *From, Length);
       } else {
