@@ -179,11 +179,36 @@ class TInflater {
     const uint16_t Len = FBits.Take(16);
     const uint16_t NLen = FBits.Take(16);
     if (Len != uint16_t(~NLen)) return ibBadData;
-    for (uint32_t I = 0; I < Len; ++I) {
+    for (uint32_t Left = Len; Left > 0;) {
+      if (const uint32_t Run = DirectRun(Left)) {
+        CopyDirect(Run);
+        Left -= Run;
+        continue;
+      }
       if (ReadPastEntry(FState)) return ibBadData;
       if (!FWindow.Put(uint8_t(FBits.Take(8)))) return ibBadData;
+      --Left;
     }
     return ibOk;
+  }
+
+  // Stored bytes that can move from the refill buffer to the window in one piece: none while
+  // the bit buffer still holds bytes read ahead, or where a refill, the entry's end, the
+  // window's end or the entry's size comes first.
+  uint32_t DirectRun(uint32_t Wanted) const {
+    if (FBits.Count != 0 || FState.InCount == 0 || FState.InLeft <= 0) return 0;
+    return std::min({Wanted, uint32_t(FState.InCount), uint32_t(FState.InLeft),
+                     FWindow.Size() - FWindow.Position(), FWindow.Left()});
+  }
+
+  void CopyDirect(uint32_t Run) {
+    const uint32_t Pos = FWindow.Position();
+    std::memcpy(FWindow.Data() + Pos, FState.InBuf.data() + FState.InPos, Run);
+    FState.InPos += int(Run);
+    FState.InCount = uint16_t(FState.InCount - Run);
+    FState.InLeft -= int32_t(Run);
+    FWindow.SetCursor(Pos + Run, FWindow.Left() - Run);
+    if (FWindow.Position() == FWindow.Size()) FWindow.FlushFull();
   }
 
   uint16_t InflateFixed() {
