@@ -47,11 +47,20 @@ struct TWalkLevel {
   }
 };
 
+// A folder that is there but cannot be listed (access denied) would drop its files without a
+// word; a folder that is gone has nothing to drop.
+void CheckListingError(const std::wstring& Folder) {
+  const DWORD Error = GetLastError();
+  if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND || Error == ERROR_NO_MORE_FILES) return;
+  throw EInOutError("The folder \"" + WideToAnsi(Folder) + "\" cannot be listed: " + SysErrorMessage(Error));
+}
+
 // Requires: the caller guards the error mode.
 TWalkLevel OpenLevel(const std::wstring& Folder) {
   TWalkLevel Level{Folder, TFindHandle(), {}, false, std::nullopt};
   Level.Find = TFindHandle(FindFirstFileW(LongPathForm(Folder + L"*.*").c_str(), &Level.Data));
   Level.HasData = static_cast<bool>(Level.Find);
+  if (!Level.HasData) CheckListingError(Folder);
   return Level;
 }
 
@@ -86,6 +95,7 @@ void AppendFilesBelow(TStringList& List, const std::string& Folder) {
     }
     WIN32_FIND_DATAW Data = Level.Data;
     Level.HasData = FindNextFileW(Level.Find.Get(), &Level.Data);
+    if (!Level.HasData) CheckListingError(Level.Folder);
     std::wstring Name = Data.cFileName;
     if (Name == L"." || Name == L"..") continue;
     std::wstring Child = Level.Folder + Name;

@@ -143,6 +143,25 @@ for extracted in "$work/gnu-x/Z:$src" "$work/bsd-x$src"; do
   diff -r -x emptydir "$src" "$extracted" >/dev/null || fail "contents differ in $extracted"
 done
 
+# A folder that cannot be listed fails the pack instead of being left out. Root reads any
+# folder, so the run drops the two capabilities that let it.
+locked="$work/locked-src"
+mkdir -p "$locked/closed"
+echo kept >"$locked/a.txt"
+echo hidden >"$locked/closed/b.txt"
+chmod 000 "$locked/closed"
+without_read_override=()
+[ "$(id -u)" -ne 0 ] ||
+  without_read_override=(setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-dac_override,-dac_read_search)
+if "${without_read_override[@]}" "$root/bin/pdlhost" pack "$build/molbek.pdl" TAR "$work/locked.tar" "$locked" \
+  >"$work/locked.log" 2>&1; then
+  fail "a folder that cannot be listed was left out with success: $(cat "$work/locked.log")"
+else
+  grep -q 'cannot be listed' "$work/locked.log" || fail "no clear message for a folder that cannot be listed: $(cat "$work/locked.log")"
+fi
+[ ! -e "$work/locked.tar" ] || fail "a failed pack left an archive"
+chmod 700 "$locked/closed"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed"
   exit 1
