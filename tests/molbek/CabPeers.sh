@@ -3,11 +3,11 @@
 # gcab -t and 7zz t and extract to the packed tree; cabinets of gcab and Wine's cabarc.exe, and the
 # shared fixture cabinets, unpack to what cabextract gives (EXPECTED.tsv); the hostile fixtures
 # end in bounded time, refused where MANIFEST.tsv says so, with nothing outside the target.
-# Usage: CabPeers.sh BUILD_DIR
+# Usage: CabPeers.sh BUILD_DIR FIXTURE_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-fixtures=${CAB_FIXTURES:-/work/shared/fixtures/cab}
+fixtures=$2/cab
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0

@@ -4,10 +4,10 @@
 # size and SHA-256 that the manifest gives; copies with one byte of large.txt's data changed
 # fail with the clear message, without that member and without anything outside the target.
 # The encrypted ones need the password dialog, which zip_legacy_plugin_tests answers.
-# Usage: ZipLegacyFixtures.sh BUILD_DIR [FIXTURE_DIR]
+# Usage: ZipLegacyFixtures.sh BUILD_DIR FIXTURE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-fixtures=${2:-/work/shared/fixtures/zip-legacy}
+fixtures=$2/zip-legacy
 root=$(cd "$(dirname "$0")/../.." && pwd)
 if [ ! -f "$fixtures/MANIFEST.tsv" ]; then
   echo "SKIP: no fixtures at $fixtures"

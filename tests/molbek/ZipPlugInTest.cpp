@@ -5,6 +5,7 @@
 #include "HostWindow.h"
 #include "PdlLibrary.h"
 #include "PlugInRun.h"
+#include "SharedFixtures.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "ZipTestArchives.h"
@@ -214,7 +215,7 @@ TEST(ZipPlugIn, HostileArchivesOfTheFixturesEndAsASafeReaderMust) {
   };
   for (const auto& C : Cases) {
     TScratchDir Scratch;
-    const std::string Archive = std::string("Z:\\work\\shared\\fixtures\\zip-hostile\\") + C.Fixture + ".zip";
+    const std::string Archive = SharedFixturePath(std::string("zip-hostile/") + C.Fixture + ".zip");
     std::string Message;
     if (*C.Failure)
       Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / "out"); });

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Classes.h"
+#include "SharedFixtures.h"
 #include "ZipInflate.h"
 #include "ZipLegacy.h"
 #include "ZipReader.h"
@@ -79,11 +80,7 @@ TDecodeRun Decode(const TEntryData& Entry) {
       Entry);
 }
 
-std::string LegacyFixturePath(std::string Relative) {
-  for (char& C : Relative)
-    if (C == '/') C = '\\';
-  return "Z:\\work\\shared\\fixtures\\zip-legacy\\" + Relative;
-}
+std::string LegacyFixturePath(const std::string& Relative) { return SharedFixturePath("zip-legacy/" + Relative); }
 
 std::string ReadFileBytes(const std::string& Path) {
   TMemoryStream File;

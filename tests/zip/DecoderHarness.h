@@ -44,7 +44,7 @@ TDecodeRun Decode(const TEntryData& Entry);
 
 // The shared fixtures of the older methods (independent encoders, each member verified by
 // independent decoders); Relative uses "/".
-std::string LegacyFixturePath(std::string Relative);
+std::string LegacyFixturePath(const std::string& Relative);
 // A row of their MANIFEST.tsv: one member of one archive.
 struct TLegacyFixture {
   std::string File, Member, Method, Password, Expected;  // Expected: the plain member's path

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "SharedFixtures.h"
 #include "ZipCrypt.h"
 #include "ZipReader.h"
 #include "ZipTestArchives.h"
@@ -138,7 +139,7 @@ TEST(ZipExtractRun, HostileNamesOfPeersStayInside) {
                                "name-drive-letter",     "name-embedded-nul",   "name-inner-dotdot",
                                "name-trailing-dot",     "name-trailing-space", "name-unc"};
   for (const char* Name : Cases) {
-    TRun Run(ReadWholeFile(std::string("Z:\\work\\shared\\fixtures\\zip-hostile\\") + Name + ".zip"));
+    TRun Run(ReadWholeFile(SharedFixturePath(std::string("zip-hostile/") + Name + ".zip")));
     Run.Reader.UnZip();
     EXPECT_EQ(Run.Read("ok.txt").size(), 24u) << Name;
     EXPECT_EQ(Run.Events().find("badcrc"), std::string::npos) << Name << ": " << Run.Events();

@@ -3,7 +3,7 @@
 compared field by field with what zipinfo -v and 7zz l -slt print; then cut, prefixed and
 self-extracting archives, encrypted and stored entries through the extraction state, and the
 hostile archives of the shared fixtures that concern the directory.
-Usage: ZipPeers.py BUILD_DIR"""
+Usage: ZipPeers.py BUILD_DIR FIXTURE_DIR"""
 import datetime
 import os
 import re
@@ -16,7 +16,7 @@ BUILD = os.path.abspath(sys.argv[1])
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ZIPDUMP = os.path.join(BUILD, "zipdump.exe")
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
-FIXTURES = "/work/shared/fixtures/zip-hostile"
+FIXTURES = os.path.join(sys.argv[2], "zip-hostile")
 failures = []
 
 
