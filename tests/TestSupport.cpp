@@ -181,6 +181,15 @@ DWORD WINAPI TWindowDriver::ThreadMain(void* Self) {
   return 0;
 }
 
+TMessageBoxAnswer::TMessageBoxAnswer(std::string Button)
+    : FButton(std::move(Button)),
+      FDriver([](HWND W) { return WindowClass(W) == "#32770"; },
+              [this](HWND W) {
+                Caption = WindowText(W);
+                Text = DialogStaticText(W);
+                ClickButton(W, FButton);
+              }) {}
+
 // Every file and folder below Root (folders with a trailing backslash), sorted.
 namespace {
 void CollectBelow(const std::string& Root, const std::string& Relative, std::vector<std::string>& Names) {

@@ -69,3 +69,16 @@ class TWindowDriver {
   HANDLE FThread;
   bool FFound = false;
 };
+
+// Presses Button on the next message box of this process as a user would; its caption and
+// text are there to look at after Join().
+class TMessageBoxAnswer {
+ public:
+  explicit TMessageBoxAnswer(std::string Button);
+  bool Join() { return FDriver.Join(); }
+  std::string Caption, Text;
+
+ private:
+  std::string FButton;
+  TWindowDriver FDriver;  // last: it starts with the members above in place
+};

@@ -14,14 +14,6 @@ namespace {
 
 int Unpack(const std::string& Archive, const std::string& Folder) { return RunPlugIn("ZIP", opUnpack, Archive, Folder); }
 
-TEntrySpec Stored(const std::string& Name, const std::string& Data) {
-  TEntrySpec Spec;
-  Spec.Name = Name;
-  Spec.Data = Data;
-  Spec.ExternalAttributes = 0x20;
-  return Spec;
-}
-
 HWND ChildOfClass(HWND Parent, const char* Class) {
   struct TSearch {
     const char* Class;

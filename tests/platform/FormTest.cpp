@@ -169,17 +169,11 @@ TEST_F(Forms, ModelessFormHidesOnClose) {
 TEST_F(Forms, HandlerFailureIsShownInsteadOfCrossingTheWindowProcedure) {
   TTestForm Form;
   Form.Answer = [](bool&) { throw Exception("Cannot close now"); };
-  std::string Caption, Text;
-  TWindowDriver Driver([](HWND W) { return WindowClass(W) == "#32770"; },
-                       [&](HWND W) {
-                         Caption = WindowText(W);
-                         Text = DialogStaticText(W);
-                         ClickButton(W, "OK");
-                       });
+  TMessageBoxAnswer Box("OK");
   Form.Show();
   SendMessageA(Form.Handle(), WM_CLOSE, 0, 0);
-  ASSERT_TRUE(Driver.Join());
-  EXPECT_EQ(Text, "Cannot close now.");
-  EXPECT_EQ(Caption, "platform_tests");
+  ASSERT_TRUE(Box.Join());
+  EXPECT_EQ(Box.Text, "Cannot close now.");
+  EXPECT_EQ(Box.Caption, "platform_tests");
   EXPECT_TRUE(Form.Visible());
 }

@@ -15,14 +15,6 @@ namespace {
 
 constexpr uint32_t EntryTime = 0x5A3B6C21;  // 2025-01-27 13:33:02
 
-TEntrySpec Stored(const std::string& Name, const std::string& Data) {
-  TEntrySpec Spec;
-  Spec.Name = Name;
-  Spec.Data = Data;
-  Spec.ExternalAttributes = 0x20;
-  return Spec;
-}
-
 // What a run reported, event by event.
 struct TRunLog {
   std::vector<std::string> Events;
@@ -267,17 +259,11 @@ TEST(ZipExtractRun, PromptsWithTheEntryNameAndTakesTheAnswer) {
   for (const char* Answer : {"Yes", "No"}) {
     TRun Run(RawArchive({Stored("docs/a.txt", "new")}));
     Run.Dir.WriteFile("out\\docs\\a.txt", "old");
-    std::string Text, Caption;
-    TWindowDriver Driver([](HWND W) { return WindowClass(W) == "#32770"; },
-                         [&](HWND W) {
-                           Caption = WindowText(W);
-                           Text = DialogStaticText(W);
-                           ClickButton(W, Answer);
-                         });
+    TMessageBoxAnswer Box(Answer);
     Run.Reader.UnZip();
-    ASSERT_TRUE(Driver.Join());
-    EXPECT_EQ(Caption, "File Exists Alert");
-    EXPECT_EQ(Text, "Replace existing file a.txt?");
+    ASSERT_TRUE(Box.Join());
+    EXPECT_EQ(Box.Caption, "File Exists Alert");
+    EXPECT_EQ(Box.Text, "Replace existing file a.txt?");
     EXPECT_EQ(Run.Read("docs\\a.txt"), Answer[0] == 'Y' ? "new" : "old");
   }
 }
@@ -296,17 +282,11 @@ TEST(ZipExtractRun, ReportsAnUnknownMethod) {
   TEntrySpec Unknown = Stored("u", "data");
   Unknown.Method = 7;
   TRun Run(RawArchive({Unknown}));
-  std::string Text, Caption;
-  TWindowDriver Driver([](HWND W) { return WindowClass(W) == "#32770"; },
-                       [&](HWND W) {
-                         Caption = WindowText(W);
-                         Text = DialogStaticText(W);
-                         ClickButton(W, "OK");
-                       });
+  TMessageBoxAnswer Box("OK");
   EXPECT_EQ(Run.Reader.UnZip(), 0);
-  ASSERT_TRUE(Driver.Join());
-  EXPECT_EQ(Caption, "Zip Error");
-  EXPECT_EQ(Text, "Unknown Compression Method");
+  ASSERT_TRUE(Box.Join());
+  EXPECT_EQ(Box.Caption, "Zip Error");
+  EXPECT_EQ(Box.Text, "Unknown Compression Method");
   EXPECT_FALSE(Run.Exists("u"));
 }
 

@@ -223,17 +223,11 @@ TEST(ZipReader, RecoveredEntriesTakeTheCentralRecordsBehindThem) {
 TEST(ZipReader, MissingEndRecordIsReportedAndLeavesNoEntries) {
   TScratchDir Dir;
   TZipReader Reader;
-  std::string Text, Caption;
-  TWindowDriver Driver([](HWND W) { return WindowClass(W) == "#32770"; },
-                       [&](HWND W) {
-                         Caption = WindowText(W);
-                         Text = DialogStaticText(W);
-                         ClickButton(W, "OK");
-                       });
+  TMessageBoxAnswer Box("OK");
   OpenBytes(Reader, Dir, RawLocal(Entry("x", "1")) + "1");
-  ASSERT_TRUE(Driver.Join());
-  EXPECT_EQ(Caption, "UnZip error");
-  EXPECT_EQ(Text, "Incomplete Zip File");
+  ASSERT_TRUE(Box.Join());
+  EXPECT_EQ(Box.Caption, "UnZip error");
+  EXPECT_EQ(Box.Text, "Incomplete Zip File");
   EXPECT_EQ(Reader.GetEntryCount(), 0);
   EXPECT_FALSE(Reader.Rebuilt);
 }

@@ -50,12 +50,18 @@ std::string RawArchive(const std::initializer_list<TEntrySpec>& Entries, const s
                 static_cast<uint32_t>(Locals.size()), Comment);
 }
 
-TEntrySpec EncryptedEntry(const std::string& Name, const std::string& Plain, const std::string& Password,
-                          uint16_t Flags) {
+TEntrySpec Stored(const std::string& Name, const std::string& Data) {
   TEntrySpec Spec;
   Spec.Name = Name;
-  Spec.Flags = Flags;
+  Spec.Data = Data;
   Spec.ExternalAttributes = 0x20;
+  return Spec;
+}
+
+TEntrySpec EncryptedEntry(const std::string& Name, const std::string& Plain, const std::string& Password,
+                          uint16_t Flags) {
+  TEntrySpec Spec = Stored(Name, {});
+  Spec.Flags = Flags;
   Spec.Crc = CrcOfText(Plain);
   Spec.UncompressedSize = static_cast<uint32_t>(Plain.size());
   TZipKeys Keys;

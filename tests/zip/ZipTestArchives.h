@@ -24,6 +24,9 @@ std::string LE16(uint16_t V);
 std::string LE32(uint32_t V);
 uint32_t CrcOfText(const std::string& S);
 
+// A stored entry of a file with only the archive attribute.
+TEntrySpec Stored(const std::string& Name, const std::string& Data);
+
 // A stored entry encrypted with Password: eleven filler bytes and the check byte that Flags asks
 // for make the header; Data holds header and text encrypted.
 TEntrySpec EncryptedEntry(const std::string& Name, const std::string& Plain, const std::string& Password,
