@@ -11,23 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "Classes.h"
 #include "DecoderHarness.h"
 #include "DeflateHarness.h"
 #include "TempFile.h"
 
 namespace {
-
-double Seconds() {
-  static LARGE_INTEGER Frequency = [] {
-    LARGE_INTEGER F;
-    QueryPerformanceFrequency(&F);
-    return F;
-  }();
-  LARGE_INTEGER Now;
-  QueryPerformanceCounter(&Now);
-  return double(Now.QuadPart) / double(Frequency.QuadPart);
-}
 
 // Takes what a decoder writes and keeps only its count, as a target file would take it.
 class TDiscardStream : public TStream {

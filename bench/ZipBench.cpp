@@ -7,20 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "ZipReader.h"
 
 namespace {
-
-double Seconds() {
-  static LARGE_INTEGER Frequency = [] {
-    LARGE_INTEGER F;
-    QueryPerformanceFrequency(&F);
-    return F;
-  }();
-  LARGE_INTEGER Now;
-  QueryPerformanceCounter(&Now);
-  return double(Now.QuadPart) / double(Frequency.QuadPart);
-}
 
 // The best of a few runs of Work over Bytes bytes, in GB/s.
 template <typename TWork>
