@@ -415,7 +415,7 @@ class TInflater {
     };
     TFast Result = fsCareful;
     while (In <= InLimit && Out <= OutLimit) {
-      if (Count < 24) Refill();
+      Refill();
       const THuffmanEntry* E = &LiteralTable[Buf & LiteralMask];
       if (E->Op == hoLiteral) {
         Drop(E->Bits);
@@ -448,7 +448,7 @@ class TInflater {
       Drop(E->Bits);
       const uint32_t Length = E->Value + (Buf & LowBitMasks[E->Op]);
       Drop(E->Op);
-      if (Count < 24) Refill();
+      Refill();
       E = &DistanceTable[Buf & DistanceMask];
       if (E->Op > hoLiteral) {
         if (E->Op == hoInvalid) {
