@@ -1,4 +1,4 @@
-// Looking files up by name, and setting a file's time.
+// Looking files up by name, and setting an open file's time and attributes.
 #include "FileUtils.h"
 
 #include "Handles.h"
@@ -20,11 +20,13 @@ bool FindFirstMatch(const std::string& Path, TSearchRec& Rec) {
 
 bool GetLastWriteTime(HANDLE File, FILETIME& Time) { return GetFileTime(File, nullptr, nullptr, &Time) != 0; }
 
-bool SetDosLastWriteTime(const std::string& FileName, uint32_t DosDateTime) {
+bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, DWORD Attributes) {
+  FILE_BASIC_INFO Info{};  // zero times and zero attributes are left as they are
   FILETIME Local, Utc;
-  if (!DosDateTimeToFileTime(HIWORD(DosDateTime), LOWORD(DosDateTime), &Local) || !LocalFileTimeToFileTime(&Local, &Utc))
-    return false;
-  TFileHandle File(CreateFileA(FileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr));
-  return File && SetFileTime(File.Get(), nullptr, nullptr, &Utc);
+  if (DosDateTimeToFileTime(HIWORD(DosDateTime), LOWORD(DosDateTime), &Local) && LocalFileTimeToFileTime(&Local, &Utc)) {
+    Info.LastWriteTime.LowPart = Utc.dwLowDateTime;
+    Info.LastWriteTime.HighPart = static_cast<LONG>(Utc.dwHighDateTime);
+  }
+  Info.FileAttributes = Attributes;
+  return SetFileInformationByHandle(File, FileBasicInfo, &Info, sizeof Info) != 0;
 }

@@ -1,4 +1,5 @@
-// Looking files up by name for their attributes, size and times, and setting a file's time.
+// Looking files up by name for their attributes, size and times, and setting an open file's
+// time and attributes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,6 +19,8 @@ TSearchRec SearchRecOf(const WIN32_FIND_DATAA& Data);
 bool FindFirstMatch(const std::string& Path, TSearchRec& Rec);
 // The raw last-write time of an open file; false when the system cannot tell it.
 bool GetLastWriteTime(HANDLE File, FILETIME& Time);
-// Gives the file a local MS-DOS date (high word) and time (low word) as its last-write time,
-// opening it for writing with sharing allowed; false when that fails.
-bool SetDosLastWriteTime(const std::string& FileName, uint32_t DosDateTime);
+// Gives an open file a local MS-DOS date (high word) and time (low word) as its last-write
+// time and, unless Attributes is 0, those attributes (FILE_ATTRIBUTE_NORMAL alone clears them),
+// in one call on the handle; a date that names no time leaves the time. False when that fails.
+// Requires: the handle may write attributes, and nothing more is written through it.
+bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, DWORD Attributes);

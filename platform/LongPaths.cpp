@@ -129,9 +129,16 @@ bool DeleteFileLong(const std::wstring& Path) { return ::DeleteFileW(LongPathFor
 
 HANDLE OpenFileLong(const std::wstring& FileName, uint16_t Mode) {
   std::wstring Name = LongPathForm(FileName);
-  if (Mode == fmCreate)
-    return CreateFileW(Name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+  if (Mode == fmCreate) {
+    // A file that is not there yet is made without the truncation of CREATE_ALWAYS: some
+    // file systems write a truncated file out at once when it is closed.
+    for (DWORD Disposition : {DWORD(CREATE_NEW), DWORD(CREATE_ALWAYS)}) {
+      HANDLE File = CreateFileW(Name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, Disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (File != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return File;
+    }
+    return INVALID_HANDLE_VALUE;
+  }
   static const DWORD AccessOf[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
   // Indexed by the share value >> 4: compat, exclusive, deny write, deny read, deny none.
   static const DWORD ShareOf[] = {FILE_SHARE_READ | FILE_SHARE_WRITE, 0, FILE_SHARE_READ, FILE_SHARE_WRITE,

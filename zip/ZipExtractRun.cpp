@@ -2,6 +2,8 @@
 // password check, the overwrite rule, the decoder, its date and attributes and the CRC check.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "FileTools.h"
 #include "FileUtils.h"
 #include "Forms.h"
@@ -15,8 +17,14 @@
 namespace {
 
 // An extracted file is only written front to back: a large buffer saves the system a call
-// for every 16000-byte block of output.
+// for every 16000-byte block of output. A small entry takes a buffer of its own size, since a
+// large one costs a fresh mapping and its page faults for every file.
 constexpr int32_t ExtractedFileBufferBytes = 256 * 1024;
+constexpr int32_t SmallestFileBufferBytes = 4096;
+
+int32_t FileBufferBytes(const TZipHeaderInfo& Entry) {
+  return std::clamp<int32_t>(Entry.UncompressedSize, SmallestFileBufferBytes, ExtractedFileBufferBytes);
+}
 
 // Only these attribute bits are taken from an entry; the rest (Unix modes, directory,
 // reparse) would give the file properties the archive must not decide.
@@ -170,6 +178,13 @@ void StartEntryOutput(TZipReader& Reader, TExtractState& Run) {
   Reader.RunningCrc = 0xFFFFFFFF;
 }
 
+// The attributes the file is given: 0 leaves those of a new file.
+DWORD EntryAttributes(const TZipReader& Reader) {
+  if (!Reader.RetainAttributes) return 0;
+  const DWORD Attributes = Reader.WorkEntry.ExternalAttributes & AppliedAttributes;
+  return Attributes ? Attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
 void DeleteTarget(const std::string& Target) {
   // A read-only attribute given from the entry would keep the file.
   SetFileAttributesA(Target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -301,16 +316,15 @@ void TZipReader::ExtractEntry(int Index) {
   if (Skip) return;
 
   {
-    TLFNFileStream OutFile(Target, fmCreate, ExtractedFileBufferBytes);
+    TLFNFileStream OutFile(Target, fmCreate, FileBufferBytes(WorkEntry));
     TRestoreScope<TStream*> OutScope(Run.OutFile, &OutFile);
     StartEntryOutput(*this, Run);
     Decode(*this, Run);
+    // Date and attributes go through the handle that wrote the file: two more opens by name
+    // would cost a small entry more than its data.
+    OutFile.Flush();
+    SetDosTimeAndAttributes(OutFile.GetHandle(), WorkEntry.FileDateTime, EntryAttributes(*this));
     OutFile.Close();
-  }
-  SetDosLastWriteTime(Target, WorkEntry.FileDateTime);
-  if (RetainAttributes) {
-    const DWORD Attributes = WorkEntry.ExternalAttributes & AppliedAttributes;
-    SetFileAttributesA(Target.c_str(), Attributes ? Attributes : FILE_ATTRIBUTE_NORMAL);
   }
   CheckCrc(*this, Run, Index, Target);
 }

@@ -356,20 +356,49 @@ class TInflater {
   // Worst case of one literal/length and distance pair: three refills of 4-byte reads.
   static constexpr uint32_t FastInputBytes = 16;
 
+  // Length bytes from From to To in 8-byte words. Requires: Length >= 8, and the two are at
+  // least 8 apart, so that each word is read before any of its bytes is written over; the last
+  // word may rewrite some bytes with the values they already have.
+  static void CopyWords(uint8_t* To, const uint8_t* From, uint32_t Length) {
+    const uint32_t Last = Length - 8;
+    for (uint32_t I = 0; I < Last; I += 8) std::memcpy(To + I, From + I, 8);
+    std::memcpy(To + Last, From + Last, 8);
+  }
+
+  // A match of Length at Distance behind To, in a window that has room for it, where words of
+  // 8 do not serve: short, or close.
+  static void CopyShort(uint8_t* To, uint32_t Length, uint32_t Distance) {
+    const uint8_t* From = To - Distance;
+    if (Distance == 1) {
+      std::memset(To, *From, Length);
+    } else if (Distance >= 4 && Length >= 4) {
+      for (uint32_t I = 0; I + 4 <= Length; I += 4) std::memcpy(To + I, From + I, 4);
+      std::memcpy(To + Length - 4, From + Length - 4, 4);
+    } else {
+      for (; Length > 0; --Length) *To++ = *From++;
+    }
+  }
+
   // Decodes while the refill block holds a pair's worst case and the window has room for the
   // longest match before its end and the entry's size, so that no symbol needs either check.
   // Hands over to the careful loop (fsCareful) before a code it cannot take whole, or once
-  // those bounds run out; at an invalid distance code the length is already taken.
+  // those bounds run out; at an invalid distance code the length is already taken. Everything
+  // the loop changes lives in locals, so that a byte stored into the window forces no reload.
   TFast FastCodes(TDecodeBits& Bits, uint32_t& PosRef, uint32_t& LeftRef, const THuffmanEntry* LiteralTable,
                   const THuffmanEntry* DistanceTable, int LiteralBits, int DistanceBits) {
-    if (FState.InLeft <= 0 || LeftRef < MaxMatch || PosRef >= WindowBytes - MaxMatch) return fsCareful;
+    const uint32_t Room = std::min(WindowBytes - PosRef, LeftRef);
+    if (FState.InLeft <= 0 || Room < MaxMatch) return fsCareful;
     const uint32_t Avail = std::min<uint32_t>(FState.InCount, uint32_t(FState.InLeft));
     if (Avail < FastInputBytes) return fsCareful;
     uint8_t* const Window = FWindow.Data();
+    const bool Wrapped = FWindow.Wrapped();
     const uint8_t* const Start = FState.InBuf.data() + FState.InPos;
     const uint8_t* In = Start;
     const uint8_t* const InLimit = Start + (Avail - FastInputBytes);
-    uint32_t Buf = Bits.Buf, Count = Bits.Count, Pos = PosRef, Left = LeftRef;
+    uint8_t* const OutStart = Window + PosRef;
+    uint8_t* Out = OutStart;
+    uint8_t* const OutLimit = OutStart + (Room - MaxMatch);
+    uint32_t Buf = Bits.Buf, Count = Bits.Count;
     const uint32_t LiteralMask = LowBitMasks[LiteralBits], DistanceMask = LowBitMasks[DistanceBits];
     // To at least 24 bits; the bits read above Count are the stream's next ones, as a later
     // refill would put them there.
@@ -385,36 +414,41 @@ class TInflater {
       Count -= N;
     };
     TFast Result = fsCareful;
-    while (In <= InLimit && Pos < WindowBytes - MaxMatch && Left >= MaxMatch) {
-      if (Count < 24) Refill();
+    while (In <= InLimit && Out <= OutLimit) {
+      Refill();
       const THuffmanEntry* E = &LiteralTable[Buf & LiteralMask];
+      if (E->Op == hoLiteral) {
+        Drop(E->Bits);
+        *Out++ = uint8_t(E->Value);
+        // A second literal of the first level: 24 bits hold two codes of up to 12 bits.
+        E = &LiteralTable[Buf & LiteralMask];
+        if (E->Op == hoLiteral) {
+          Drop(E->Bits);
+          *Out++ = uint8_t(E->Value);
+        }
+        continue;
+      }
       if (E->Op > hoLiteral) {
         if (E->Op == hoInvalid) break;
         const THuffmanEntry* Sub = &LiteralTable[E->Next + ((Buf >> E->Bits) & LowBitMasks[E->Op - hoLiteral])];
         if (Sub->Op == hoInvalid) break;
         Drop(E->Bits);
         E = Sub;
-      }
-      Drop(E->Bits);
-      if (E->Op == hoLiteral) {
-        Window[Pos++] = uint8_t(E->Value);
-        --Left;
-        // A second literal of the first level without a refill, if its bits are there.
-        E = &LiteralTable[Buf & LiteralMask];
-        if (E->Op == hoLiteral && E->Bits <= Count) {
+        if (E->Op == hoLiteral) {
           Drop(E->Bits);
-          Window[Pos++] = uint8_t(E->Value);
-          --Left;
+          *Out++ = uint8_t(E->Value);
+          continue;
         }
-        continue;
       }
       if (E->Op == hoEndOfBlock) {
+        Drop(E->Bits);
         Result = fsEndOfBlock;
         break;
       }
-      uint32_t Length = E->Value + (Buf & LowBitMasks[E->Op]);
+      Drop(E->Bits);
+      const uint32_t Length = E->Value + (Buf & LowBitMasks[E->Op]);
       Drop(E->Op);
-      if (Count < 24) Refill();
+      Refill();
       E = &DistanceTable[Buf & DistanceMask];
       if (E->Op > hoLiteral) {
         if (E->Op == hoInvalid) {
@@ -432,31 +466,28 @@ class TInflater {
       if (Count < E->Op) Refill();
       const uint32_t Distance = E->Value + (Buf & LowBitMasks[E->Op]);
       Drop(E->Op);
-      if (Distance > Pos) {
-        // Across the wrap or before the first byte: the window's own copy (no flush: the room
-        // was checked).
-        FWindow.SetCursor(Pos, Left);
-        FWindow.Copy(Length, Distance);
-        Pos = FWindow.Position();
-        Left = FWindow.Left();
+      const uint32_t Behind = uint32_t(Out - Window);
+      if (Distance <= Behind) {
+        if (Distance >= 8 && Length >= 8)
+          CopyWords(Out, Out - Distance, Length);
+        else
+          CopyShort(Out, Length, Distance);
+        Out += Length;
         continue;
       }
-      uint8_t* To = Window + Pos;
-      const uint8_t* From = To - Distance;
-      Pos += Length;
-      Left -= Length;
-      if (Distance >= 8 && Length >= 8) {
-        // Each 8 bytes read are written already; the last word may rewrite some with the same.
-        for (uint32_t I = 0; I + 8 <= Length; I += 8) std::memcpy(To + I, From + I, 8);
-        std::memcpy(To + Length - 8, From + Length - 8, 8);
-      } else if (Distance >= 4 && Length >= 4) {
-        for (uint32_t I = 0; I + 4 <= Length; I += 4) std::memcpy(To + I, From + I, 4);
-        std::memcpy(To + Length - 4, From + Length - 4, 4);
-      } else if (Distance == 1) {
-        std::memset(To, *From, Length);
-      } else {
-        for (; Length > 0; --Length) *To++ = *From++;
+      // The source lies across the wrap, in the window's previous pass; it is ahead of the
+      // position, as far as the window is longer than the distance.
+      const uint32_t Ahead = WindowBytes - Distance;
+      if (Wrapped && Ahead >= 8 && Length >= 8 && Behind + Ahead + Length <= WindowBytes) {
+        CopyWords(Out, Out + Ahead, Length);
+        Out += Length;
+        continue;
       }
+      // Across the window's end, or before the first byte: the window's own copy (no flush:
+      // the room was checked).
+      FWindow.SetCursor(Behind, LeftRef - uint32_t(Out - OutStart));
+      FWindow.Copy(Length, Distance);
+      Out = Window + FWindow.Position();
     }
     const int Taken = int(In - Start);
     FState.InPos += Taken;
@@ -464,8 +495,8 @@ class TInflater {
     FState.InLeft -= Taken;
     Bits.Buf = Count < 32 ? Buf & ((1u << Count) - 1) : Buf;
     Bits.Count = uint16_t(Count);
-    PosRef = Pos;
-    LeftRef = Left;
+    LeftRef -= uint32_t(Out - OutStart);
+    PosRef = uint32_t(Out - Window);
     return Result;
   }
 

@@ -126,6 +126,9 @@ class TDecodeWindow {
   uint8_t* Data() const { return FWindow; }
   uint32_t Size() const { return FBytes; }
   uint32_t Position() const { return FPos; }
+  // True once the window has been written out whole: bytes past the position are then the
+  // previous pass's, not zeros.
+  bool Wrapped() const { return !FFirstPass; }
   void SetCursor(uint32_t Pos, uint32_t Left) {
     FPos = Pos;
     FLeft = Left;

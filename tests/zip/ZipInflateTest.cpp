@@ -202,6 +202,64 @@ TEST(Inflate, ReferenceBeforeTheFirstByteCopiesZeros) {
   EXPECT_EQ(R.Run.Output, std::string("q\0\0\0", 4));
 }
 
+// The fixed code of a match: length and distance codes by RFC 1951's grouping, where the codes
+// past the first few share their count of extra bits in fours (lengths) or twos (distances).
+void PutFixedMatch(TBitWriter& W, int Length, int Distance) {
+  const auto Coded = [](int Value, int Base, int PlainCodes, int GroupSize, auto&& Put) {
+    for (int Code = 0;; ++Code) {
+      const int ExtraBits = Code < PlainCodes ? 0 : (Code - PlainCodes) / GroupSize + 1;
+      if (Value < Base + (1 << ExtraBits)) return Put(Code, ExtraBits, Value - Base);
+      Base += 1 << ExtraBits;
+    }
+  };
+  if (Length == 258) PutFixed(W, 285);
+  else Coded(Length, 3, 8, 4, [&](int Code, int Bits, int Extra) { PutFixed(W, 257 + Code); W.Put(Extra, Bits); });
+  Coded(Distance, 1, 4, 2, [&](int Code, int Bits, int Extra) { W.PutCode(Code, 5).Put(Extra, Bits); });
+}
+
+// Matches of every kind of distance against a copy byte by byte: before the first byte, close
+// (shorter than a machine word), across the wrap into the window's previous pass up to its
+// full size, and with the source running over the window's end.
+TEST(Inflate, MatchesOfEveryDistanceRepeatTheBytesACopyByteByByteGives) {
+  std::string Expected(32768, '\0');  // before the entry's first byte: zeros
+  TBitWriter W;
+  W.Put(1, 1).Put(1, 2);
+  uint32_t Seed = 7;
+  const auto Literals = [&](int Count) {
+    for (int I = 0; I < Count; ++I) {
+      Seed = Seed * 1103515245 + 12345;
+      const int Byte = Seed >> 24;
+      PutFixed(W, Byte);
+      Expected.push_back(char(Byte));
+    }
+  };
+  const auto Match = [&](int Length, int Distance) {
+    PutFixedMatch(W, Length, Distance);
+    for (int I = 0; I < Length; ++I) Expected.push_back(Expected[Expected.size() - Distance]);
+    Literals(3);
+  };
+  Literals(40);
+  Match(20, 45);
+  Match(258, 100);
+  Literals(33000);
+  struct TCase { int Length, Distance; };
+  const TCase Cases[] = {
+      {20, 32768}, {20, 32767}, {20, 32766}, {20, 32765}, {20, 32764}, {20, 32763}, {20, 32762},
+      {20, 32761}, {20, 32760}, {20, 32759}, {20, 32568}, {3, 32766}, {8, 32760}, {258, 32765},
+      {258, 32000}, {30, 1}, {30, 2}, {30, 3}, {30, 4}, {30, 5}, {30, 6}, {30, 7}, {30, 8},
+      {30, 9}, {30, 12}, {30, 16}, {3, 2}, {5, 4}, {7, 6}, {4, 9}, {11, 10}, {258, 9}};
+  for (const TCase& C : Cases) Match(C.Length, C.Distance);
+  // The source starts 5 bytes before the window's end and runs on at its start.
+  Match(20, int((Expected.size() - 32768) % 32768) + 5);
+  Literals(40);
+  PutFixed(W, 256);
+  Expected.erase(0, 32768);
+  const TInflated R = InflateData(W.Text(), int32_t(Expected.size()));
+  EXPECT_EQ(R.Result, 0);
+  ASSERT_EQ(R.Run.Output.size(), Expected.size());
+  for (size_t I = 0; I < Expected.size(); ++I) ASSERT_EQ(R.Run.Output[I], Expected[I]) << "at " << I;
+}
+
 TEST(Inflate, SingleOneBitDistanceCodeIsComplete) {
   TDynamicBlock B;
   B.Literal = SimpleLiteralLengths();
