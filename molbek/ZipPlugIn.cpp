@@ -99,6 +99,18 @@ TStamp StampOf(const std::string& Path) {
   return Stamp;
 }
 
+// False when the host's cancel stopped the run. The engine may stop with its cancellation
+// error; the host asked for it, so it is an answer, not a failure. The engine has removed what
+// it wrote by then.
+bool ZipUnlessCancelled(TZipWriter& Zip, const bool& Cancelled) {
+  try {
+    Zip.Zip();
+  } catch (const EUserCanceled&) {
+    if (!Cancelled) throw;
+  }
+  return !Cancelled;
+}
+
 int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressProc Progress) {
   TStringList List;
   MultiSzToList(FileList, List);
@@ -124,8 +136,8 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1);
     Dialog.Configure(Zip);
     Zip.SetFilesList(List);
-    Zip.Zip();
-    if (Dialog.Checked("cbAddSFX")) {
+    // Once cancelled, the self-extracting run would be ended by the start handler at once.
+    if (ZipUnlessCancelled(Zip, Dialog.Cancelled) && Dialog.Checked("cbAddSFX")) {
       // The self-extracting run reports nothing; a program written anew is the sign.
       const std::string Program = ChangeFileExt(Target, ".EXE");
       const TStamp Before = StampOf(Program);

@@ -11,7 +11,7 @@ class TStream;
 class TZipReader;
 
 constexpr int ExtractBufferBytes = 16000;  // one refill, one output write
-constexpr int ExtractWindowBytes = 32780;  // the decoders' work area
+constexpr int ExtractWindowBytes = 65552;  // the decoders' work area (inflate: 64 KB and the slack of a copy)
 
 struct TExtractState {
   TZipReader* Owner = nullptr;

@@ -174,3 +174,73 @@ TEST(ZipPack, SelfExtractingProgramReplacesTheArchive) {
   EXPECT_EQ(ReadWholeFile(Program).substr(0, 6), "MZstub");
   EXPECT_EQ(List(Program).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt"}));
 }
+
+namespace {
+// Points the process's temporary folder at a scratch folder of its own for the scope.
+class TTempFolderScope {
+ public:
+  explicit TTempFolderScope(const std::string& Folder) {
+    for (const char* Name : {"TMP", "TEMP"}) {
+      char Old[MAX_PATH] = "";
+      FSaved.push_back({Name, GetEnvironmentVariableA(Name, Old, MAX_PATH) ? Old : ""});
+      SetEnvironmentVariableA(Name, Folder.c_str());
+    }
+  }
+  ~TTempFolderScope() {
+    for (const auto& [Name, Value] : FSaved) SetEnvironmentVariableA(Name.c_str(), Value.empty() ? nullptr : Value.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> FSaved;
+};
+
+// Bytes that do not compress, so that every file takes many output writes.
+std::string Incompressible(size_t Bytes, uint32_t Seed) {
+  std::string Data(Bytes, '\0');
+  for (char& C : Data) {
+    Seed = Seed * 1103515245 + 12345;
+    C = static_cast<char>(Seed >> 24);
+  }
+  return Data;
+}
+}  // namespace
+
+TEST(ZipPack, CancelInMidRunLeavesNoArchiveAndAnExistingOneUntouched) {
+  TPackFixture F;
+  TScratchDir Temp;
+  TTempFolderScope TempScope(Temp.Path());
+  F.Files.clear();
+  for (int I = 0; I < 4; ++I) F.Files.push_back(F.Dir.WriteFile("big\\f" + std::to_string(I), Incompressible(400000, I)));
+  struct TCase {
+    const char* Level;
+    bool Existing;
+  };
+  for (const TCase& C : {TCase{"9", false}, TCase{"9", true}, TCase{"0", true}, TCase{"1", false}}) {
+    SCOPED_TRACE(std::string("level ") + C.Level + (C.Existing ? ", over an archive" : ", new archive"));
+    DeleteFileA(F.Archive.c_str());
+    std::string Before;
+    if (C.Existing) {
+      const std::vector<std::string> Big = F.Files;
+      F.Files = {F.Dir / "in\\a.txt"};
+      ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
+      F.Files = Big;
+      Before = ReadWholeFile(F.Archive);
+    }
+    CancelAtReport = 3;
+    EXPECT_EQ(F.Pack([&](HWND W) {
+                Type(Edits(W)[0], C.Level);
+                ClickButton(W, "OK");
+              }),
+              prCancelled);
+    CancelAtReport = 0;
+    EXPECT_GT(Reports.size(), 3u);
+    if (C.Existing)
+      EXPECT_EQ(ReadWholeFile(F.Archive), Before);
+    else
+      EXPECT_FALSE(FileExists(F.Archive));
+    EXPECT_EQ(NamesBelow(Temp.Path()), std::vector<std::string>{});
+    std::vector<std::string> Left = {"big\\", "big\\f0", "big\\f1", "big\\f2", "big\\f3", "in\\", "in\\a.txt", "in\\sub\\", "in\\sub\\b.txt"};
+    if (C.Existing) Left.push_back("out.zip");
+    EXPECT_EQ(NamesBelow(F.Dir.Path()), Left);
+  }
+}
