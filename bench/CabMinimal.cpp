@@ -1,6 +1,8 @@
 // The least a program does to drive the system cabinet library: CRT file callbacks, no events,
 // no checks. The bench compares the CAB plug-in's time against it on the same files.
-// Usage: cabminimal pack CABINET BASEDIR LISTFILE | cabminimal unpack CABINET TARGETDIR
+// "unpack" writes the data alone; "unpack-fair" also gives each file the date and attributes
+// that the cabinet holds, as the plug-in (and cabextract) do, and makes each folder once.
+// Usage: cabminimal pack CABINET BASEDIR LISTFILE | cabminimal unpack|unpack-fair CABINET TARGETDIR
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "CabIntf.h"
@@ -60,14 +63,30 @@ void MakeParents(const std::string& Path) {
     CreateDirectoryA(Path.substr(0, i).c_str(), nullptr);
 }
 
+// Times and attributes in one call through the file's own handle.
+void SetDateAndAttributes(int File, USHORT Date, USHORT Time, USHORT Attribs) {
+  FILE_BASIC_INFO Info{};
+  FILETIME Local, Utc;
+  if (DosDateTimeToFileTime(Date, Time, &Local) && LocalFileTimeToFileTime(&Local, &Utc)) {
+    Info.CreationTime.LowPart = Info.LastWriteTime.LowPart = Utc.dwLowDateTime;
+    Info.CreationTime.HighPart = Info.LastWriteTime.HighPart = LONG(Utc.dwHighDateTime);
+  }
+  Info.FileAttributes = (Attribs & 0x27) | FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(HANDLE(_get_osfhandle(File)), FileBasicInfo, &Info, sizeof Info);
+}
+
 std::string Target;
+bool Fair = false;
+std::set<std::string> MadeFolders;
+
 INT_PTR CABAPI Notify(TFDINOTIFICATIONTYPE type, TFDINOTIFICATION* n) {
   if (type == fdintCOPY_FILE) {
     std::string Path = Target + "\\" + n->psz1;
-    MakeParents(Path);
+    if (!Fair || MadeFolders.insert(Path.substr(0, Path.rfind('\\'))).second) MakeParents(Path);
     return _open(Path.c_str(), _O_BINARY | _O_CREAT | _O_TRUNC | _O_WRONLY, _S_IREAD | _S_IWRITE);
   }
   if (type == fdintCLOSE_FILE_INFO) {
+    if (Fair) SetDateAndAttributes(int(n->hf), n->date, n->time, n->attribs);
     _close(int(n->hf));
     return TRUE;
   }
@@ -112,7 +131,8 @@ int Unpack(const std::string& Cabinet, const std::string& Folder) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "pack") return Pack(argv[2], argv[3], argv[4]);
-  if (argc == 4 && std::string(argv[1]) == "unpack") return Unpack(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: cabminimal pack CABINET BASEDIR LISTFILE | cabminimal unpack CABINET TARGETDIR\n");
+  Fair = argc == 4 && std::string(argv[1]) == "unpack-fair";
+  if (argc == 4 && (Fair || std::string(argv[1]) == "unpack")) return Unpack(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: cabminimal pack CABINET BASEDIR LISTFILE | cabminimal unpack|unpack-fair CABINET TARGETDIR\n");
   return 64;
 }

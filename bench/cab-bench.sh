@@ -1,26 +1,20 @@
 #!/usr/bin/env bash
 # CAB pack and unpack through pdlhost.exe beside a minimal program that drives the same system
 # cabinet library on the same files (the goal: our overhead at most 10 %), and beside gcab and
-# cabextract, on a 100 MB mixed corpus and on 5,000 small files.
-# Usage: bash bench/cab-bench.sh [MEGABYTES]
+# cabextract, on a 100 MB mixed corpus and on 5,000 small files. Alternating rounds of one run,
+# medians. Unpack has two floors: "minimal" writes the data alone; "fair" also sets the date and
+# attributes the cabinet holds (as the plug-in and cabextract do) and makes each folder once.
+# Each program's start-up (a one-file run; for pdlhost the host window and the library load) is
+# measured apart, and the ratios are given with it and without it.
+# Usage: bash bench/cab-bench.sh [MEGABYTES] [ROUNDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 megabytes=${1:-100}
+rounds=${2:-3}
 source "$root/scripts/bench-session.sh" cab-bench
 
 # Windows form of a path below / for the Windows programs.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-measure() {  # leaves "seconds" in $measured
-  sync
-  /usr/bin/time -f "%e" -o "$work/time.txt" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" || {
-    cat "$work/stdout.txt" "$work/stderr.txt" >&2
-    exit 1
-  }
-  measured=$(tail -1 "$work/time.txt")
-}
-
-ratio() { python3 -c "print('%.2f' % ($1 / max($2, 0.01)))"; }
 
 # Half compressible text, a quarter random data in four files, a quarter small files.
 make_mixed() {
@@ -64,41 +58,74 @@ for n in range(5000):
 PY
 }
 
-run_corpus() {  # NAME MAKER
-  local name=$1 base="$work/$1"
-  mkdir -p "$base"
-  "$2" "$base/src"
-  local files bytes
-  files=$(find "$base/src" -type f | wc -l)
-  bytes=$(du -sb "$base/src" | cut -f1)
-  (cd "$base" && find src -type f | sort | tr '/' '\\') >"$base/list.txt"
-  echo "== $name: $files files, $((bytes / 1024 / 1024)) MB"
+make_one() { mkdir -p "$1/d" && echo "one small file" >"$1/d/one.txt"; }
 
-  measure wine "$root/build/pdlhost.exe" pack "$root/build/molbek.pdl" CAB "$base/ours.cab" "$base/src"
-  local our_pack=$measured
-  measure wine "$root/build/cabminimal.exe" pack "$(winpath "$base/minimal.cab")" "$(winpath "$base")" \
-    "$(winpath "$base/list.txt")"
-  local min_pack=$measured
-  measure bash -c "cd '$base' && gcab -c -z '$base/gcab.cab' \$(find src -type f | sort)"
-  local gcab_pack=$measured
-  printf 'pack    ours %7.2f s   minimal %7.2f s (ours/minimal %s)   gcab -c -z %7.2f s (ours/gcab %s)\n' \
-    "$our_pack" "$min_pack" "$(ratio "$our_pack" "$min_pack")" "$gcab_pack" "$(ratio "$our_pack" "$gcab_pack")"
+corpora=(one mixed small)
+for corpus in "${corpora[@]}"; do
+  mkdir -p "$work/$corpus"
+  "make_$corpus" "$work/$corpus/src"
+  (cd "$work/$corpus" && find src -type f | sort | tr '/' '\\') >"$work/$corpus/list.txt"
+done
 
-  measure wine "$root/build/pdlhost.exe" unpack "$root/build/molbek.pdl" CAB "$base/ours.cab" "$base/our-out"
-  local our_unpack=$measured
-  measure wine "$root/build/cabminimal.exe" unpack "$(winpath "$base/ours.cab")" "$(winpath "$base/min-out")"
-  local min_unpack=$measured
-  mkdir "$base/gcab-out" "$base/cabextract-out"
-  measure bash -c "cd '$base/gcab-out' && gcab -x '$base/ours.cab'"
-  local gcab_unpack=$measured
-  measure cabextract -q -d "$base/cabextract-out" "$base/ours.cab"
-  local cabextract_unpack=$measured
-  printf 'unpack  ours %7.2f s   minimal %7.2f s (ours/minimal %s)   gcab -x %7.2f s   cabextract %7.2f s (ours/cabextract %s)\n' \
-    "$our_unpack" "$min_unpack" "$(ratio "$our_unpack" "$min_unpack")" "$gcab_unpack" "$cabextract_unpack" \
-    "$(ratio "$our_unpack" "$cabextract_unpack")"
-  diff -rq "$base/src" "$base/our-out/src" >/dev/null || echo "warning: the unpacked tree differs from the source"
-  rm -rf "$base"
+# Runs one tool's pack or unpack of a corpus: prints its seconds. The output goes to a file, not
+# /dev/null: Wine writes to a character device slowly. Every unpack reads the plug-in's cabinet.
+run() {  # tool op corpus
+  local tool=$1 op=$2 base="$work/$3" out="$work/$3/out"
+  rm -rf "$out" "$base/new.cab"
+  mkdir -p "$out"
+  local cmd
+  case "$tool-$op" in
+    ours-pack) cmd=(wine "$root/build/pdlhost.exe" pack "$root/build/molbek.pdl" CAB "$base/new.cab" "$base/src") ;;
+    minimal-pack) cmd=(wine "$root/build/cabminimal.exe" pack "$(winpath "$base/new.cab")" "$(winpath "$base")"
+      "$(winpath "$base/list.txt")") ;;
+    gcab-pack) cmd=(bash -c "cd '$base' && gcab -c -z '$base/new.cab' \$(find src -type f | sort)") ;;
+    ours-unpack) cmd=(wine "$root/build/pdlhost.exe" unpack "$root/build/molbek.pdl" CAB "$base/ours.cab" "$out") ;;
+    minimal-unpack) cmd=(wine "$root/build/cabminimal.exe" unpack "$(winpath "$base/ours.cab")" "$(winpath "$out")") ;;
+    fair-unpack) cmd=(wine "$root/build/cabminimal.exe" unpack-fair "$(winpath "$base/ours.cab")" "$(winpath "$out")") ;;
+    gcab-unpack) cmd=(bash -c "cd '$out' && gcab -x '$base/ours.cab'") ;;
+    cabextract-unpack) cmd=(cabextract -q -d "$out" "$base/ours.cab") ;;
+  esac
+  sync
+  local start=$EPOCHREALTIME
+  "${cmd[@]}" >"$work/stdout.txt" 2>"$work/stderr.txt" || { cat "$work/stdout.txt" "$work/stderr.txt" >&2; exit 1; }
+  local end=$EPOCHREALTIME
+  if [ "$op" = pack ] && [ "$tool" = ours ]; then mv "$base/new.cab" "$base/ours.cab"; fi
+  if [ "$op" = unpack ] && [ "${tool#gcab}" = "$tool" ] && ! diff -rq "$base/src" "$out/src" >/dev/null; then
+    echo "warning: $tool unpacked $3 differently" >&2
+  fi
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
 }
 
-run_corpus mixed make_mixed
-run_corpus small make_small
+pack_tools=(ours minimal gcab)
+unpack_tools=(ours minimal fair gcab cabextract)
+declare -A times
+for ((round = 1; round <= rounds; round++)); do
+  for corpus in "${corpora[@]}"; do
+    for tool in "${pack_tools[@]}"; do times[$tool-pack-$corpus]+="$(run $tool pack $corpus) "; done
+    for tool in "${unpack_tools[@]}"; do times[$tool-unpack-$corpus]+="$(run $tool unpack $corpus) "; done
+  done
+done
+
+echo "CAB: $rounds rounds, medians in seconds; load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'start-up (one file)  pack: ours %.2f minimal %.2f gcab %.2f   unpack: ours %.2f minimal %.2f fair %.2f\n' \
+  "$(median "${times[ours-pack-one]}")" "$(median "${times[minimal-pack-one]}")" \
+  "$(median "${times[gcab-pack-one]}")" "$(median "${times[ours-unpack-one]}")" \
+  "$(median "${times[minimal-unpack-one]}")" "$(median "${times[fair-unpack-one]}")"
+for corpus in mixed small; do
+  files=$(wc -l <"$work/$corpus/list.txt")
+  bytes=$(du -sb "$work/$corpus/src" | cut -f1)
+  echo "== $corpus: $files files, $((bytes / 1024 / 1024)) MB"
+  o=$(median "${times[ours-pack-$corpus]}") m=$(median "${times[minimal-pack-$corpus]}")
+  g=$(median "${times[gcab-pack-$corpus]}")
+  printf 'pack    ours %6.2f  minimal %6.2f (ours/minimal %s, less start-up %s)  gcab -c -z %6.2f (ours/gcab %s)\n' \
+    "$o" "$m" "$(ratio "$o" "$m")" "$(ratio "$(net ours pack $corpus)" "$(net minimal pack $corpus)")" \
+    "$g" "$(ratio "$o" "$g")"
+  o=$(median "${times[ours-unpack-$corpus]}") m=$(median "${times[minimal-unpack-$corpus]}")
+  f=$(median "${times[fair-unpack-$corpus]}") g=$(median "${times[gcab-unpack-$corpus]}")
+  c=$(median "${times[cabextract-unpack-$corpus]}")
+  printf 'unpack  ours %6.2f  minimal %6.2f (ours/minimal %s, less start-up %s)  fair %6.2f (ours/fair %s, less start-up %s)\n' \
+    "$o" "$m" "$(ratio "$o" "$m")" "$(ratio "$(net ours unpack $corpus)" "$(net minimal unpack $corpus)")" \
+    "$f" "$(ratio "$o" "$f")" "$(ratio "$(net ours unpack $corpus)" "$(net fair unpack $corpus)")"
+  printf '        gcab -x %6.2f  cabextract %6.2f (ours/cabextract %s)\n' "$g" "$c" "$(ratio "$o" "$c")"
+done
+echo "load $(cut -d' ' -f1-3 /proc/loadavg)"

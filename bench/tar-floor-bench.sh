@@ -63,10 +63,6 @@ for ((round = 1; round <= rounds; round++)); do
     done
   done
 done
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# A set's median less the one-file run of the same program and operation.
-net() { awk -v a="$(median "${times[$1-$2-$3]}")" -v b="$(median "${times[$1-$2-one]}")" 'BEGIN { printf "%.3f", a - b }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0.001 ? a / b : 0) }'; }
 
 echo "TAR: $rounds rounds, medians; start-up (a one-file run) left out of every figure"
 for op in pack unpack; do

@@ -3,3 +3,9 @@
 source "$(dirname "${BASH_SOURCE[0]}")/wine-session.sh" || exit 1
 work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
 trap 'rm -rf "$work"; bash "$PDL_ROOT/scripts/stop-wine.sh"' EXIT
+
+# Figures of alternating rounds: times[TOOL-OP-SET] holds each round's seconds, space-separated.
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# A set's median less the one-file run (set "one") of the same program and operation.
+net() { awk -v a="$(median "${times[$1-$2-$3]}")" -v b="$(median "${times[$1-$2-one]}")" 'BEGIN { printf "%.3f", a - b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0.001 ? a / b : 0) }'; }

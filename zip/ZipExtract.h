@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "MessagePump.h"
+#include "ZipTargetFolders.h"
 
 class TStream;
 class TZipReader;
 
 constexpr int ExtractBufferBytes = 16000;  // one refill, one output write
-constexpr int ExtractWindowBytes = 32780;  // the decoders' work area
+constexpr int ExtractWindowBytes = 65552;  // the decoders' work area (inflate: 64 KB and the slack of a copy)
 
 struct TExtractState {
   TZipReader* Owner = nullptr;
@@ -32,6 +33,7 @@ struct TExtractState {
   int32_t ExtractCount = 0;
   bool Retry = false;
   TMessagePump Pump;  // the refill's turn of the message loop, when DoProcessMessages is set
+  TTargetFolders Folders;
 };
 
 // 2^n - 1 for n = 0..16.

@@ -129,7 +129,7 @@ bool CheckPassword(TZipReader& Reader, TExtractState& Run, int Index) {
 
 // False when an existing target is to stay; Target may be renamed by the handler.
 bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::string& Target) {
-  if (Reader.OverwriteMode == Always || !IsFilePresent(Target)) return true;
+  if (Reader.OverwriteMode == Always || !Run.Folders.MayExist(Target) || !IsFilePresent(Target)) return true;
   bool OverWriteIt = false;
   if (Reader.OverwriteMode == Prompt) {
     if (Reader.OnPromptForOverwrite)
@@ -243,7 +243,7 @@ int TZipReader::ExtractSelected(TStream* Stream) {
   // A drive root is kept as "C:", whose own full form would be that drive's current folder.
   TRestoreScope<std::string> DestScope(FRunDestDir,
                                        RemoveBackslashNotRoot(ExpandFileName(IncludeTrailingPathDelimiter(DestDir()))));
-  if (!IsDirPresent(FRunDestDir)) ForceDirs(FRunDestDir);
+  Run.Folders.Require(FRunDestDir);
   TCurrentDirScope CurrentDir;
   SetCurDir(FRunDestDir);
   TArchiveOrderScope ArchiveOrder(*this);
@@ -295,7 +295,7 @@ void TZipReader::ExtractEntry(int Index) {
       --Run.ExtractCount;
       return;
     }
-    if (!IsDirPresent(*Target)) ForceDirs(*Target);
+    Run.Folders.Require(*Target);
     bool Skip = false;
     if (OnStartUnZip) OnStartUnZip(this, Index, IncludeTrailingPathDelimiter(*Target), Skip);
     return;
@@ -307,8 +307,7 @@ void TZipReader::ExtractEntry(int Index) {
     return;
   }
   std::string Target = *Checked;
-  const std::string TargetFolder = ExtractFileDir(Target);
-  if (!IsDirPresent(TargetFolder)) ForceDirs(TargetFolder);
+  Run.Folders.Require(ExtractFileDir(Target));
 
   if (!IsKnownMethod(WorkEntry.CompressionMethod)) {
     Application.ShowMessageBox("Unknown Compression Method", "Zip Error", MB_OK);
@@ -326,6 +325,7 @@ void TZipReader::ExtractEntry(int Index) {
 
   {
     TLFNFileStream OutFile(Target, fmCreate, FileBufferBytes(WorkEntry));
+    Run.Folders.Written(Target);
     TRestoreScope<TStream*> OutScope(Run.OutFile, &OutFile);
     StartEntryOutput(*this, Run);
     Decode(*this, Run);

@@ -12,7 +12,12 @@ namespace {
 
 constexpr int MaxCodeBits = 16;
 constexpr int MaxSymbols = 288;
-constexpr uint32_t WindowBytes = 32768;
+// Twice the farthest distance: the bytes just past the position are then never the source of
+// a match, so that a copy may write whole words beyond its end.
+constexpr uint32_t WindowBytes = 65536;
+// The most a match copy writes past its end, and past the window.
+constexpr uint32_t CopyScratchBytes = 13;
+static_assert(ExtractWindowBytes >= WindowBytes + CopyScratchBytes);
 
 constexpr uint16_t ibOk = 0;
 constexpr uint16_t ibBadData = 1;
@@ -356,19 +361,18 @@ class TInflater {
   // Worst case of one literal/length and distance pair: three refills of 4-byte reads.
   static constexpr uint32_t FastInputBytes = 16;
 
-  // Length bytes from From to To in 8-byte words. Requires: Length >= 8, and the two are at
-  // least 8 apart, so that each word is read before any of its bytes is written over; the last
-  // word may rewrite some bytes with the values they already have.
+  // Length bytes from From to To in 8-byte words, two at least, so that most matches take no
+  // test of their length; up to CopyScratchBytes past Length take whatever follows the source.
+  // Requires: From is at least 8 bytes behind To or ahead of its end, so that each word is
+  // read before any of its bytes is written over.
   static void CopyWords(uint8_t* To, const uint8_t* From, uint32_t Length) {
-    const uint32_t Last = Length - 8;
-    for (uint32_t I = 0; I < Last; I += 8) std::memcpy(To + I, From + I, 8);
-    std::memcpy(To + Last, From + Last, 8);
+    std::memcpy(To, From, 8);
+    std::memcpy(To + 8, From + 8, 8);
+    for (uint32_t I = 16; I < Length; I += 8) std::memcpy(To + I, From + I, 8);
   }
 
-  // A match of Length at Distance behind To, in a window that has room for it, where words of
-  // 8 do not serve: short, or close.
-  static void CopyShort(uint8_t* To, uint32_t Length, uint32_t Distance) {
-    const uint8_t* From = To - Distance;
+  // A match of Length from From, Distance (1..7) behind To, that words of 8 cannot copy.
+  static void CopyNear(uint8_t* To, const uint8_t* From, uint32_t Length, uint32_t Distance) {
     if (Distance == 1) {
       std::memset(To, *From, Length);
     } else if (Distance >= 4 && Length >= 4) {
@@ -466,20 +470,15 @@ class TInflater {
       if (Count < E->Op) Refill();
       const uint32_t Distance = E->Value + (Buf & LowBitMasks[E->Op]);
       Drop(E->Op);
+      // A source behind the position, or across the wrap in the window's previous pass as
+      // long as it does not run over the window's end.
       const uint32_t Behind = uint32_t(Out - Window);
-      if (Distance <= Behind) {
-        if (Distance >= 8 && Length >= 8)
-          CopyWords(Out, Out - Distance, Length);
+      if (Distance <= Behind || (Wrapped && Length <= Distance - Behind)) {
+        const uint8_t* From = Distance <= Behind ? Out - Distance : Out + (WindowBytes - Distance);
+        if (Distance >= 8)
+          CopyWords(Out, From, Length);
         else
-          CopyShort(Out, Length, Distance);
-        Out += Length;
-        continue;
-      }
-      // The source lies across the wrap, in the window's previous pass; it is ahead of the
-      // position, as far as the window is longer than the distance.
-      const uint32_t Ahead = WindowBytes - Distance;
-      if (Wrapped && Ahead >= 8 && Length >= 8 && Behind + Ahead + Length <= WindowBytes) {
-        CopyWords(Out, Out + Ahead, Length);
+          CopyNear(Out, From, Length, Distance);
         Out += Length;
         continue;
       }

@@ -255,6 +255,16 @@ TEST(ZipExtractRun, AppliesTheOverwriteRules) {
   }
 }
 
+// The run knows that a folder it made holds only what it wrote: a second entry of the same
+// name (in any case) still meets the overwrite rule.
+TEST(ZipExtractRun, AppliesTheOverwriteRuleToANameTheRunWroteItself) {
+  TRun Run(RawArchive({Stored("new/sub/a.txt", "first"), Stored("NEW/Sub/A.TXT", "second")}));
+  Run.Reader.OverwriteMode = Never;
+  EXPECT_EQ(Run.Reader.UnZip(), 1);
+  EXPECT_EQ(Run.Events(), "start a.txt, end a.txt, skip1 A.TXT");
+  EXPECT_EQ(Run.Read("new\\sub\\a.txt"), "first");
+}
+
 TEST(ZipExtractRun, PromptsWithTheEntryNameAndTakesTheAnswer) {
   for (const char* Answer : {"Yes", "No"}) {
     TRun Run(RawArchive({Stored("docs/a.txt", "new")}));

@@ -218,8 +218,8 @@ void PutFixedMatch(TBitWriter& W, int Length, int Distance) {
 }
 
 // Matches of every kind of distance against a copy byte by byte: before the first byte, close
-// (shorter than a machine word), across the wrap into the window's previous pass up to its
-// full size, and with the source running over the window's end.
+// (shorter than a machine word), across the wrap into the window's previous pass up to the
+// farthest distance, and with the source running over the end of the decoder's 64 KB window.
 TEST(Inflate, MatchesOfEveryDistanceRepeatTheBytesACopyByteByByteGives) {
   std::string Expected(32768, '\0');  // before the entry's first byte: zeros
   TBitWriter W;
@@ -241,7 +241,7 @@ TEST(Inflate, MatchesOfEveryDistanceRepeatTheBytesACopyByteByByteGives) {
   Literals(40);
   Match(20, 45);
   Match(258, 100);
-  Literals(33000);
+  Literals(66000);
   struct TCase { int Length, Distance; };
   const TCase Cases[] = {
       {20, 32768}, {20, 32767}, {20, 32766}, {20, 32765}, {20, 32764}, {20, 32763}, {20, 32762},
@@ -250,7 +250,7 @@ TEST(Inflate, MatchesOfEveryDistanceRepeatTheBytesACopyByteByByteGives) {
       {30, 9}, {30, 12}, {30, 16}, {3, 2}, {5, 4}, {7, 6}, {4, 9}, {11, 10}, {258, 9}};
   for (const TCase& C : Cases) Match(C.Length, C.Distance);
   // The source starts 5 bytes before the window's end and runs on at its start.
-  Match(20, int((Expected.size() - 32768) % 32768) + 5);
+  Match(20, int((Expected.size() - 32768) % 65536) + 5);
   Literals(40);
   PutFixed(W, 256);
   Expected.erase(0, 32768);
