@@ -248,7 +248,7 @@ class TInflater {
     FreeHuffmanTable(CodeLengths);
 
     THuffmanTable Literals, Distances;
-    int LiteralBits = 9, DistanceBits = 6;
+    int LiteralBits = 10, DistanceBits = 6;
     Result = BuildHuffmanTable(Lengths, LiteralCount, 257, LengthBase, LengthExtra, Literals, LiteralBits);
     if (Result != htComplete) return Result;
     Result = BuildHuffmanTable(Lengths + LiteralCount, DistanceCount, 0, DistanceBase, DistanceExtra, Distances,
