@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MessagePump.h"
+#include "ZipTargetFolders.h"
 
 class TStream;
 class TZipReader;
@@ -32,6 +33,7 @@ struct TExtractState {
   int32_t ExtractCount = 0;
   bool Retry = false;
   TMessagePump Pump;  // the refill's turn of the message loop, when DoProcessMessages is set
+  TTargetFolders Folders;
 };
 
 // 2^n - 1 for n = 0..16.

@@ -129,7 +129,7 @@ bool CheckPassword(TZipReader& Reader, TExtractState& Run, int Index) {
 
 // False when an existing target is to stay; Target may be renamed by the handler.
 bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::string& Target) {
-  if (Reader.OverwriteMode == Always || !IsFilePresent(Target)) return true;
+  if (Reader.OverwriteMode == Always || !Run.Folders.MayExist(Target) || !IsFilePresent(Target)) return true;
   bool OverWriteIt = false;
   if (Reader.OverwriteMode == Prompt) {
     if (Reader.OnPromptForOverwrite)
@@ -142,6 +142,11 @@ bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::string& Ta
   return OverWriteIt;
 }
 
+// Methods 0 to 6 and 8; anything else (deflate64, bzip2, LZMA, the AES marker 99) is refused
+// before its password is asked for, which could never fit.
+bool IsKnownMethod(uint16_t Method) { return Method <= 6 || Method == 8; }
+
+// Requires: the method is known.
 void Decode(TZipReader& Reader, TExtractState& Run) {
   switch (Reader.WorkEntry.CompressionMethod) {
     case 0:
@@ -163,8 +168,6 @@ void Decode(TZipReader& Reader, TExtractState& Run) {
       // Bad data shows in the CRC check, which the decoder's result cannot change.
       Inflate(Run);
       break;
-    default:
-      Application.ShowMessageBox("Unknown Compression Method", "Zip Error", MB_OK);
   }
 }
 
@@ -240,7 +243,7 @@ int TZipReader::ExtractSelected(TStream* Stream) {
   // A drive root is kept as "C:", whose own full form would be that drive's current folder.
   TRestoreScope<std::string> DestScope(FRunDestDir,
                                        RemoveBackslashNotRoot(ExpandFileName(IncludeTrailingPathDelimiter(DestDir()))));
-  if (!IsDirPresent(FRunDestDir)) ForceDirs(FRunDestDir);
+  Run.Folders.Require(FRunDestDir);
   TCurrentDirScope CurrentDir;
   SetCurDir(FRunDestDir);
   TArchiveOrderScope ArchiveOrder(*this);
@@ -292,7 +295,7 @@ void TZipReader::ExtractEntry(int Index) {
       --Run.ExtractCount;
       return;
     }
-    if (!IsDirPresent(*Target)) ForceDirs(*Target);
+    Run.Folders.Require(*Target);
     bool Skip = false;
     if (OnStartUnZip) OnStartUnZip(this, Index, IncludeTrailingPathDelimiter(*Target), Skip);
     return;
@@ -304,9 +307,14 @@ void TZipReader::ExtractEntry(int Index) {
     return;
   }
   std::string Target = *Checked;
-  const std::string TargetFolder = ExtractFileDir(Target);
-  if (!IsDirPresent(TargetFolder)) ForceDirs(TargetFolder);
+  Run.Folders.Require(ExtractFileDir(Target));
 
+  if (!IsKnownMethod(WorkEntry.CompressionMethod)) {
+    Application.ShowMessageBox("Unknown Compression Method", "Zip Error", MB_OK);
+    if (OnSkippingFile) OnSkippingFile(this, srUnknownMethod, Index);
+    --Run.ExtractCount;
+    return;
+  }
   if (WorkEntry.IsEncrypted() && !CheckPassword(*this, Run, Index)) return;
   Run.InLeft = WorkEntry.CompressedSize;
   Run.OutLeft = WorkEntry.UncompressedSize;
@@ -317,6 +325,7 @@ void TZipReader::ExtractEntry(int Index) {
 
   {
     TLFNFileStream OutFile(Target, fmCreate, FileBufferBytes(WorkEntry));
+    Run.Folders.Written(Target);
     TRestoreScope<TStream*> OutScope(Run.OutFile, &OutFile);
     StartEntryOutput(*this, Run);
     Decode(*this, Run);
