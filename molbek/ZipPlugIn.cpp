@@ -24,15 +24,27 @@ class TLeftOut {
   explicit TLeftOut(TZipReader& Reader) : FReader(Reader) {
     Reader.OnBadCRC = [this](TObject*, int32_t, int32_t, int Index) { Add(Index); };
     Reader.OnSkippingFile = [this](TObject*, TSkipReason Reason, int Index) {
-      if (Reason == srUnsafeName || Reason == srTooLarge) Add(Index);
+      if (Reason == srUnsafeName || Reason == srTooLarge || Reason == srUnknownMethod) Add(Index);
     };
   }
-  // Raises the failure that names them, when there are any.
-  void Check(const std::string& Archive) const {
-    if (FNames.empty()) return;
-    std::string Message = (FCount == 1 ? "1 entry of " + Archive + " was" : IntToStr(FCount) + " entries of " + Archive + " were") +
-                          " not extracted (damaged, or a name that cannot be written below the target folder):" + FNames;
-    if (FCount > MaxNamed) Message += "\n...";
+  // Raises the failure that names them, when there are any; Listed is the count of entries
+  // that the end record promised.
+  void Check(const std::string& Archive, int Listed) const {
+    const int Read = FReader.GetEntryCount();
+    // A rebuilt list has nothing to be measured against.
+    const bool Short = !FReader.Rebuilt && Read < Listed;
+    if (FNames.empty() && !Short) return;
+    std::string Message;
+    if (Short)
+      Message = "The directory of " + Archive + " is damaged: it ends after " + IntToStr(Read) + " of its " +
+                IntToStr(Listed) + " entries, and the others were not extracted.";
+    if (!FNames.empty()) {
+      if (Short) Message += "\n";
+      Message += (FCount == 1 ? "1 entry of " + Archive + " was" : IntToStr(FCount) + " entries of " + Archive + " were") +
+                 " not extracted (damaged, a method that cannot be read, or a name that cannot be written below the "
+                 "target folder):" + FNames;
+      if (FCount > MaxNamed) Message += "\n...";
+    }
     throw Exception(Message);
   }
 
@@ -75,7 +87,7 @@ int Unpack(HWND Wnd, const std::string& Source, const std::string& Target, TProg
     if (!Zip.Entries) throw Exception(Source + " is not a ZIP archive, or it is damaged");
     if (Progress) Progress(100, UnpackCaption, Source.c_str(), Source.c_str(), Target.c_str(), &CallCancel);
     // A cancel is the user's choice; only a run that went to its end reports what it left out.
-    if (!Cancelled) LeftOut.Check(Source);
+    if (!Cancelled) LeftOut.Check(Source, Zip.EndCentral.TotalEntries);
   }
   return Cancelled ? prCancelled : prOk;
 }

@@ -22,6 +22,22 @@ class THourGlassScope {
   THourGlassScope& operator=(const THourGlassScope&) = delete;
 };
 
+constexpr uint32_t Zip64LocatorSignature = 0x07064B50;
+constexpr int Zip64LocatorBytes = 20;
+
+// An end record that defers to ZIP64 records holds markers, not its directory: read as it
+// stands it would lose entries without a word.
+void RefuseZip64(TStream& Stream, const TEndCentral& End, const std::string& Name) {
+  const bool Marked = End.TotalEntries == 0xFFFF || End.EntriesThisDisk == 0xFFFF || End.ThisDisk == 0xFFFF ||
+                      End.CentralSize == 0xFFFFFFFF || End.CentralOffset == 0xFFFFFFFF;
+  const int64_t Locator = int64_t(End.ZipCommentPos) - EndCentralBytes - Zip64LocatorBytes;
+  if (!Marked || Locator < 0) return;
+  uint8_t Signature[4];
+  Stream.SetPosition(Locator);
+  if (Stream.Read(Signature, 4) == 4 && GetLE32(Signature) == Zip64LocatorSignature)
+    throw EFatalUnzipError(Name + " is a ZIP64 archive (over 65535 entries or 4 GB), which cannot be read");
+}
+
 }  // namespace
 
 UINT TZipReader::DriveType(const std::string& Root) const { return GetDriveTypeA(Root.c_str()); }
@@ -42,6 +58,7 @@ void TZipReader::ReadDirectory() {
   bool Recover = false;
   bool HaveRecords = false;
   if (EndCentral.Locate(*ArchiveStream)) {
+    RefuseZip64(*ArchiveStream, EndCentral, FZipName);
     CurrentDisk = EndCentral.ThisDisk;
     SetMultiMode(VolumeMode());
     if (EndCentral.CentralStartDisk != CurrentDisk) SwitchDisk(EndCentral.CentralStartDisk + 1);
@@ -53,7 +70,11 @@ void TZipReader::ReadDirectory() {
     }
     if (HaveRecords) {
       ArchiveStream->SetPosition(EndCentral.CentralOffset);
+      if (EndCentral.TotalEntries > MaxListItems)
+        throw EFatalUnzipError(FZipName + " holds more entries than can be read (" + IntToStr(MaxListItems) + ")");
       Entries = std::make_unique<TSortedZip>(TSortedObjectList::dupError);
+      // Growing step by step stops short of the list's limit.
+      Entries->SetCapacity(EndCentral.TotalEntries);
       SortedEntries = Entries.get();
     } else {
       Recover = true;

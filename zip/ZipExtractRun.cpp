@@ -142,6 +142,11 @@ bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::string& Ta
   return OverWriteIt;
 }
 
+// Methods 0 to 6 and 8; anything else (deflate64, bzip2, LZMA, the AES marker 99) is refused
+// before its password is asked for, which could never fit.
+bool IsKnownMethod(uint16_t Method) { return Method <= 6 || Method == 8; }
+
+// Requires: the method is known.
 void Decode(TZipReader& Reader, TExtractState& Run) {
   switch (Reader.WorkEntry.CompressionMethod) {
     case 0:
@@ -163,8 +168,6 @@ void Decode(TZipReader& Reader, TExtractState& Run) {
       // Bad data shows in the CRC check, which the decoder's result cannot change.
       Inflate(Run);
       break;
-    default:
-      Application.ShowMessageBox("Unknown Compression Method", "Zip Error", MB_OK);
   }
 }
 
@@ -306,6 +309,12 @@ void TZipReader::ExtractEntry(int Index) {
   std::string Target = *Checked;
   Run.Folders.Require(ExtractFileDir(Target));
 
+  if (!IsKnownMethod(WorkEntry.CompressionMethod)) {
+    Application.ShowMessageBox("Unknown Compression Method", "Zip Error", MB_OK);
+    if (OnSkippingFile) OnSkippingFile(this, srUnknownMethod, Index);
+    --Run.ExtractCount;
+    return;
+  }
   if (WorkEntry.IsEncrypted() && !CheckPassword(*this, Run, Index)) return;
   Run.InLeft = WorkEntry.CompressedSize;
   Run.OutLeft = WorkEntry.UncompressedSize;

@@ -138,6 +138,7 @@ void TZipReader::ApplySortMode(TZipSortMode Mode) {
     FView = std::make_unique<TSortedZip>(TSortedObjectList::dupAccept);
     FView->SortMode = Mode;
     FView->OwnsObjects = false;
+    if (Entries) FView->SetCapacity(Entries->Count());
     for (int I = 0; Entries && I < Entries->Count(); ++I) FView->Add(Entries->Entry(I));
     SortedEntries = FView.get();
   }

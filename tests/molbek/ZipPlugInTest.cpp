@@ -2,6 +2,8 @@
 // overwrite question driven as a user would, cancelling, and failures.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "HostWindow.h"
 #include "PdlLibrary.h"
 #include "PlugInRun.h"
@@ -169,21 +171,40 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
     const char* Name;
     std::string Bytes;
     const char* Message;
+    bool Box;  // the engine's own box comes first
   };
+  TEntrySpec Lzma = Stored("lzma.txt", "data");
+  Lzma.Method = 14;
+  const TEntrySpec First = Stored("first", "1"), Second = Stored("second", "2");
+  const std::string Locals = RawLocal(First) + First.Data + RawLocal(Second) + Second.Data;
+  const std::string Central = RawCentral(First, 0) + RawCentral(Second, uint32_t(RawLocal(First).size() + 1));
+  const auto Size = uint32_t(Central.size()), Offset = uint32_t(Locals.size());
+  // A ZIP64 end record (56 bytes, the real counts) and its locator before the marked end record.
+  const std::string Zip64 = LE32(0x06064B50) + std::string(8, '\0') + LE16(45) + LE16(45) + std::string(8, '\0') +
+                            LE32(2) + LE32(0) + LE32(2) + LE32(0) + LE32(Size) + LE32(0) + LE32(Offset) + LE32(0) +
+                            LE32(0x07064B50) + LE32(0) + LE32(Offset + Size) + LE32(0) + LE32(1);
   const TCase Cases[] = {
-      {"damaged", RawArchive({Stored("first", "1"), Damaged, Stored("con", "c")}),
-       "were not extracted (damaged, or a name that cannot be written below the target folder):\ndamaged.txt\ncon"},
+      {"damaged", RawArchive({Stored("first", "1"), Damaged, Lzma, Stored("con", "c")}),
+       "were not extracted (damaged, a method that cannot be read, or a name that cannot be written below the target "
+       "folder):\ndamaged.txt\nlzma.txt\ncon",
+       true},
+      // The second central record is overwritten: the directory stops after the first.
+      {"short-directory", Locals + RawCentral(First, 0) + std::string(Size - RawCentral(First, 0).size(), 'x') + RawEnd(2, Size, Offset),
+       "it ends after 1 of its 2 entries", false},
+      {"zip64", Locals + Central + Zip64 + RawEnd(0xFFFF, Size, 0xFFFFFFFF), "is a ZIP64 archive", false},
       {"cut", RawArchive({Stored("first", "1"), Stored("second", std::string(5000, 's'))}).substr(0, 200),
-       "is not a ZIP archive"},
+       "is not a ZIP archive", true},
   };
   for (const auto& C : Cases) {
     const std::string Archive = Scratch.WriteFile(std::string(C.Name) + ".zip", C.Bytes);
-    // A cut archive first says so in the engine's own box.
-    TWindowDriver Box([](HWND W) { return WindowClass(W) == "#32770"; }, [](HWND W) { ClickButton(W, "OK"); });
+    // A cut archive and an unknown method say so in the engine's own box first.
+    std::optional<TMessageBoxAnswer> Box;
+    if (C.Box) Box.emplace("OK");
     const std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / C.Name); });
     EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Name << ": " << Message;
   }
   EXPECT_EQ(ReadWholeFile(Scratch / "damaged\\first"), "1");
+  EXPECT_EQ(ReadWholeFile(Scratch / "short-directory\\first"), "1");
 }
 
 TEST(ZipPlugIn, HostileArchivesOfTheFixturesEndAsASafeReaderMust) {

@@ -288,16 +288,24 @@ TEST(ZipExtractRun, DeletesATargetWhoseCrcFails) {
   EXPECT_EQ(Run.Read("ok"), "fine");
 }
 
-TEST(ZipExtractRun, ReportsAnUnknownMethod) {
-  TEntrySpec Unknown = Stored("u", "data");
-  Unknown.Method = 7;
-  TRun Run(RawArchive({Unknown}));
-  TMessageBoxAnswer Box("OK");
-  EXPECT_EQ(Run.Reader.UnZip(), 0);
-  ASSERT_TRUE(Box.Join());
-  EXPECT_EQ(Box.Caption, "Zip Error");
-  EXPECT_EQ(Box.Text, "Unknown Compression Method");
-  EXPECT_FALSE(Run.Exists("u"));
+TEST(ZipExtractRun, ReportsAnUnknownMethodBeforeAskingItsPassword) {
+  // 7 is reserved, 99 marks AES, whose entries carry the encryption bit too.
+  for (const uint16_t Method : {7, 99}) {
+    TEntrySpec Unknown = Stored("u", "data");
+    Unknown.Method = Method;
+    Unknown.Flags = Method == 99 ? 1 : 0;
+    TRun Run(RawArchive({Unknown, Stored("ok", "fine")}));
+    bool Asked = false;
+    Run.Reader.OnBadPassword = [&](TObject*, int, std::string&) { Asked = true; };
+    TMessageBoxAnswer Box("OK");
+    EXPECT_EQ(Run.Reader.UnZip(), 1) << Method;
+    ASSERT_TRUE(Box.Join());
+    EXPECT_EQ(Box.Caption, "Zip Error");
+    EXPECT_EQ(Box.Text, "Unknown Compression Method");
+    EXPECT_FALSE(Asked) << Method;
+    EXPECT_EQ(Run.Events(), "skip" + IntToStr(srUnknownMethod) + " u, start ok, end ok") << Method;
+    EXPECT_FALSE(Run.Exists("u"));
+  }
 }
 
 TEST(ZipExtractRun, GivesTheStoredDateThenOnlyTheDosAttributes) {
