@@ -116,12 +116,6 @@ bool HasNoWindowsForm(const TTarDirRec& DirRec) {
 // "./" and the like: the target folder itself, which is there already.
 bool IsTopFolder(const std::string& Name) { return Name.find_first_not_of("./\\") == std::string::npos; }
 
-// Windows compares names without case.
-std::wstring KeyOf(std::wstring Path) {
-  CharUpperBuffW(Path.data(), static_cast<DWORD>(Path.size()));
-  return Path;
-}
-
 // Where a symbolic link's target lies as an entry name: relative to the link's folder, with
 // its ".." steps taken; one above the top keeps a ".." and so stays refused.
 std::string SymbolicLinkTarget(const std::string& LinkEntry, const std::string& Target) {
@@ -177,7 +171,7 @@ class TUnpackRun {
   // Requires: every entry has been extracted.
   void CopyWaitingLinks() {
     for (const TWaitingLink& Link : FWaitingLinks)
-      if (FWritten.contains(KeyOf(Link.Target)))
+      if (FWritten.contains(PathKey(Link.Target)))
         CopyLinkedFile(Link.DirRec, Link.Target, Link.Output);
       else
         LeaveOut(Link.DirRec, "its target \"" + Link.DirRec.LinkName + "\" is no file of the archive");
@@ -205,7 +199,7 @@ class TUnpackRun {
     if (!Handle) return;
     THandleStream File(Handle.Get(), WideToAnsi(Path));
     FArchive.ReadFileToStream(File);
-    FWritten.insert(KeyOf(Path));
+    FWritten.insert(PathKey(Path));
   }
 
   bool CreateParentFolder(const TTarDirRec& DirRec, const std::wstring& Path) {
@@ -222,10 +216,10 @@ class TUnpackRun {
   // later in the archive waits for the end of the run.
   void CopyLinkTarget(const TTarDirRec& DirRec, const std::string& LinkTarget, const std::wstring& Output) {
     TEntryPath Target = CheckEntryPath(FTargetDir, TarNameToWide(LinkTarget));
-    if (Target.Verdict == TEntryVerdict::Accepted && KeyOf(Target.Path) == KeyOf(Output)) return;
+    if (Target.Verdict == TEntryVerdict::Accepted && PathKey(Target.Path) == PathKey(Output)) return;
     if (Target.Verdict != TEntryVerdict::Accepted) {
       LeaveOut(DirRec, "its target \"" + DirRec.LinkName + "\" lies outside the target folder");
-    } else if (FWritten.contains(KeyOf(Target.Path))) {
+    } else if (FWritten.contains(PathKey(Target.Path))) {
       CopyLinkedFile(DirRec, Target.Path, Output);
     } else {
       FWaitingLinks.push_back({DirRec, Target.Path, Output});
@@ -238,7 +232,7 @@ class TUnpackRun {
     TFileStream From(Source, fmOpenRead | fmShareDenyWrite);
     THandleStream To(Handle.Get(), WideToAnsi(Output));
     To.CopyFrom(From, From.Size());
-    FWritten.insert(KeyOf(Output));
+    FWritten.insert(PathKey(Output));
   }
 
  private:

@@ -75,6 +75,11 @@ bool IsPlainAscii(const std::string& S) {
   return true;
 }
 
+std::wstring PathKey(std::wstring Path) {
+  CharUpperBuffW(Path.data(), static_cast<DWORD>(Path.size()));
+  return Path;
+}
+
 std::wstring FullPathW(const std::wstring& Path) {
   if (Path.empty()) return Path;
   DWORD Length = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);

@@ -18,6 +18,9 @@ std::optional<std::string> WideToAnsiExact(const std::wstring& S);
 bool IsValidUtf8(const std::string& S);
 bool IsPlainAscii(const std::string& S);
 
+// The form under which a path is known where Windows compares names without case.
+std::wstring PathKey(std::wstring Path);
+
 // The full path of Path ("/" as "\", "." and ".." resolved against the current folder).
 std::wstring FullPathW(const std::wstring& Path);
 // The form in which the wide calls take Path: "\\?\C:\..." or "\\?\UNC\srv\share\..." for a

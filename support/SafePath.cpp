@@ -2,7 +2,6 @@
 #include "SafePath.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <string_view>
 #include <vector>
 
@@ -65,15 +64,17 @@ std::wstring ReplaceForbidden(std::wstring Component) {
   std::replace_if(Component.begin(), Component.end(), IsForbiddenInNames, L'_');
   return Component;
 }
-
-bool LiesBelow(const std::wstring& FullPath, const std::wstring& FullDir) {
-  std::wstring Root = FullDir;
-  if (Root.back() != L'\\') Root += L'\\';
-  return FullPath.size() > Root.size() && _wcsnicmp(FullPath.c_str(), Root.c_str(), Root.size()) == 0;
-}
 }  // namespace
 
 TEntryPath CheckEntryPath(const std::wstring& TargetDir, const std::wstring& EntryName) {
+  return TEntryPathChecker(TargetDir).Check(EntryName);
+}
+
+TEntryPathChecker::TEntryPathChecker(const std::wstring& TargetDir) : FFullDir(FullPathW(TargetDir)) {
+  if (!FFullDir.empty() && FFullDir.back() != L'\\') FFullDir += L'\\';
+}
+
+TEntryPath TEntryPathChecker::Check(const std::wstring& EntryName) const {
   std::vector<std::wstring> Components = SplitComponents(EntryName);
   size_t First = SkipNamespacePrefix(Components);
   while (First < Components.size() && Components[First].empty()) ++First;
@@ -88,12 +89,11 @@ TEntryPath CheckEntryPath(const std::wstring& TargetDir, const std::wstring& Ent
     if (!Relative.empty()) Relative += L'\\';
     Relative += Component;
   }
-  if (Refused || Relative.empty()) return {};
-  std::wstring FullDir = FullPathW(TargetDir);
-  if (FullDir.empty()) return {};
-  std::wstring FullPath = FullPathW(FullDir + L"\\" + Relative);
-  if (!LiesBelow(FullPath, FullDir)) return {};
-  return {TEntryVerdict::Accepted, FullPath};
+  if (Refused || Relative.empty() || FFullDir.empty()) return {};
+  // Nothing is left that Windows would resolve (no ".", "..", empty or drive components, no
+  // trailing dots or blanks, no device names), so the joined path is already full and below
+  // the folder: no full-path call for each entry.
+  return {TEntryVerdict::Accepted, FFullDir + Relative};
 }
 
 std::optional<std::string> CheckEntryPath(const std::string& TargetDir, const std::string& EntryName) {

@@ -20,5 +20,16 @@ struct TEntryPath {
 // Windows would alter (ending in a dot or blank), a device name (CON, NUL, AUX, PRN, COM1-9,
 // LPT1-9, with or without extension), or a full path not below TargetDir.
 TEntryPath CheckEntryPath(const std::wstring& TargetDir, const std::wstring& EntryName);
+
+// The same check for the many entries of one run below one folder: the folder's full path is
+// found once, not once for each entry.
+class TEntryPathChecker {
+ public:
+  explicit TEntryPathChecker(const std::wstring& TargetDir);
+  TEntryPath Check(const std::wstring& EntryName) const;
+
+ private:
+  std::wstring FFullDir;  // with its trailing backslash; empty when the folder has no full path
+};
 // The same for ANSI names; nothing unless accepted.
 std::optional<std::string> CheckEntryPath(const std::string& TargetDir, const std::string& EntryName);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "LongPaths.h"
 #include "SysUtils.h"
 
 namespace {
@@ -38,8 +39,21 @@ DWORD FlagsAndAttributesOf(int OFlag) {
   return Result;
 }
 
-HANDLE OpenForInfo(const char* FileName, DWORD Access) {
-  return CreateFileA(FileName, Access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+// Create(Access, Creation, FlagsAndAttributes) opens the file by its name.
+template <typename TCreate>
+INT_PTR OpenByFlags(int OFlag, int& Err, TCreate&& Create) {
+  HANDLE Handle = Create(AccessOf(OFlag), CreationOf(OFlag), FlagsAndAttributesOf(OFlag));
+  if (Handle == INVALID_HANDLE_VALUE) {
+    Err = LastError();
+    return -1;
+  }
+  if ((OFlag & cabO_APPEND) && SetFilePointer(Handle, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR) {
+    Err = LastError();
+    CloseHandle(Handle);
+    return -1;
+  }
+  return AsCabHandle(Handle);
 }
 
 // FDI's file callbacks have no error out-value: a failure is kept in CabLastIOError.
@@ -55,19 +69,15 @@ TResult WithLastIOError(TResult Failure, TCall&& Call) {
 }  // namespace
 
 INT_PTR CabFileOpen(const char* FileName, int OFlag, int, int& Err) {
-  HANDLE Handle = CreateFileA(FileName, AccessOf(OFlag), FILE_SHARE_READ, nullptr, CreationOf(OFlag),
-                              FlagsAndAttributesOf(OFlag), nullptr);
-  if (Handle == INVALID_HANDLE_VALUE) {
-    Err = LastError();
-    return -1;
-  }
-  if ((OFlag & cabO_APPEND) && SetFilePointer(Handle, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
-      GetLastError() != NO_ERROR) {
-    Err = LastError();
-    CloseHandle(Handle);
-    return -1;
-  }
-  return AsCabHandle(Handle);
+  return OpenByFlags(OFlag, Err, [&](DWORD Access, DWORD Creation, DWORD Flags) {
+    return CreateFileA(FileName, Access, FILE_SHARE_READ, nullptr, Creation, Flags, nullptr);
+  });
+}
+
+INT_PTR CabFileOpen(const std::wstring& FileName, int OFlag, int, int& Err) {
+  return OpenByFlags(OFlag, Err, [&](DWORD Access, DWORD Creation, DWORD Flags) {
+    return CreateFileW(LongPathForm(FileName).c_str(), Access, FILE_SHARE_READ, nullptr, Creation, Flags, nullptr);
+  });
 }
 
 int32_t CabFileRead(INT_PTR Handle, void* Buffer, UINT Count, int& Err) {
@@ -115,11 +125,9 @@ int CabFileDelete(const char* FileName, int& Err) {
 }
 
 INT_PTR CabGetOpenInfo(const char* FileName, USHORT& Date, USHORT& Time, USHORT& Attribs, int& Err) {
-  HANDLE Handle = OpenForInfo(FileName, GENERIC_READ);
-  if (Handle == INVALID_HANDLE_VALUE) {
-    Err = LastError();
-    return -1;
-  }
+  INT_PTR Opened = CabFileOpen(FileName, cabO_RDONLY | cabO_SEQUENTIAL, 0, Err);
+  if (Opened == -1) return -1;
+  HANDLE Handle = AsHandle(Opened);
   // The basic information alone: the whole record asks for the volume as well, which costs
   // more than the rest of a small file's work.
   FILE_BASIC_INFO Info;
@@ -136,15 +144,12 @@ INT_PTR CabGetOpenInfo(const char* FileName, USHORT& Date, USHORT& Time, USHORT&
   return AsCabHandle(Handle);  // read access is all the library asks of it: no second open
 }
 
-bool CabSetFileInfo(const std::string& FileName, USHORT Date, USHORT Time, USHORT Attribs, int& Err) {
-  HANDLE Handle = OpenForInfo(FileName.c_str(), GENERIC_READ | GENERIC_WRITE);
-  if (Handle == INVALID_HANDLE_VALUE) {
-    Err = LastError();
-    return false;
-  }
-  CabSetFileTime(AsCabHandle(Handle), Date, Time);
-  CloseHandle(Handle);
-  SetFileAttributesA(FileName.c_str(), Attribs & 0x27);
+bool CabSetFileInfo(const std::wstring& FileName, USHORT Date, USHORT Time, USHORT Attribs, int& Err) {
+  INT_PTR Handle = CabFileOpen(FileName, cabO_RDWR | cabO_SEQUENTIAL, 0, Err);
+  if (Handle == -1) return false;
+  CabSetFileTime(Handle, Date, Time);
+  CloseHandle(AsHandle(Handle));
+  SetFileAttributesW(LongPathForm(FileName).c_str(), Attribs & 0x27);
   return true;
 }
 

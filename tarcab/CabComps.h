@@ -11,13 +11,15 @@
 // File routines of the callbacks: Windows file handles, -1 for none; Err receives the Windows
 // error of a failure. They raise nothing.
 INT_PTR CabFileOpen(const char* FileName, int OFlag, int PMode, int& Err);
+// The same for a wide name of any length (the "\\?\" form past MAX_PATH).
+INT_PTR CabFileOpen(const std::wstring& FileName, int OFlag, int PMode, int& Err);
 int32_t CabFileRead(INT_PTR Handle, void* Buffer, UINT Count, int& Err);
 int32_t CabFileWrite(INT_PTR Handle, const void* Buffer, UINT Count, int& Err);
 int CabFileClose(INT_PTR Handle, int& Err);
 LONG CabFileSeek(INT_PTR Handle, LONG Distance, int Method, int& Err);
 int CabFileDelete(const char* FileName, int& Err);
 INT_PTR CabGetOpenInfo(const char* FileName, USHORT& Date, USHORT& Time, USHORT& Attribs, int& Err);
-bool CabSetFileInfo(const std::string& FileName, USHORT Date, USHORT Time, USHORT Attribs, int& Err);
+bool CabSetFileInfo(const std::wstring& FileName, USHORT Date, USHORT Time, USHORT Attribs, int& Err);
 // The creation and last-write time of an open file from a local DOS date and time; a time that
 // does not convert leaves them.
 void CabSetFileTime(INT_PTR Handle, USHORT Date, USHORT Time);

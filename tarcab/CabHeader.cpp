@@ -1,5 +1,6 @@
 #include "CabHeader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "CabConsts.h"
@@ -7,10 +8,15 @@
 
 namespace {
 constexpr uint16_t cfhdrPREV_CABINET = 0x0001, cfhdrNEXT_CABINET = 0x0002, cfhdrRESERVE_PRESENT = 0x0004;
-constexpr int HeaderBytes = 36, FolderFixedBytes = 8;
+constexpr int HeaderBytes = 36, FolderFixedBytes = 8, FileFixedBytes = 16;
 
 uint16_t Get16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
 uint32_t Get32(const uint8_t* P) { return Get16(P) | uint32_t(Get16(P + 2)) << 16; }
+
+void SeekExact(TStream& Stream, int64_t Pos) {
+  Stream.SetPosition(Pos);
+  if (Stream.Position() != Pos) throw Exception(SStreamSeekFailed);
+}
 }  // namespace
 
 std::string ReadCabinetName(TStream& Stream, const std::string& CabName) {
@@ -57,4 +63,27 @@ void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& 
     Header.FolderCompression.push_back(Get16(Folder + 6));
     Stream.Seek(FolderReserve, soCurrent);
   }
+}
+
+std::vector<TCabFileEntry> ReadCabinetFiles(TStream& Stream, const TCabHeader& Header, const std::string& CabName) {
+  SeekExact(Stream, Header.FilesOffset);
+  // Names are read a byte at a time: from memory, not with a file read for each byte. The copy
+  // reaches as far as the longest table of FileCount entries can.
+  TMemoryStream Table;
+  int64_t Reach = std::min<int64_t>(int64_t(Header.FileCount) * (FileFixedBytes + CabNameBytes),
+                                    Stream.Size() - Header.FilesOffset);
+  if (Reach > 0) Table.CopyFrom(Stream, Reach);
+  Table.SetPosition(0);
+  std::vector<TCabFileEntry> Files(Header.FileCount);
+  for (TCabFileEntry& File : Files) {
+    uint8_t Fixed[FileFixedBytes];  // cbFile (4), uoffFolderStart (4), iFolder, date, time, attribs (2 each)
+    Table.ReadBuffer(Fixed, sizeof Fixed);
+    File.Size = Get32(Fixed);
+    File.FolderNo = Get16(Fixed + 8);
+    File.Date = Get16(Fixed + 10);
+    File.Time = Get16(Fixed + 12);
+    File.Attribs = Get16(Fixed + 14);
+    File.Name = ReadCabinetName(Table, CabName);
+  }
+  return Files;
 }

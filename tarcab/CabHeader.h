@@ -20,8 +20,18 @@ struct TCabHeader {
   std::vector<uint16_t> FolderCompression;                   // typeCompress of each folder
 };
 
+// One CFFILE entry.
+struct TCabFileEntry {
+  std::string Name;  // the bytes the cabinet holds
+  uint32_t Size = 0;
+  uint16_t FolderNo = 0, Date = 0, Time = 0, Attribs = 0;
+};
+
 // Reads from the stream's start; raises EReadError on a short file, Exception with
 // SInvalidCabinetFormat for a wrong signature, and Exception for a name of CabNameBytes or more.
 void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& Header);
 // A name field up to its 0 byte, at most CabNameBytes - 1 characters.
 std::string ReadCabinetName(TStream& Stream, const std::string& CabName);
+// The file table that the header's offset points at, FileCount entries; raises as
+// ReadCabinetHeader does, and Exception with SStreamSeekFailed when the offset cannot be reached.
+std::vector<TCabFileEntry> ReadCabinetFiles(TStream& Stream, const TCabHeader& Header, const std::string& CabName);

@@ -12,14 +12,15 @@
 #include "Classes.h"
 #include "FileTools.h"
 #include "LeftOutEntries.h"
+#include "LongPaths.h"
 #include "SafePath.h"
 #include "SysUtils.h"
 
 namespace {
 constexpr USHORT NameIsUtf8 = 0x80;  // _A_NAME_IS_UTF
-constexpr int MaxNextCabinetRequests = 8;
-constexpr int FileFixedBytes =
-    16;  // a CFFILE entry before its name  // a library that keeps asking for one cabinet is refused
+constexpr int MaxNextCabinetRequests = 8;  // a library that keeps asking for one cabinet is refused
+// iFolder of a file that began in an earlier cabinet of the set.
+constexpr uint16_t ifoldCONTINUED_FROM_PREV = 0xFFFD, ifoldCONTINUED_PREV_AND_NEXT = 0xFFFF;
 
 INT_PTR CABAPI FdiNotify(TFDINOTIFICATIONTYPE fdint, TFDINOTIFICATION* pfdin) {
   return CabCallback<INT_PTR>(-1, [&] { return static_cast<TCabReader*>(pfdin->pv)->DoNotify(fdint, *pfdin); });
@@ -28,20 +29,20 @@ INT_PTR CABAPI FdiNotify(TFDINOTIFICATIONTYPE fdint, TFDINOTIFICATION* pfdin) {
 std::string TextOf(const char* P) { return P ? P : ""; }
 std::string KeyOf(const std::string& Path) { return AnsiUpperCase(Path); }
 
-// A name as the file system takes it: names marked UTF-8 are recoded to the ANSI code page.
-std::string NameOf(const TFDINOTIFICATION& N) {
-  std::string Name = TextOf(N.psz1);
-  return (N.attribs & NameIsUtf8) ? Utf8ToAnsi(Name) : Name;
+// A name as the events and messages give it: names marked UTF-8 are recoded to the ANSI code page.
+std::string NameOf(const std::string& Raw, USHORT Attribs) {
+  return (Attribs & NameIsUtf8) ? Utf8ToAnsi(Raw) : Raw;
+}
+std::string NameOf(const TFDINOTIFICATION& N) { return NameOf(TextOf(N.psz1), N.attribs); }
+
+// The name as the file system takes it, every character kept.
+std::wstring WideNameOf(const TFDINOTIFICATION& N) {
+  return (N.attribs & NameIsUtf8) ? Utf8ToWide(TextOf(N.psz1)) : AnsiToWide(TextOf(N.psz1));
 }
 
-bool HasDotDotComponent(const std::string& Name) {
-  size_t Start = 0;
-  for (;;) {
-    size_t End = Name.find_first_of("\\/", Start);
-    if (Name.substr(Start, End == std::string::npos ? std::string::npos : End - Start) == "..") return true;
-    if (End == std::string::npos) return false;
-    Start = End + 1;
-  }
+// A file of a cabinet as the copy requests and the file tables both know it.
+std::string FileKeyOf(const std::string& RawName, uint32_t Size, USHORT Date, USHORT Time) {
+  return KeyOf(RawName) + "|" + IntToStr(Size) + "|" + IntToStr(Date) + "|" + IntToStr(Time);
 }
 
 // A next cabinet is named by its file name alone; anything else could lead out of the folder.
@@ -63,11 +64,6 @@ std::string FdiErrorText(int Error) {
                                       "the next cabinet does not belong to the set",
                                       "stopped"};
   return Error >= 0 && Error < int(std::size(Texts)) ? Texts[Error] : "error " + IntToStr(Error);
-}
-
-void SeekExact(TStream& Stream, int64_t Pos) {
-  Stream.SetPosition(Pos);
-  if (Stream.Position() != Pos) throw Exception(SStreamSeekFailed);
 }
 }  // namespace
 
@@ -112,22 +108,10 @@ bool TCabReader::EnumerateFiles(const std::string& CabFileName, const TEnumFileE
   TFileStream Stream(CabFileName, fmOpenRead | fmShareDenyWrite);
   TCabHeader Header;
   ReadCabinetHeader(Stream, CabFileName, Header);
-  SeekExact(Stream, Header.FilesOffset);
-  // Names are read a byte at a time: from memory, not with a file read for each byte. The copy
-  // reaches as far as the longest table of FileCount entries can.
-  TMemoryStream Table;
-  int64_t Reach = std::min<int64_t>(int64_t(Header.FileCount) * (FileFixedBytes + CabNameBytes),
-                                    Stream.Size() - Header.FilesOffset);
-  if (Reach > 0) Table.CopyFrom(Stream, Reach);
-  Table.SetPosition(0);
   bool Stop = false;
-  for (int I = 0; I < Header.FileCount && !Stop; ++I) {
-    uint8_t Fixed[FileFixedBytes];  // cbFile (4), uoffFolderStart (4), iFolder, date, time, attribs (2 each)
-    Table.ReadBuffer(Fixed, sizeof Fixed);
-    auto Get16 = [&](int At) { return uint16_t(Fixed[At] | Fixed[At + 1] << 8); };
-    int64_t Size = Get16(0) | int64_t(Get16(2)) << 16;
-    std::string Name = ReadCabinetName(Table, CabFileName);
-    Callback(this, Name, Size, Get16(8), Get16(10), Get16(12), Get16(14), Stop);
+  for (const TCabFileEntry& File : ReadCabinetFiles(Stream, Header, CabFileName)) {
+    Callback(this, File.Name, File.Size, File.FolderNo, File.Date, File.Time, File.Attribs, Stop);
+    if (Stop) break;
   }
   return true;
 }
@@ -163,9 +147,11 @@ std::string TCabReader::NeighbourOf(const std::string& Cabinet, bool Next) {
 void TCabReader::Extract(const std::string& CabFileName, const std::string& TargetDir, bool OnlyThisCabinet) {
   FCabinetFileName = ExpandFileName(CabFileName);
   FTargetDir = IncludeTrailingPathDelimiter(ExpandFileName(TargetDir));
+  FTargetChecker.emplace(AnsiToWide(FTargetDir));
   FOpenOutputs.clear();
   FVisited.clear();
   FCopiesSeen.clear();
+  FExpected.clear();
   FKnownFolders.clear();
   FWrittenOutputs.clear();
   FLeftOut = {};
@@ -174,6 +160,7 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   std::string Current = OnlyThisCabinet ? FCabinetFileName : FirstCabinetOfSet(FCabinetFileName);
   while (!Current.empty()) {
     FVisited.insert(KeyOf(Current));
+    ExpectFilesOf(Current);
     if (!CopyCabinet(Current)) {
       if (FAborted) return;
       Failure = FRefusedCabinet.empty()
@@ -185,8 +172,40 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
     std::string Next = NeighbourOf(Current, true);
     Current = Next.empty() || FVisited.contains(KeyOf(Next)) ? "" : Next;
   }
+  NameFilesNotExtracted();
   if (FLeftOut.Count() > 0) Failure += (Failure.empty() ? "" : "\n") + FLeftOut.Message(FCabinetFileName);
   if (!Failure.empty()) throw Exception(Failure);
+}
+
+// The files that begin in Cabinet, by the file table its header points at: each one must come
+// out or be named as left out. A table read twice (a set the library continued into) counts once.
+void TCabReader::ExpectFilesOf(const std::string& Cabinet) {
+  std::vector<TCabFileEntry> Files;
+  try {
+    TFileStream Stream(Cabinet, fmOpenRead | fmShareDenyWrite);
+    TCabHeader Header;
+    ReadCabinetHeader(Stream, Cabinet, Header);
+    Files = ReadCabinetFiles(Stream, Header, Cabinet);
+  } catch (const Exception&) {
+    return;  // the library reports the damage when it reads the cabinet
+  }
+  std::map<std::string, int> Counts;
+  for (const TCabFileEntry& File : Files) {
+    if (File.FolderNo == ifoldCONTINUED_FROM_PREV || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT) continue;
+    std::string Key = FileKeyOf(File.Name, File.Size, File.Date, File.Time);
+    TExpectedFile& Expected = FExpected[Key];
+    Expected.Name = NameOf(File.Name, File.Attribs);
+    Expected.Count = std::max(Expected.Count, ++Counts[Key]);
+  }
+}
+
+// A listed file that the library never asked to write is lost: it is named, so the run fails.
+void TCabReader::NameFilesNotExtracted() {
+  for (const auto& [Key, File] : FExpected) {
+    auto Seen = FCopiesSeen.find(Key);
+    for (int I = Seen == FCopiesSeen.end() ? 0 : Seen->second; I < File.Count; ++I)
+      FLeftOut.Add(File.Name, "the cabinet library did not extract it");
+  }
 }
 
 // One FDICopy; answers its success.
@@ -213,7 +232,7 @@ void TCabReader::CloseAbandonedOutputs() {
   for (const TOpenOutput& Output : FOpenOutputs) {
     int Ignored;
     CabFileClose(Output.Handle, Ignored);
-    DeleteFileA(Output.Target.c_str());
+    DeleteFileLong(Output.Target);
     FLeftOut.Add(Output.Name, "its data is incomplete");
   }
   FOpenOutputs.clear();
@@ -250,7 +269,7 @@ INT_PTR TCabReader::NotifyCabinetInfo(TFDINOTIFICATION& N) {
 INT_PTR TCabReader::NotifyPartialFile(TFDINOTIFICATION& N) {
   std::string Name = TextOf(N.psz1);
   auto Open = std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Name == Name; });
-  std::string Target = Open == FOpenOutputs.end() ? "" : Open->Target;
+  std::string Target = Open == FOpenOutputs.end() ? "" : WideToAnsi(Open->Target);
   bool Abort = false;
   if (OnCopyPartialFile) OnCopyPartialFile(this, Name, TextOf(N.psz2), TextOf(N.psz3), Target, Abort);
   return Aborting(Abort) ? -1 : 0;
@@ -258,61 +277,66 @@ INT_PTR TCabReader::NotifyPartialFile(TFDINOTIFICATION& N) {
 
 // Returns the output handle, 0 to pass the file by, -1 to stop.
 INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
-  std::string Key =
-      KeyOf(TextOf(N.psz1)) + "|" + IntToStr(uint32_t(N.cb)) + "|" + IntToStr(N.date) + "|" + IntToStr(N.time);
+  std::string Key = FileKeyOf(TextOf(N.psz1), uint32_t(N.cb), N.date, N.time);
   if (++FCopiesSeenThisCopy[Key] <= FCopiesSeen[Key]) return 0;  // written in an earlier copy
   std::string Name = NameOf(N);
-  if (HasDotDotComponent(Name)) {
+  TEntryPath Checked = FTargetChecker->Check(WideNameOf(N));
+  if (Checked.Verdict == TEntryVerdict::ParentStep) {
     FLeftOut.Add(Name, "its path leads out of the target folder");
     return 0;
   }
-  std::optional<std::string> Checked = CheckEntryPath(FTargetDir, Name);
-  if (!Checked) {
+  if (Checked.Verdict == TEntryVerdict::Refused) {
     FLeftOut.Add(Name, "its name cannot be written below the target folder");
     return 0;
   }
-  std::string Target = *Checked;
-  bool Abort = false;
-  if (OnCopyFile) OnCopyFile(this, Name, int64_t(uint32_t(N.cb)), N.date, N.time, N.attribs, N.iFolder, Target, Abort);
-  if (Aborting(Abort)) return -1;
-  if (Target.empty()) return 0;
+  // The events take ANSI paths; the wide one is kept unless a handler gives another.
+  std::wstring Target = std::move(Checked.Path);
+  if (OnCopyFile) {
+    std::string Proposed = WideToAnsi(Target);
+    std::string Given = Proposed;
+    bool Abort = false;
+    OnCopyFile(this, Name, int64_t(uint32_t(N.cb)), N.date, N.time, N.attribs, N.iFolder, Given, Abort);
+    if (Aborting(Abort)) return -1;
+    if (Given.empty()) return 0;
+    if (Given != Proposed) Target = FullPathW(AnsiToWide(Given));
+  }
   // A folder is looked at once per run, and a file is tested for read-only only where it can
   // exist already: each test costs a file system query for every file.
-  std::string Folder = ExtractFileDir(Target);
-  auto [Known, First] = FKnownFolders.try_emplace(KeyOf(Folder), false);
-  if (First && !IsDirectory(Folder)) Known->second = CreateDirTree(Folder) == 0;
-  bool MayExist = !Known->second || !FWrittenOutputs.insert(KeyOf(Target)).second;
-  DWORD Attributes = MayExist ? GetFileAttributesA(Target.c_str()) : INVALID_FILE_ATTRIBUTES;
+  std::wstring Folder = Target.substr(0, Target.find_last_of(L'\\'));
+  auto [Known, First] = FKnownFolders.try_emplace(PathKey(Folder), false);
+  if (First && !FolderExistsW(Folder)) Known->second = CreateFolderTree(Folder) == 0;
+  bool MayExist = !Known->second || !FWrittenOutputs.insert(PathKey(Target)).second;
+  DWORD Attributes = MayExist ? FileAttributesW(Target) : INVALID_FILE_ATTRIBUTES;
   if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) {
     if (Options & croDontOverwriteReadOnlyFiles) return 0;
-    SetFileAttributesA(Target.c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    SetFileAttributesW(LongPathForm(Target).c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
   }
   int Err = 0;
-  INT_PTR Handle = CabFileOpen(Target.c_str(), cabO_WRONLY | cabO_CREAT | cabO_TRUNC | cabO_SEQUENTIAL, 0, Err);
+  INT_PTR Handle = CabFileOpen(Target, cabO_WRONLY | cabO_CREAT | cabO_TRUNC | cabO_SEQUENTIAL, 0, Err);
   if (Handle == -1) {
     CabLastIOError = DWORD(Err);
     FLeftOut.Add(Name, SysErrorMessage(DWORD(Err)));
     return 0;
   }
-  FOpenOutputs.push_back({TextOf(N.psz1), Target, Handle});
+  FOpenOutputs.push_back({TextOf(N.psz1), std::move(Target), Handle});
   return Handle;
 }
 
 INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
   // Times and attributes are set through the output's own handle: by name costs a file open each.
   int Ignored = 0;
-  std::string Target;
+  std::wstring Target;
   auto Open = std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == N.hf; });
   bool InfoSet = Open != FOpenOutputs.end() && CabSetOutputInfo(N.hf, N.date, N.time, N.attribs);
   CabFileClose(N.hf, Ignored);
   if (Open != FOpenOutputs.end()) {
-    Target = Open->Target;
+    Target = std::move(Open->Target);
     FOpenOutputs.erase(Open);
     if (!InfoSet) CabSetFileInfo(Target, N.date, N.time, N.attribs, Ignored);
   }
   bool Exec = N.cb & 1;
   bool Abort = false;
-  if (OnCloseFile) OnCloseFile(this, NameOf(N), N.date, N.time, N.attribs, N.iFolder, Exec, Target, Abort);
+  if (OnCloseFile) OnCloseFile(this, NameOf(N), N.date, N.time, N.attribs, N.iFolder, Exec, WideToAnsi(Target), Abort);
   return Aborting(Abort) ? -1 : 1;
 }
 

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "CabIntf.h"
 #include "LeftOutEntries.h"
+#include "SafePath.h"
 
 // Running a file taken out of a cabinet is not offered.
 enum TCabReaderOption : unsigned { croDontOverwriteReadOnlyFiles = 1 };
@@ -68,6 +70,8 @@ class TCabReader {
   void CreateContext();
   void DestroyContext();
   bool CopyCabinet(const std::string& Cabinet);
+  void ExpectFilesOf(const std::string& Cabinet);
+  void NameFilesNotExtracted();
   std::string FirstCabinetOfSet(const std::string& Cabinet);
   std::string NeighbourOf(const std::string& Cabinet, bool Next);
   void CloseAbandonedOutputs();
@@ -80,23 +84,31 @@ class TCabReader {
 
   struct TOpenOutput {
     std::string Name;
-    std::string Target;
+    std::wstring Target;
     INT_PTR Handle;
+  };
+  struct TExpectedFile {
+    std::string Name;
+    int Count = 0;
   };
 
   HFDI FContext = nullptr;
   TERF FErrorInfo{};
   std::string FCabinetFileName;
   std::string FTargetDir;
+  std::optional<TEntryPathChecker> FTargetChecker;  // below FTargetDir
   std::vector<TOpenOutput> FOpenOutputs;
   std::set<std::string> FVisited;  // upper-case paths of the cabinets walked or continued into
   // Upper-case output folders found (false) or made (true) in this run, and the outputs written
   // into the folders made: only those can exist there already.
-  std::map<std::string, bool> FKnownFolders;
-  std::set<std::string> FWrittenOutputs;
+  std::map<std::wstring, bool> FKnownFolders;
+  std::set<std::wstring> FWrittenOutputs;
   // Copy requests per file (name, size, date and time) in earlier copies and in the current one:
   // a library that continued into the next cabinet may offer that cabinet's files again there.
   std::map<std::string, int> FCopiesSeen, FCopiesSeenThisCopy;
+  // The files the tables of the cabinets walked list, by the same key, with the most copies of
+  // one key that a single table holds.
+  std::map<std::string, TExpectedFile> FExpected;
   std::string FRefusedCabinet;  // a next cabinet that could not be given to the library
   int FNextCabinetRequests = 0;
   TLeftOutEntries FLeftOut;

@@ -16,7 +16,7 @@ constexpr int MaxSymbols = 288;
 // a match, so that a copy may write whole words beyond its end.
 constexpr uint32_t WindowBytes = 65536;
 // The most a match copy writes past its end, and past the window.
-constexpr uint32_t CopyScratchBytes = 13;
+constexpr uint32_t CopyScratchBytes = 15;
 static_assert(ExtractWindowBytes >= WindowBytes + CopyScratchBytes);
 
 constexpr uint16_t ibOk = 0;
@@ -248,7 +248,7 @@ class TInflater {
     FreeHuffmanTable(CodeLengths);
 
     THuffmanTable Literals, Distances;
-    int LiteralBits = 9, DistanceBits = 6;
+    int LiteralBits = 10, DistanceBits = 6;
     Result = BuildHuffmanTable(Lengths, LiteralCount, 257, LengthBase, LengthExtra, Literals, LiteralBits);
     if (Result != htComplete) return Result;
     Result = BuildHuffmanTable(Lengths + LiteralCount, DistanceCount, 0, DistanceBase, DistanceExtra, Distances,
@@ -368,7 +368,11 @@ class TInflater {
   static void CopyWords(uint8_t* To, const uint8_t* From, uint32_t Length) {
     std::memcpy(To, From, 8);
     std::memcpy(To + 8, From + 8, 8);
-    for (uint32_t I = 16; I < Length; I += 8) std::memcpy(To + I, From + I, 8);
+    if (Length > 16) {
+      std::memcpy(To + 16, From + 16, 8);
+      std::memcpy(To + 24, From + 24, 8);
+      for (uint32_t I = 32; I < Length; I += 8) std::memcpy(To + I, From + I, 8);
+    }
   }
 
   // A match of Length from From, Distance (1..7) behind To, that words of 8 cannot copy.

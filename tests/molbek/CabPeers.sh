@@ -72,13 +72,17 @@ mkdir -p "$work/fx-in" && cp "$fixtures"/*.cab "$work/fx-in/"
 for cab in $(tail -n +2 "$fixtures/EXPECTED.tsv" | cut -f1 | sort -u); do
   case " $searched large-files-cab.cab " in *" $cab "*) continue ;; esac
   out="$work/fx/$cab"
-  if ! pdlhost_ok unpack "$build/molbek.pdl" CAB "$work/fx-in/$cab" "$out"; then
-    # A 255-character name below the target passes the path limit: a clean refusal is allowed.
-    if [ "$cab" = normal_255c_filename.cab ] && grep -q 'File name is too long' "$work/log"; then
-      echo "$cab: refused cleanly, the target path would be too long"
-    else
-      fail "$cab: $(grep -v '^\[' "$work/log" | tr '\n' ' ')"
+  if [ "$cab" = hidden-files.cab ]; then
+    # Two file tables: the header's offset points at hidden1/2.txt, the library writes the
+    # entries after the folder table. The listed files that did not come out fail the run.
+    if pdlhost_ok unpack "$build/molbek.pdl" CAB "$work/fx-in/$cab" "$out"; then
+      fail "$cab: the files of the header's table were lost, yet the run answered prOk"
     fi
+    for lost in hidden1.txt hidden2.txt; do
+      grep -q "\"$lost\" (the cabinet library did not extract it)" "$work/log" || fail "$cab: $lost is not named"
+    done
+  elif ! pdlhost_ok unpack "$build/molbek.pdl" CAB "$work/fx-in/$cab" "$out"; then
+    fail "$cab: $(grep -v '^\[' "$work/log" | tr '\n' ' ')"
     continue
   fi
   while IFS=$'\t' read -r c member size md5 _; do

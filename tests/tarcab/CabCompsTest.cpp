@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CabComps.h"
+#include "LongPaths.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -84,7 +85,7 @@ TEST(CabComps, FileInfoRoundTripsDateTimeAndTheFourAttributes) {
   TScratchDir Dir;
   std::string Path = Dir.WriteFile("f.bin", "x");
   int Err = 0;
-  ASSERT_TRUE(CabSetFileInfo(Path, SomeDate, SomeTime, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE | 0x80, Err));
+  ASSERT_TRUE(CabSetFileInfo(AnsiToWide(Path), SomeDate, SomeTime, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE | 0x80, Err));
   USHORT Date = 0, Time = 0, Attribs = 0;
   INT_PTR Handle = CabGetOpenInfo(Path.c_str(), Date, Time, Attribs, Err);
   ASSERT_NE(Handle, -1);
@@ -95,7 +96,7 @@ TEST(CabComps, FileInfoRoundTripsDateTimeAndTheFourAttributes) {
   WIN32_FILE_ATTRIBUTE_DATA Data;
   ASSERT_TRUE(GetFileAttributesExA(Path.c_str(), GetFileExInfoStandard, &Data));
   EXPECT_EQ(CompareFileTime(&Data.ftCreationTime, &Data.ftLastWriteTime), 0);
-  EXPECT_FALSE(CabSetFileInfo(Dir / "missing", SomeDate, SomeTime, 0, Err));
+  EXPECT_FALSE(CabSetFileInfo(AnsiToWide(Dir / "missing"), SomeDate, SomeTime, 0, Err));
   EXPECT_EQ(DWORD(Err), DWORD(ERROR_FILE_NOT_FOUND));
 }
 

@@ -5,6 +5,9 @@
 #include "CabReader.h"
 #include "CabTestCabinets.h"
 #include "CabWriter.h"
+#include "Classes.h"
+#include "LongPaths.h"
+#include "SharedFixtures.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -41,6 +44,12 @@ std::string ExtractFailure(TCabReader& Reader, const std::string& Cabinet, const
   return FailureMessage<Exception>([&] { Reader.Extract(Cabinet, Target, OnlyThis); });
 }
 
+std::string ReadWideFile(const std::wstring& Path) {
+  TFileStream Stream(Path, fmOpenRead | fmShareDenyWrite);
+  std::string Data(size_t(Stream.Size()), '\0');
+  Stream.ReadBuffer(Data.data(), Data.size());
+  return Data;
+}
 }  // namespace
 
 TEST(CabReader, RoundTripsFilesWithTheirFoldersTimesAndAttributes) {
@@ -153,6 +162,41 @@ TEST(CabReader, NothingIsWrittenOutsideTheTarget) {
     if (std::string(Name).find("..") != std::string::npos || std::string(Name).find("con") != std::string::npos)
       EXPECT_NE(Message.find(Name), std::string::npos) << Name;
   EXPECT_EQ(Message.rfind("4 entries of \"" + Cabinet + "\" were left out:", 0), 0u) << Message;
+}
+
+// Targets past MAX_PATH (a folder past the 248 characters of the plain folder calls) are written
+// in the long form; names marked UTF-8 keep the characters that the ANSI code page lacks.
+TEST(CabReader, LongTargetsAndWideNamesAreWritten) {
+  TScratchDir Dir;
+  std::string Deep = std::string(120, 'd') + "\\" + std::string(120, 'e') + "\\" + std::string(40, 'f') + ".txt";
+  TCabTestFile Omega{"\xce\xa9.txt", "omega"};  // U+03A9
+  Omega.Attribs = FILE_ATTRIBUTE_ARCHIVE | 0x80;
+  std::string Cabinet = Dir.WriteFile("l.cab", BuildStoredCabinet({{Deep, "deep"}, {Deep + "2", "two"}, Omega}));
+  TCabReader Reader;
+  Reader.Extract(Cabinet, Dir / "out", false);
+  std::wstring Out = AnsiToWide(Dir / "out\\");
+  EXPECT_EQ(ReadWideFile(Out + AnsiToWide(Deep)), "deep");
+  EXPECT_EQ(ReadWideFile(Out + AnsiToWide(Deep + "2")), "two");
+  EXPECT_EQ(ReadWideFile(Out + L"\u03A9.txt"), "omega");
+}
+
+// The table the header points at is the cabinet's list (as the listing reads it). This one holds
+// a second table after its folders, which the library may write instead: a listed file that
+// does not come out is named, so the run fails; what the library wrote stays.
+TEST(CabReader, ListedFilesThatDoNotComeOutAreNamed) {
+  TScratchDir Dir;
+  std::string Cabinet = SharedFixturePath("cab/hidden-files.cab");
+  TCabReader Reader;
+  std::vector<std::string> Listed;
+  Reader.EnumerateFiles(Cabinet, [&](TCabReader*, const std::string& Name, int64_t, uint16_t, uint16_t, uint16_t,
+                                     uint16_t, bool&) { Listed.push_back(Name); });
+  ASSERT_EQ(Listed, (std::vector<std::string>{"hidden1.txt", "hidden2.txt"}));
+  std::string Message = ExtractFailure(Reader, Cabinet, Dir / "out");
+  for (const std::string& Name : Listed) {
+    bool Written = FileExists(Dir / ("out\\" + Name));
+    bool Named = Message.find("\"" + Name + "\" (the cabinet library did not extract it)") != std::string::npos;
+    EXPECT_NE(Written, Named) << Name << ": " << Message;
+  }
 }
 
 TEST(CabReader, ExistingTargetsAreReplacedExactlyUnlessReadOnlyIsKept) {
