@@ -12,6 +12,8 @@
 #include "TestSupport.h"
 #include "ZipReader.h"
 
+#include <commctrl.h>
+
 namespace {
 
 bool IsOptionsDialog(HWND W) { return WindowText(W) == "ZIP Options"; }
@@ -243,4 +245,57 @@ TEST(ZipPack, CancelInMidRunLeavesNoArchiveAndAnExistingOneUntouched) {
     if (C.Existing) Left.push_back("out.zip");
     EXPECT_EQ(NamesBelow(F.Dir.Path()), Left);
   }
+}
+
+namespace {
+// The width that a label's or a check box's text needs in its own font, with a check box's box.
+int TextWidth(HWND Control) {
+  const std::string Text = WindowText(Control);
+  const bool CheckBox = (GetWindowLongA(Control, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+  if (Text.empty() || (WindowClass(Control) != "Static" && !CheckBox)) return 0;
+  HDC Dc = GetDC(Control);
+  HGDIOBJ Old = SelectObject(Dc, reinterpret_cast<HGDIOBJ>(SendMessageA(Control, WM_GETFONT, 0, 0)));
+  SIZE Extent{};
+  GetTextExtentPoint32A(Dc, Text.c_str(), static_cast<int>(Text.size()), &Extent);
+  SelectObject(Dc, Old);
+  ReleaseDC(Control, Dc);
+  return Extent.cx + (CheckBox ? GetSystemMetrics(SM_CXMENUCHECK) : 0);
+}
+}  // namespace
+
+TEST(ZipPack, OptionsDialogControlsNeitherOverlapNorCutTheirText) {
+  TPackFixture F;
+  std::vector<std::string> Faults;
+  EXPECT_EQ(F.Pack([&](HWND W) {
+              RECT Client;
+              GetClientRect(W, &Client);
+              struct TBox {
+                std::string Name;
+                RECT Bounds;
+                HWND Wnd;
+              };
+              std::vector<TBox> Boxes;
+              for (HWND C = GetWindow(W, GW_CHILD); C; C = GetWindow(C, GW_HWNDNEXT)) {
+                // A group box is a frame that the others lie on.
+                if (!IsWindowVisible(C) || (GetWindowLongA(C, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) continue;
+                RECT R;
+                GetWindowRect(C, &R);
+                MapWindowPoints(nullptr, W, reinterpret_cast<POINT*>(&R), 2);
+                const std::string Name = WindowClass(C) + " \"" + WindowText(C) + "\"";
+                if (R.left < 0 || R.top < 0 || R.right > Client.right || R.bottom > Client.bottom)
+                  Faults.push_back(Name + " leaves the form");
+                if (TextWidth(C) > R.right - R.left) Faults.push_back(Name + " cuts its text");
+                // An up-down control joins its edit's border.
+                const auto Buddy = reinterpret_cast<HWND>(SendMessageA(C, UDM_GETBUDDY, 0, 0));
+                for (const auto& [Other, O, OtherWnd] : Boxes) {
+                  RECT Common;
+                  const bool Joined = WindowClass(C) == UPDOWN_CLASSA && Buddy == OtherWnd;
+                  if (IntersectRect(&Common, &R, &O) && !Joined) Faults.push_back(Name + " overlaps " + Other);
+                }
+                Boxes.push_back({Name, R, C});
+              }
+              ClickButton(W, "Cancel");
+            }),
+            prOk);
+  EXPECT_EQ(Faults, std::vector<std::string>{});
 }
