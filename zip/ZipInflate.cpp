@@ -40,6 +40,13 @@ THuffmanEntry SymbolEntry(int Symbol, int Bits, int S, const uint16_t* Base, con
   return {Extra[Symbol - S], uint8_t(Bits), Base[Symbol - S], 0};
 }
 
+// E as a code of Bits bits at this level.
+THuffmanEntry WithBits(THuffmanEntry E, int Bits) {
+  E.Bits = uint8_t(Bits);
+  E.Next = uint32_t(Bits + (E.Op <= hoMaxExtra ? E.Op : 0));
+  return E;
+}
+
 // Stores E at every index of the table at First (of 2^TableBits entries) whose low CodeBits
 // bits are Index.
 void Replicate(THuffmanTable& Table, uint32_t First, uint32_t Index, int CodeBits, int TableBits, THuffmanEntry E) {
@@ -120,9 +127,7 @@ uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t
         const THuffmanEntry Symbol = SymbolEntry(Sorted[Placed++], 0, S, Base, Extra);
         const uint32_t Index = Reversed(Code, Length);
         if (Length <= RootBits) {
-          THuffmanEntry E = Symbol;
-          E.Bits = uint8_t(Length);
-          Replicate(Table, 0, Index, Length, RootBits, E);
+          Replicate(Table, 0, Index, Length, RootBits, WithBits(Symbol, Length));
           continue;
         }
         const uint32_t Prefix = Index & LowBitMasks[RootBits];
@@ -133,9 +138,7 @@ uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t
           Table[Prefix] = {uint8_t(hoLiteral + SubBits), uint8_t(RootBits), 0, SubFirst};
           SubPrefix = Prefix;
         }
-        THuffmanEntry E = Symbol;
-        E.Bits = uint8_t(Length - RootBits);
-        Replicate(Table, SubFirst, Index >> RootBits, Length - RootBits, SubBits, E);
+        Replicate(Table, SubFirst, Index >> RootBits, Length - RootBits, SubBits, WithBits(Symbol, Length - RootBits));
       }
       Code <<= 1;
     }
@@ -248,7 +251,7 @@ class TInflater {
     FreeHuffmanTable(CodeLengths);
 
     THuffmanTable Literals, Distances;
-    int LiteralBits = 10, DistanceBits = 6;
+    int LiteralBits = 10, DistanceBits = 6;  // at most 12: the fast loop takes two literals from 24 bits
     Result = BuildHuffmanTable(Lengths, LiteralCount, 257, LengthBase, LengthExtra, Literals, LiteralBits);
     if (Result != htComplete) return Result;
     Result = BuildHuffmanTable(Lengths + LiteralCount, DistanceCount, 0, DistanceBase, DistanceExtra, Distances,
@@ -453,9 +456,8 @@ class TInflater {
         Result = fsEndOfBlock;
         break;
       }
-      Drop(E->Bits);
-      const uint32_t Length = E->Value + (Buf & LowBitMasks[E->Op]);
-      Drop(E->Op);
+      const uint32_t Length = E->Value + ((Buf >> E->Bits) & LowBitMasks[E->Op]);
+      Drop(E->Next);
       Refill();
       E = &DistanceTable[Buf & DistanceMask];
       if (E->Op > hoLiteral) {
@@ -470,10 +472,11 @@ class TInflater {
           break;
         }
       }
-      Drop(E->Bits);
-      if (Count < E->Op) Refill();
-      const uint32_t Distance = E->Value + (Buf & LowBitMasks[E->Op]);
-      Drop(E->Op);
+      // A refill holds the rest: 13 extra bits and a first-level code of up to 6 bits, or the
+      // 9 bits a 15-bit code has left after its link.
+      if (Count < E->Next) Refill();
+      const uint32_t Distance = E->Value + ((Buf >> E->Bits) & LowBitMasks[E->Op]);
+      Drop(E->Next);
       // A source behind the position, or across the wrap in the window's previous pass as
       // long as it does not run over the window's end.
       const uint32_t Behind = uint32_t(Out - Window);
