@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,29 @@ class TDiscardStream : public TStream {
   int64_t Seek(int64_t, TSeekOrigin) override { return Bytes; }
   void SetSize(int64_t) override {}
   int64_t Bytes = 0;
+};
+
+// Reads a string in place, as a file would hand out its bytes: no copy of the whole stream
+// before a decoder starts (zlib's side reads the string itself).
+class TStringReadStream : public TStream {
+ public:
+  explicit TStringReadStream(const std::string& Data) : FData(Data) {}
+  int32_t Read(void* Buffer, int32_t Count) override {
+    const int32_t N = int32_t(std::min<int64_t>(Count, int64_t(FData.size()) - FPos));
+    std::memcpy(Buffer, FData.data() + FPos, N);
+    FPos += N;
+    return N;
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    FPos = Offset + (Origin == soBeginning ? 0 : Origin == soCurrent ? FPos : int64_t(FData.size()));
+    return FPos;
+  }
+  void SetSize(int64_t) override {}
+
+ private:
+  const std::string& FData;
+  int64_t FPos = 0;
 };
 
 // The best of a few rounds of Work, each repeated until it has produced at least 64 MB; MB/s.
@@ -81,10 +105,13 @@ size_t ZlibInflate(const std::string& Stream) {
 }
 
 // Decodes Entry into nothing; the bytes written.
-int64_t DecodeDiscarding(TEntryData Entry) {
+int64_t DecodeDiscarding(TEntryData& Entry) {
+  TStringReadStream Source(Entry.Data);
   TDiscardStream Sink;
+  Entry.Source = &Source;
   Entry.Target = &Sink;
   Decode(Entry);
+  Entry.Source = Entry.Target = nullptr;
   return Sink.Bytes;
 }
 
@@ -121,7 +148,8 @@ void BenchInflate() {
   for (int Level : {1, 6, 9}) {
     const std::string Stream = RawDeflate(Plain, Level);
     TEntryData Entry(Stream, int32_t(Plain.size()));
-    const bool Same = Decode(Entry).Output == Plain && ZlibInflate(Stream) == Plain.size();
+    const bool Same = DecodeDiscarding(Entry) == int64_t(Plain.size()) && Decode(Entry).Output == Plain &&
+                      ZlibInflate(Stream) == Plain.size();
     const double Ours = OurInflateRate(Stream, Plain.size());
     const double Zlib = Rate(Plain.size(), [&] { ZlibInflate(Stream); });
     std::printf("inflate %zu MB deflated at level %d: ours %.0f MB/s, zlib %.0f MB/s, ratio %.2f%s\n",
@@ -145,7 +173,7 @@ void BenchLegacy() {
       continue;
     }
     const TMember& M = Largest->second;
-    const TEntryData Entry = EntryOf(M);
+    TEntryData Entry = EntryOf(M);
     const TDecodeRun Check = Decode(Entry);
     const size_t Size = size_t(M.UncompressedSize);
     const double Ours = Rate(Size, [&] { DecodeDiscarding(Entry); });

@@ -11,7 +11,7 @@ namespace {
 // Private to the form class: raises OnDeactivate once an activation change is over.
 constexpr UINT CM_DEACTIVATE = WM_USER + 0x0B00;
 const char* const FormClassName = "TPlatformForm";
-constexpr DWORD DialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD DialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
 // Registered once per module and unregistered when the module unloads, so that a library loaded
 // again never meets a class that still names its old code.
@@ -168,6 +168,10 @@ void TForm::ArrangeTabOrder(const TFormDesc& Desc) {
     SetWindowPos(Control->Handle(), After, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     After = Control->Handle();
   }
+  // A group box lies under the controls inside its frame; above them, it would clip them away.
+  for (const auto& Control : FControls)
+    if (dynamic_cast<TGroupBox*>(Control.get()))
+      SetWindowPos(Control->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TForm::FindDialogButtons() {

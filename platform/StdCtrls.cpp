@@ -15,33 +15,35 @@ DWORD AlignmentStyle(TPropertyReader& Props) {
 int ModalResultOf(TPropertyReader& Props) {
   return Props.Choice<int>("ModalResult", {{"none", mrNone}, {"ok", mrOk}, {"cancel", mrCancel}}, mrNone);
 }
-}  // namespace
 
-TLabel::TLabel(const std::string& Name, const TControlSite& Site, TPropertyReader& Props)
-    : TControl(Name, Site, Props, {"Static", AlignmentStyle(Props), 0, false}, Props.Text("Caption", "")) {
-  if (!Props.Boolean("WordWrap", false)) FitText(Site.Font);
-}
-
-// The screen's font may be wider than the one the form was laid out with: the label grows to its
-// text on the side away from its alignment, so that nothing is cut or wrapped.
-void TLabel::FitText(HFONT Font) {
-  std::string Caption = Text();
-  HDC Screen = GetDC(Handle());
+// The screen's font may be wider than the one the form was laid out with: the control grows to
+// its text (and Margin beside it) on the side away from its alignment (SS_LEFT, SS_CENTER or
+// SS_RIGHT), so that nothing is cut or wrapped.
+void FitText(HWND Control, HFONT Font, int Margin, DWORD Align) {
+  std::string Caption(GetWindowTextLengthA(Control) + 1, '\0');
+  Caption.resize(GetWindowTextA(Control, Caption.data(), static_cast<int>(Caption.size())));
+  HDC Screen = GetDC(Control);
   HGDIOBJ Old = SelectObject(Screen, Font);
   SIZE Extent{};
   GetTextExtentPoint32A(Screen, Caption.c_str(), static_cast<int>(Caption.size()), &Extent);
   SelectObject(Screen, Old);
-  ReleaseDC(Handle(), Screen);
+  ReleaseDC(Control, Screen);
+  Extent.cx += Margin;
   RECT Bounds;
-  GetWindowRect(Handle(), &Bounds);
-  MapWindowPoints(nullptr, GetParent(Handle()), reinterpret_cast<POINT*>(&Bounds), 2);
+  GetWindowRect(Control, &Bounds);
+  MapWindowPoints(nullptr, GetParent(Control), reinterpret_cast<POINT*>(&Bounds), 2);
   int Width = Bounds.right - Bounds.left, Height = Bounds.bottom - Bounds.top;
   if (Extent.cx <= Width && Extent.cy <= Height) return;
   int Grow = std::max<int>(Extent.cx - Width, 0);
-  DWORD Align = GetWindowLongA(Handle(), GWL_STYLE) & SS_TYPEMASK;
   int Left = Bounds.left - (Align == SS_RIGHT ? Grow : Align == SS_CENTER ? Grow / 2 : 0);
-  SetWindowPos(Handle(), nullptr, Left, Bounds.top, Width + Grow, std::max<int>(Height, Extent.cy),
+  SetWindowPos(Control, nullptr, Left, Bounds.top, Width + Grow, std::max<int>(Height, Extent.cy),
                SWP_NOZORDER | SWP_NOACTIVATE);
+}
+}  // namespace
+
+TLabel::TLabel(const std::string& Name, const TControlSite& Site, TPropertyReader& Props)
+    : TControl(Name, Site, Props, {"Static", AlignmentStyle(Props), 0, false}, Props.Text("Caption", "")) {
+  if (!Props.Boolean("WordWrap", false)) FitText(Handle(), Site.Font, 0, AlignmentStyle(Props));
 }
 
 TButton::TButton(const std::string& Name, const TControlSite& Site, TPropertyReader& Props)
@@ -96,6 +98,8 @@ void TEdit::Command(WORD Code) {
 
 TCheckBox::TCheckBox(const std::string& Name, const TControlSite& Site, TPropertyReader& Props)
     : TControl(Name, Site, Props, {"Button", BS_AUTOCHECKBOX, 0, true}, Props.Text("Caption", "")) {
+  // The box and the gap before the text.
+  FitText(Handle(), Site.Font, GetSystemMetrics(SM_CXMENUCHECK) + GetSystemMetrics(SM_CXEDGE) * 4, SS_LEFT);
   SetChecked(Props.Boolean("Checked", false));
   OnClick = Site.Handlers.Bind<TComponent*>(Props, "OnClick");
 }

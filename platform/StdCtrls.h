@@ -11,9 +11,6 @@ enum TAlignment { taLeftJustify, taCenter, taRightJustify };
 class TLabel : public TControl {
  public:
   TLabel(const std::string& Name, const TControlSite& Site, TPropertyReader& Props);
-
- private:
-  void FitText(HFONT Font);
 };
 
 // Properties: Caption, Default (Enter presses it unless another button has the focus), Cancel

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Pictures of the configuration dialogs as the host opens them, on the project's Xvfb:
-# build/screenshots/ArcsCfgDialog.png, ArcCfgDialog.png and PasswordDialog.png.
+# build/screenshots/ArcsCfgDialog.png, ArcCfgDialog.png, PasswordDialog.png and ZIPOptionsDialog.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-env.sh"
@@ -16,6 +16,8 @@ out="$root/build/screenshots"
 mkdir -p "$out" "$work/host/PlugIns"
 cp "$root/build/pdlhost.exe" "$root/build/tuskorn.pdl" "$root/build/molbek.pdl" "$work/host/"
 printf 'secret text\n' >"$work/a.txt"
+# The self-extractor stub beside the host enables "Make SFX archive".
+printf 'MZ' >"$work/host/PlugIns/zip.sfx"
 (cd "$work" && zip -q -P secret enc.zip a.txt)
 printf '%s\r\n' '[General]' 'Count=2' \
   '[PlugIn1]' 'Name=Cabinet (cabarc)' 'Extension=cab' 'PackAllCmd=cabarc.exe -r -p N %%A %%F' \
@@ -45,3 +47,4 @@ shot() {
 shot "Configure archives" ArcsCfgDialog.png configure "$work/host/tuskorn.pdl"
 shot "Archive configure" ArcCfgDialog.png configure "$work/host/tuskorn.pdl" rar
 shot "Password" PasswordDialog.png unpack "$work/host/molbek.pdl" ZIP "$work/enc.zip" "$work/out"
+shot "ZIP Options" ZIPOptionsDialog.png pack "$work/host/molbek.pdl" ZIP "$work/out.zip" "$work/a.txt"

@@ -16,7 +16,7 @@ constexpr int MaxSymbols = 288;
 // a match, so that a copy may write whole words beyond its end.
 constexpr uint32_t WindowBytes = 65536;
 // The most a match copy writes past its end, and past the window.
-constexpr uint32_t CopyScratchBytes = 13;
+constexpr uint32_t CopyScratchBytes = 15;
 static_assert(ExtractWindowBytes >= WindowBytes + CopyScratchBytes);
 
 constexpr uint16_t ibOk = 0;
@@ -38,6 +38,13 @@ constexpr THuffmanEntry InvalidEntry = {hoInvalid, 0, 0, 0};
 THuffmanEntry SymbolEntry(int Symbol, int Bits, int S, const uint16_t* Base, const uint8_t* Extra) {
   if (Symbol < S) return {Symbol < 256 ? hoLiteral : hoEndOfBlock, uint8_t(Bits), uint16_t(Symbol), 0};
   return {Extra[Symbol - S], uint8_t(Bits), Base[Symbol - S], 0};
+}
+
+// E as a code of Bits bits at this level.
+THuffmanEntry WithBits(THuffmanEntry E, int Bits) {
+  E.Bits = uint8_t(Bits);
+  E.Next = uint32_t(Bits + (E.Op <= hoMaxExtra ? E.Op : 0));
+  return E;
 }
 
 // Stores E at every index of the table at First (of 2^TableBits entries) whose low CodeBits
@@ -120,9 +127,7 @@ uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t
         const THuffmanEntry Symbol = SymbolEntry(Sorted[Placed++], 0, S, Base, Extra);
         const uint32_t Index = Reversed(Code, Length);
         if (Length <= RootBits) {
-          THuffmanEntry E = Symbol;
-          E.Bits = uint8_t(Length);
-          Replicate(Table, 0, Index, Length, RootBits, E);
+          Replicate(Table, 0, Index, Length, RootBits, WithBits(Symbol, Length));
           continue;
         }
         const uint32_t Prefix = Index & LowBitMasks[RootBits];
@@ -133,9 +138,7 @@ uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t
           Table[Prefix] = {uint8_t(hoLiteral + SubBits), uint8_t(RootBits), 0, SubFirst};
           SubPrefix = Prefix;
         }
-        THuffmanEntry E = Symbol;
-        E.Bits = uint8_t(Length - RootBits);
-        Replicate(Table, SubFirst, Index >> RootBits, Length - RootBits, SubBits, E);
+        Replicate(Table, SubFirst, Index >> RootBits, Length - RootBits, SubBits, WithBits(Symbol, Length - RootBits));
       }
       Code <<= 1;
     }
@@ -248,7 +251,7 @@ class TInflater {
     FreeHuffmanTable(CodeLengths);
 
     THuffmanTable Literals, Distances;
-    int LiteralBits = 9, DistanceBits = 6;
+    int LiteralBits = 10, DistanceBits = 6;  // at most 12: the fast loop takes two literals from 24 bits
     Result = BuildHuffmanTable(Lengths, LiteralCount, 257, LengthBase, LengthExtra, Literals, LiteralBits);
     if (Result != htComplete) return Result;
     Result = BuildHuffmanTable(Lengths + LiteralCount, DistanceCount, 0, DistanceBase, DistanceExtra, Distances,
@@ -368,7 +371,11 @@ class TInflater {
   static void CopyWords(uint8_t* To, const uint8_t* From, uint32_t Length) {
     std::memcpy(To, From, 8);
     std::memcpy(To + 8, From + 8, 8);
-    for (uint32_t I = 16; I < Length; I += 8) std::memcpy(To + I, From + I, 8);
+    if (Length > 16) {
+      std::memcpy(To + 16, From + 16, 8);
+      std::memcpy(To + 24, From + 24, 8);
+      for (uint32_t I = 32; I < Length; I += 8) std::memcpy(To + I, From + I, 8);
+    }
   }
 
   // A match of Length from From, Distance (1..7) behind To, that words of 8 cannot copy.
@@ -449,9 +456,8 @@ class TInflater {
         Result = fsEndOfBlock;
         break;
       }
-      Drop(E->Bits);
-      const uint32_t Length = E->Value + (Buf & LowBitMasks[E->Op]);
-      Drop(E->Op);
+      const uint32_t Length = E->Value + ((Buf >> E->Bits) & LowBitMasks[E->Op]);
+      Drop(E->Next);
       Refill();
       E = &DistanceTable[Buf & DistanceMask];
       if (E->Op > hoLiteral) {
@@ -466,10 +472,11 @@ class TInflater {
           break;
         }
       }
-      Drop(E->Bits);
-      if (Count < E->Op) Refill();
-      const uint32_t Distance = E->Value + (Buf & LowBitMasks[E->Op]);
-      Drop(E->Op);
+      // A refill holds the rest: 13 extra bits and a first-level code of up to 6 bits, or the
+      // 9 bits a 15-bit code has left after its link.
+      if (Count < E->Next) Refill();
+      const uint32_t Distance = E->Value + ((Buf >> E->Bits) & LowBitMasks[E->Op]);
+      Drop(E->Next);
       // A source behind the position, or across the wrap in the window's previous pass as
       // long as it does not run over the window's end.
       const uint32_t Behind = uint32_t(Out - Window);

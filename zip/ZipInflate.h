@@ -17,7 +17,8 @@ struct THuffmanEntry {
   uint8_t Op;
   uint8_t Bits;    // code bits this level consumes
   uint16_t Value;  // symbol or base value
-  uint32_t Next;   // links only: index of the sub-table's first entry
+  uint32_t Next;   // links: index of the sub-table's first entry; symbols: Bits and the extra
+                   // bits, so that a decoder can drop a code with its extra bits at once
 };
 
 // The first-level table of 2^LookupBits entries at index 0, its sub-tables behind it; one

@@ -2,15 +2,19 @@
 // the defaults, the password and its confirmation, cancelling the dialog and the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "HostWindow.h"
+#include "LongPaths.h"
 #include "PdlLibrary.h"
 #include "PlugInRun.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "ZipReader.h"
+
+#include <commctrl.h>
 
 namespace {
 
@@ -243,4 +247,99 @@ TEST(ZipPack, CancelInMidRunLeavesNoArchiveAndAnExistingOneUntouched) {
     if (C.Existing) Left.push_back("out.zip");
     EXPECT_EQ(NamesBelow(F.Dir.Path()), Left);
   }
+}
+
+namespace {
+// The width that a label's or a check box's text needs in its own font, with a check box's box.
+int TextWidth(HWND Control) {
+  const std::string Text = WindowText(Control);
+  const bool CheckBox = (GetWindowLongA(Control, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+  if (Text.empty() || (WindowClass(Control) != "Static" && !CheckBox)) return 0;
+  HDC Dc = GetDC(Control);
+  HGDIOBJ Old = SelectObject(Dc, reinterpret_cast<HGDIOBJ>(SendMessageA(Control, WM_GETFONT, 0, 0)));
+  SIZE Extent{};
+  GetTextExtentPoint32A(Dc, Text.c_str(), static_cast<int>(Text.size()), &Extent);
+  SelectObject(Dc, Old);
+  ReleaseDC(Control, Dc);
+  return Extent.cx + (CheckBox ? GetSystemMetrics(SM_CXMENUCHECK) : 0);
+}
+}  // namespace
+
+TEST(ZipPack, OptionsDialogControlsNeitherOverlapNorCutTheirText) {
+  TPackFixture F;
+  std::vector<std::string> Faults;
+  EXPECT_EQ(F.Pack([&](HWND W) {
+              RECT Client;
+              GetClientRect(W, &Client);
+              struct TBox {
+                std::string Name;
+                RECT Bounds;
+                HWND Wnd;
+              };
+              std::vector<TBox> Boxes;
+              for (HWND C = GetWindow(W, GW_CHILD); C; C = GetWindow(C, GW_HWNDNEXT)) {
+                // A group box is a frame that the others lie on.
+                if (!IsWindowVisible(C) || (GetWindowLongA(C, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) continue;
+                RECT R;
+                GetWindowRect(C, &R);
+                MapWindowPoints(nullptr, W, reinterpret_cast<POINT*>(&R), 2);
+                const std::string Name = WindowClass(C) + " \"" + WindowText(C) + "\"";
+                if (R.left < 0 || R.top < 0 || R.right > Client.right || R.bottom > Client.bottom)
+                  Faults.push_back(Name + " leaves the form");
+                if (TextWidth(C) > R.right - R.left) Faults.push_back(Name + " cuts its text");
+                // An up-down control joins its edit's border.
+                const auto Buddy = reinterpret_cast<HWND>(SendMessageA(C, UDM_GETBUDDY, 0, 0));
+                for (const auto& [Other, O, OtherWnd] : Boxes) {
+                  RECT Common;
+                  const bool Joined = WindowClass(C) == UPDOWN_CLASSA && Buddy == OtherWnd;
+                  if (IntersectRect(&Common, &R, &O) && !Joined) Faults.push_back(Name + " overlaps " + Other);
+                }
+                Boxes.push_back({Name, R, C});
+              }
+              ClickButton(W, "Cancel");
+            }),
+            prOk);
+  EXPECT_EQ(Faults, std::vector<std::string>{});
+}
+
+namespace {
+// Paths past MAX_PATH need the wide calls in their "\\?\" form.
+std::wstring LongForm(const std::string& Path) { return L"\\\\?\\" + AnsiToWide(Path); }
+void WriteLong(const std::string& Path, const std::string& Data) {
+  for (size_t Slash = Path.find('\\', 3); Slash != std::string::npos; Slash = Path.find('\\', Slash + 1))
+    CreateDirectoryW(LongForm(Path.substr(0, Slash)).c_str(), nullptr);
+  HANDLE File = CreateFileW(LongForm(Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD Written = 0;
+  WriteFile(File, Data.data(), static_cast<DWORD>(Data.size()), &Written, nullptr);
+  CloseHandle(File);
+}
+std::string ReadLong(const std::string& Path) {
+  HANDLE File = CreateFileW(LongForm(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (File == INVALID_HANDLE_VALUE) return "(missing)";
+  std::string Data(1 << 16, '\0');
+  DWORD Read = 0;
+  ReadFile(File, Data.data(), static_cast<DWORD>(Data.size()), &Read, nullptr);
+  CloseHandle(File);
+  return Data.substr(0, Read);
+}
+}  // namespace
+
+TEST(ZipPack, LongPathsNonAsciiNamesAndEmptyFilesComeBackAsTheyWere) {
+  TPackFixture F;
+  std::string Deep = "tree";
+  for (int I = 0; I < 8; ++I) Deep += "\\level" + std::to_string(I) + std::string(28, 'z');
+  Deep += "\\deep.txt";
+  const std::vector<std::pair<std::string, std::string>> Files = {
+      {"tree\\\xC4rger\\caf\xE9.txt", "caf\xE9"}, {"tree\\empty.dat", ""}, {Deep, std::string(5000, 'd')}};
+  for (const auto& [Name, Data] : Files) WriteLong(F.Dir / Name, Data);
+  ASSERT_GT((F.Dir / Deep).size(), size_t(MAX_PATH));
+  F.Files = {F.Dir / "tree"};
+  ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
+  std::vector<std::string> Stored = List(F.Archive).Names, Wanted;
+  for (const auto& File : Files) Wanted.push_back(File.first);
+  std::sort(Stored.begin(), Stored.end());
+  std::sort(Wanted.begin(), Wanted.end());
+  EXPECT_EQ(Stored, Wanted);
+  ASSERT_EQ(RunPlugIn("ZIP", opUnpack, F.Archive, F.Dir / "out"), prOk);
+  for (const auto& [Name, Data] : Files) EXPECT_EQ(ReadLong(F.Dir / "out\\" + Name), Data) << Name;
 }

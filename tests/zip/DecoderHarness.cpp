@@ -32,8 +32,9 @@ uint32_t Le(const std::string& S, size_t At, int Bytes) {
 }  // namespace
 
 TDecodeRun RunDecoder(const TDecoder& Decoder, const TEntryData& Entry) {
-  TMemoryStream In;
-  In.Write(Entry.Data.data(), int32_t(std::min(Entry.ArchiveBytes, Entry.Data.size())));
+  TMemoryStream Archive;
+  TStream& In = Entry.Source != nullptr ? *Entry.Source : Archive;
+  if (Entry.Source == nullptr) Archive.Write(Entry.Data.data(), int32_t(std::min(Entry.ArchiveBytes, Entry.Data.size())));
   In.SetPosition(0);
   TRecordingStream Out;
   TZipReader Reader;

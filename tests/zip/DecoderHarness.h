@@ -36,6 +36,7 @@ struct TEntryData {
   uint16_t Method = 8;
   uint16_t Flags = 0;  // the encryption flag is added with a password
   TStream* Target = nullptr;  // set: the output goes there instead of into TDecodeRun
+  TStream* Source = nullptr;  // set: the archive is read from its start, not from a copy of Data
 };
 
 TDecodeRun RunDecoder(const TDecoder& Decoder, const TEntryData& Entry);

@@ -217,25 +217,41 @@ void PutFixedMatch(TBitWriter& W, int Length, int Distance) {
   Coded(Distance, 1, 4, 2, [&](int Code, int Bits, int Extra) { W.PutCode(Code, 5).Put(Extra, Bits); });
 }
 
+// The plain text that a stream under test stands for, as literals and a copy byte by byte of
+// each match make it; zeros stand before it, as before an entry's first byte.
+class TExpectedPlain {
+ public:
+  // A pseudo-random byte, appended.
+  int Literal() {
+    FSeed = FSeed * 1103515245 + 12345;
+    FBytes.push_back(char(FSeed >> 24));
+    return int(FSeed >> 24);
+  }
+  void Match(int Length, int Distance) {
+    for (int I = 0; I < Length; ++I) FBytes.push_back(FBytes[FBytes.size() - Distance]);
+  }
+  size_t Size() const { return FBytes.size() - Before; }
+  std::string Text() const { return FBytes.substr(Before); }
+
+ private:
+  static constexpr size_t Before = 32768;
+  std::string FBytes = std::string(Before, '\0');
+  uint32_t FSeed = 7;
+};
+
 // Matches of every kind of distance against a copy byte by byte: before the first byte, close
 // (shorter than a machine word), across the wrap into the window's previous pass up to the
 // farthest distance, and with the source running over the end of the decoder's 64 KB window.
 TEST(Inflate, MatchesOfEveryDistanceRepeatTheBytesACopyByteByByteGives) {
-  std::string Expected(32768, '\0');  // before the entry's first byte: zeros
+  TExpectedPlain Expected;
   TBitWriter W;
   W.Put(1, 1).Put(1, 2);
-  uint32_t Seed = 7;
   const auto Literals = [&](int Count) {
-    for (int I = 0; I < Count; ++I) {
-      Seed = Seed * 1103515245 + 12345;
-      const int Byte = Seed >> 24;
-      PutFixed(W, Byte);
-      Expected.push_back(char(Byte));
-    }
+    for (int I = 0; I < Count; ++I) PutFixed(W, Expected.Literal());
   };
   const auto Match = [&](int Length, int Distance) {
     PutFixedMatch(W, Length, Distance);
-    for (int I = 0; I < Length; ++I) Expected.push_back(Expected[Expected.size() - Distance]);
+    Expected.Match(Length, Distance);
     Literals(3);
   };
   Literals(40);
@@ -250,14 +266,46 @@ TEST(Inflate, MatchesOfEveryDistanceRepeatTheBytesACopyByteByByteGives) {
       {30, 9}, {30, 12}, {30, 16}, {3, 2}, {5, 4}, {7, 6}, {4, 9}, {11, 10}, {258, 9}};
   for (const TCase& C : Cases) Match(C.Length, C.Distance);
   // The source starts 5 bytes before the window's end and runs on at its start.
-  Match(20, int((Expected.size() - 32768) % 65536) + 5);
+  Match(20, int(Expected.Size() % 65536) + 5);
   Literals(40);
   PutFixed(W, 256);
-  Expected.erase(0, 32768);
-  const TInflated R = InflateData(W.Text(), int32_t(Expected.size()));
+  const std::string Plain = Expected.Text();
+  const TInflated R = InflateData(W.Text(), int32_t(Plain.size()));
   EXPECT_EQ(R.Result, 0);
-  ASSERT_EQ(R.Run.Output.size(), Expected.size());
-  for (size_t I = 0; I < Expected.size(); ++I) ASSERT_EQ(R.Run.Output[I], Expected[I]) << "at " << I;
+  ASSERT_EQ(R.Run.Output.size(), Plain.size());
+  for (size_t I = 0; I < Plain.size(); ++I) ASSERT_EQ(R.Run.Output[I], Plain[I]) << "at " << I;
+}
+
+// The longest distance codes with the most extra bits, 28 bits in all, after literals that
+// leave the bit reader at every alignment.
+TEST(Inflate, FifteenBitDistanceCodesTakeAllTheirThirteenExtraBits) {
+  TDynamicBlock B;
+  B.Literal = SimpleLiteralLengths();
+  B.Distance.assign(30, 0);
+  for (int S = 0; S < 14; ++S) B.Distance[S] = uint16_t(S + 1);  // 1/2 + 1/4 + ... + 2^-14
+  B.Distance[28] = B.Distance[29] = 15;                          // the last two 2^-15
+  const auto Lit = B.LiteralCodes();
+  const auto Dist = B.DistanceCodes();
+  TBitWriter W;
+  PutDynamicHeader(W, B);
+  TExpectedPlain Expected;
+  const auto Literals = [&](int Count) {
+    for (int I = 0; I < Count; ++I) W.PutCode(Lit[Expected.Literal()], 9);
+  };
+  Literals(33000);
+  for (int K = 0; K < 64; ++K) {
+    Literals(K % 8 + 1);
+    const int Length = 3 + K % 8, Distance = 24577 + K * 127;  // codes 257..264; code 29
+    W.PutCode(Lit[257 + K % 8], 5);
+    W.PutCode(Dist[29], 15).Put(uint32_t(Distance - 24577), 13);
+    Expected.Match(Length, Distance);
+  }
+  Literals(40);
+  W.PutCode(Lit[256], 2);
+  const std::string Plain = Expected.Text();
+  const TInflated R = InflateData(W.Text(), int32_t(Plain.size()));
+  EXPECT_EQ(R.Result, 0);
+  EXPECT_TRUE(R.Run.Output == Plain) << R.Run.Output.size() << " of " << Plain.size();
 }
 
 TEST(Inflate, SingleOneBitDistanceCodeIsComplete) {
