@@ -2,6 +2,7 @@
 #include "FileUtils.h"
 
 #include "Handles.h"
+#include "LongPaths.h"
 #include "SysUtils.h"
 
 TSearchRec SearchRecOf(const WIN32_FIND_DATAA& Data) {
@@ -11,6 +12,15 @@ TSearchRec SearchRecOf(const WIN32_FIND_DATAA& Data) {
 
 bool FindFirstMatch(const std::string& Path, TSearchRec& Rec) {
   TErrorModeScope Guard;
+  if (Path.size() >= MAX_PATH) {
+    // Beyond the ANSI call's reach; the wide call takes the long form.
+    WIN32_FIND_DATAW Wide;
+    TFindHandle Find(FindFirstFileW(LongPathForm(AnsiToWide(Path)).c_str(), &Wide));
+    if (!Find) return false;
+    Rec = {WideToAnsi(Wide.cFileName), Wide.dwFileAttributes,
+           (static_cast<int64_t>(Wide.nFileSizeHigh) << 32) | Wide.nFileSizeLow, Wide.ftLastWriteTime};
+    return true;
+  }
   WIN32_FIND_DATAA Data;
   TFindHandle Find(FindFirstFileA(Path.c_str(), &Data));
   if (!Find) return false;

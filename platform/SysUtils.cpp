@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "LongPaths.h"
+
 std::string SysErrorMessage(DWORD ErrorCode) {
   char Buffer[512];
   DWORD Length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ErrorCode, 0,
@@ -164,7 +166,7 @@ std::string ExpandFileName(const std::string& FileName) {
 
 static DWORD AttributesOf(const std::string& Name) {
   TErrorModeScope Guard;
-  return GetFileAttributesA(Name.c_str());
+  return Name.size() >= MAX_PATH ? FileAttributesW(AnsiToWide(Name)) : GetFileAttributesA(Name.c_str());
 }
 
 bool FileExists(const std::string& FileName) {

@@ -2,10 +2,12 @@
 // the defaults, the password and its confirmation, cancelling the dialog and the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "HostWindow.h"
+#include "LongPaths.h"
 #include "PdlLibrary.h"
 #include "PlugInRun.h"
 #include "SysUtils.h"
@@ -298,4 +300,46 @@ TEST(ZipPack, OptionsDialogControlsNeitherOverlapNorCutTheirText) {
             }),
             prOk);
   EXPECT_EQ(Faults, std::vector<std::string>{});
+}
+
+namespace {
+// Paths past MAX_PATH need the wide calls in their "\\?\" form.
+std::wstring LongForm(const std::string& Path) { return L"\\\\?\\" + AnsiToWide(Path); }
+void WriteLong(const std::string& Path, const std::string& Data) {
+  for (size_t Slash = Path.find('\\', 3); Slash != std::string::npos; Slash = Path.find('\\', Slash + 1))
+    CreateDirectoryW(LongForm(Path.substr(0, Slash)).c_str(), nullptr);
+  HANDLE File = CreateFileW(LongForm(Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD Written = 0;
+  WriteFile(File, Data.data(), static_cast<DWORD>(Data.size()), &Written, nullptr);
+  CloseHandle(File);
+}
+std::string ReadLong(const std::string& Path) {
+  HANDLE File = CreateFileW(LongForm(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (File == INVALID_HANDLE_VALUE) return "(missing)";
+  std::string Data(1 << 16, '\0');
+  DWORD Read = 0;
+  ReadFile(File, Data.data(), static_cast<DWORD>(Data.size()), &Read, nullptr);
+  CloseHandle(File);
+  return Data.substr(0, Read);
+}
+}  // namespace
+
+TEST(ZipPack, LongPathsNonAsciiNamesAndEmptyFilesComeBackAsTheyWere) {
+  TPackFixture F;
+  std::string Deep = "tree";
+  for (int I = 0; I < 8; ++I) Deep += "\\level" + std::to_string(I) + std::string(28, 'z');
+  Deep += "\\deep.txt";
+  const std::vector<std::pair<std::string, std::string>> Files = {
+      {"tree\\\xC4rger\\caf\xE9.txt", "caf\xE9"}, {"tree\\empty.dat", ""}, {Deep, std::string(5000, 'd')}};
+  for (const auto& [Name, Data] : Files) WriteLong(F.Dir / Name, Data);
+  ASSERT_GT((F.Dir / Deep).size(), size_t(MAX_PATH));
+  F.Files = {F.Dir / "tree"};
+  ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
+  std::vector<std::string> Stored = List(F.Archive).Names, Wanted;
+  for (const auto& File : Files) Wanted.push_back(File.first);
+  std::sort(Stored.begin(), Stored.end());
+  std::sort(Wanted.begin(), Wanted.end());
+  EXPECT_EQ(Stored, Wanted);
+  ASSERT_EQ(RunPlugIn("ZIP", opUnpack, F.Archive, F.Dir / "out"), prOk);
+  for (const auto& [Name, Data] : Files) EXPECT_EQ(ReadLong(F.Dir / "out\\" + Name), Data) << Name;
 }
