@@ -1,36 +1,53 @@
 #!/usr/bin/env bash
-# ZIP unpack of a mixed corpus (text, binaries, already-compressed data) through pdlhost.exe
-# beside unzip and 7zz x in the same run: times and peak working sets at 100 MB and at 1 GB,
-# with the start-up of an empty unpack apart. Usage: bash bench/zip-unpack-bench.sh [MEGABYTES...]
+# ZIP unpack through pdlhost.exe beside unzip and 7zz x, in alternating rounds of one run
+# (medians of the times, the largest peak of each tool): a mixed corpus (text, binaries, already
+# compressed data) of 100 MB and of 1 GB, and 10,000 small files. The start-up of an empty unpack
+# and of a program that does nothing are measured apart, and ours is also given without it.
+# Usage: bash bench/zip-unpack-bench.sh [MEGABYTES...]   (ROUNDS=3 by default; "many" for the small files)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(100 1024)
+[ ${#sizes[@]} -gt 0 ] || sizes=(100 1024 many)
+rounds=${ROUNDS:-3}
 source "$root/scripts/bench-session.sh" zip-unpack-bench
+echo "load: $(uptime | sed 's/.*load average: //')"
 
-# Runs a command, leaves "seconds peak-KB" in $measured.
+# Runs a command, leaves "seconds peak-KB" in $measured. Output goes to a file: Wine writes to
+# a character device slowly.
 measure() {
   sync
   /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" || {
-    cat "$work/stderr.txt" >&2
+    cat "$work/stdout.txt" "$work/stderr.txt" >&2
     exit 1
   }
   measured=$(tail -1 "$work/time.txt")
 }
 
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+largest() { printf '%s\n' "$@" | sort -g | tail -1; }
+
 ours=(wine "$root/build/pdlhost.exe" unpack --no-progress "$root/build/molbek.pdl" ZIP)
 
+# Start-up: the empty unpack and the program that does nothing, alternating.
 : >"$work/empty"
 (cd "$work" && zip -q empty.zip empty)
-measure "${ours[@]}" "$work/empty.zip" "$work/empty-out"
-read -r startup_s startup_kb <<<"$measured"
-printf 'start-up (empty unpack): %.2f s, peak %d KB\n' "$startup_s" "$startup_kb"
+declare -a empty_s empty_kb none_s
+for ((round = 0; round < rounds + 2; ++round)); do
+  rm -rf "$work/empty-out"
+  measure "${ours[@]}" "$work/empty.zip" "$work/empty-out"
+  read -r s kb <<<"$measured"
+  empty_s+=("$s") empty_kb+=("$kb")
+  measure wine "$root/build/donothing.exe"
+  read -r s kb <<<"$measured"
+  none_s+=("$s")
+done
+startup=$(median "${empty_s[@]}")
+printf 'start-up: empty unpack %.2f s (peak %d KB), a program that does nothing %.2f s\n' \
+  "$startup" "$(largest "${empty_kb[@]}")" "$(median "${none_s[@]}")"
 
-for megabytes in "${sizes[@]}"; do
-  src="$work/src"
-  rm -rf "$src" "$work/corpus.zip"
-  # A third each: text (numbers and words), random binaries, and a deflated file's bytes.
-  python3 - "$src" $((megabytes * 1024 * 1024)) <<'PY'
+# A third each: text (numbers and words), random binaries, and a deflated file's bytes.
+make_corpus() {  # folder bytes
+  python3 - "$1" "$2" <<'PY'
 import os, random, sys, zlib
 root, budget = sys.argv[1], int(sys.argv[2])
 random.seed(11)
@@ -53,19 +70,52 @@ while budget > 0:
     budget -= len(data)
     count += 1
 PY
+}
+
+# 10,000 text files of 10 bytes to 2 KB in 100 folders.
+make_many() {  # folder
+  python3 - "$1" <<'PY'
+import os, random, sys
+random.seed(5)
+for n in range(10000):
+    folder = os.path.join(sys.argv[1], "d%03d" % (n % 100))
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "f%05d.txt" % n), "wb") as f:
+        f.write(b"entry %d " % n * random.randint(1, 200))
+PY
+}
+
+for set in "${sizes[@]}"; do
+  src="$work/src"
+  rm -rf "$src" "$work/corpus.zip"
+  if [ "$set" = many ]; then make_many "$src"; else make_corpus "$src" $((set * 1024 * 1024)); fi
   (cd "$src" && zip -qr "$work/corpus.zip" .)
-  echo "corpus: $(find "$src" -type f | wc -l) files, $((megabytes)) MB, archive $(($(stat -c %s "$work/corpus.zip") / 1024 / 1024)) MB"
+  echo "corpus: $(find "$src" -type f | wc -l) files, $(($(du -sb "$src" | cut -f1) / 1024 / 1024)) MB," \
+    "archive $(($(stat -c %s "$work/corpus.zip") / 1024 / 1024)) MB; $rounds rounds"
+  declare -A times=() peaks=()
+  for ((round = 0; round < rounds; ++round)); do
+    for tool in ours unzip 7zz; do
+      out="$work/out-$tool"
+      rm -rf "$out"
+      case $tool in
+        ours) measure "${ours[@]}" "$work/corpus.zip" "$out" ;;
+        unzip) measure unzip -q "$work/corpus.zip" -d "$out" ;;
+        7zz) measure 7zz x -y "-o$out" "$work/corpus.zip" ;;
+      esac
+      read -r s kb <<<"$measured"
+      times[$tool]+="$s " peaks[$tool]+="$kb "
+      if [ "$tool" = ours ] && [ "$round" = 0 ] && ! diff -rq "$src" "$out" >/dev/null; then
+        echo "warning: the unpacked tree differs from the source"
+      fi
+      rm -rf "$out"
+    done
+  done
   for tool in ours unzip 7zz; do
-    out="$work/out-$tool"
-    rm -rf "$out"
-    case $tool in
-      ours) measure "${ours[@]}" "$work/corpus.zip" "$out" ;;
-      unzip) measure unzip -q "$work/corpus.zip" -d "$out" ;;
-      7zz) measure 7zz x -y "-o$out" "$work/corpus.zip" ;;
-    esac
-    read -r s kb <<<"$measured"
-    printf '  %-6s %7.2f s  peak %7d KB\n' "$tool" "$s" "$kb"
-    [ "$tool" = ours ] && { diff -rq "$src" "$out" >/dev/null || echo "warning: the unpacked tree differs from the source"; }
-    rm -rf "$out"
+    # shellcheck disable=SC2086
+    s=$(median ${times[$tool]}) kb=$(largest ${peaks[$tool]})
+    printf '  %-6s %7.2f s  peak %7d KB' "$tool" "$s" "$kb"
+    [ "$tool" = ours ] && printf '   (%.2f s without the start-up)' "$(echo "$s - $startup" | bc -l)"
+    printf '   rounds: %s\n' "${times[$tool]% }"
   done
 done
+rm -rf "$work/src"
