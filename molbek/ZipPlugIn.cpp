@@ -33,13 +33,16 @@ class TLeftOut {
     const int Read = FReader.GetEntryCount();
     // A rebuilt list has nothing to be measured against.
     const bool Short = !FReader.Rebuilt && Read < Listed;
-    if (FNames.empty() && !Short) return;
+    if (FNames.empty() && !Short && !FReader.Rebuilt) return;
     std::string Message;
     if (Short)
       Message = "The directory of " + Archive + " is damaged: it ends after " + IntToStr(Read) + " of its " +
                 IntToStr(Listed) + " entries, and the others were not extracted.";
+    if (FReader.Rebuilt)
+      Message = "The directory of " + Archive + " is missing or damaged: " + IntToStr(Read) +
+                " entries were found by their own headers, and any after the damage are missing.";
     if (!FNames.empty()) {
-      if (Short) Message += "\n";
+      if (!Message.empty()) Message += "\n";
       Message += (FCount == 1 ? "1 entry of " + Archive + " was" : IntToStr(FCount) + " entries of " + Archive + " were") +
                  " not extracted (damaged, a method that cannot be read, or a name that cannot be written below the "
                  "target folder):" + FNames;
@@ -81,6 +84,8 @@ int Unpack(HWND Wnd, const std::string& Source, const std::string& Target, TProg
     Zip.SetDestDir(Target);
     Zip.RecreateDirs = true;
     Zip.DoAll = true;
+    // A cut or damaged archive gives what its local headers still hold; the end names the damage.
+    Zip.IncompleteZipMode = izAssumeBad;
     Zip.UnZip();
     Cancelled = UnpackCancelled;
     // The engine reads no directory from what is no archive, and extracts nothing.
