@@ -251,7 +251,9 @@ class TInflater {
     FreeHuffmanTable(CodeLengths);
 
     THuffmanTable Literals, Distances;
-    int LiteralBits = 10, DistanceBits = 6;  // at most 12: the fast loop takes two literals from 24 bits
+    // At most 12 and 11: the fast loop takes two literals, or a distance code with its extra
+    // bits, from 24 bits.
+    int LiteralBits = 10, DistanceBits = 8;
     Result = BuildHuffmanTable(Lengths, LiteralCount, 257, LengthBase, LengthExtra, Literals, LiteralBits);
     if (Result != htComplete) return Result;
     Result = BuildHuffmanTable(Lengths + LiteralCount, DistanceCount, 0, DistanceBase, DistanceExtra, Distances,
@@ -472,8 +474,8 @@ class TInflater {
           break;
         }
       }
-      // A refill holds the rest: 13 extra bits and a first-level code of up to 6 bits, or the
-      // 9 bits a 15-bit code has left after its link.
+      // A refill holds the rest: 13 extra bits and a first-level code of up to 8 bits, or the
+      // 7 bits a 15-bit code has left after its link.
       if (Count < E->Next) Refill();
       const uint32_t Distance = E->Value + ((Buf >> E->Bits) & LowBitMasks[E->Op]);
       Drop(E->Next);

@@ -17,8 +17,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Files with size, time and the owner's write bit, and folders; bsdtar's archives keep
-# read-only only in the Unix mode, which the plug-in does not apply.
+# Files with size, time and the owner's write bit, and folders; bsdtar's and python's archives
+# keep read-only only in the Unix mode, which the plug-in does not apply.
 listing() { (cd "$1" && find . -mindepth 1 -printf '%P %y %s %T@ %M\n' | awk -v keep="$2" \
   '{ if ($2 == "d") print $1 "/"; else print $1, $3, $4, (keep ? substr($5, 3, 1) : "") }' | sort); }
 
@@ -33,7 +33,7 @@ while IFS='|' read -r name password volumes tree; do
   fi
   diff -r "$peers/$tree" "$out" >/dev/null || fail "$name: contents differ: $(diff -rq "$peers/$tree" "$out" | head -3)"
   keep=1
-  [[ $name == bsdtar* ]] && keep=0
+  [[ $name == bsdtar* || $name == python* ]] && keep=0
   [ "$(listing "$peers/$tree" $keep)" = "$(listing "$out" $keep)" ] ||
     fail "$name: $(diff <(listing "$peers/$tree" $keep) <(listing "$out" $keep) | head -4)"
   echo "$name: $(find "$out" -type f | wc -l) files as unzip gives them"

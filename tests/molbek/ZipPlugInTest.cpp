@@ -207,6 +207,16 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
   EXPECT_EQ(ReadWholeFile(Scratch / "short-directory\\first"), "1");
 }
 
+TEST(ZipPlugIn, AnEndRecordCountingTooFewEntriesHidesNone) {
+  TScratchDir Scratch;
+  std::string Bytes = RawArchive({Stored("a", "1"), Stored("b", "2"), Stored("c", "3")});
+  const size_t End = Bytes.size() - 22;
+  Bytes.replace(End + 8, 4, LE16(1) + LE16(1));  // entries on this disk and in all
+  const std::string Archive = Scratch.WriteFile("low.zip", Bytes);
+  ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST(ZipPlugIn, HostileArchivesOfTheFixturesEndAsASafeReaderMust) {
   struct TCase {
     const char* Fixture;

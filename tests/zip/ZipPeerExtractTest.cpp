@@ -98,8 +98,8 @@ TEST(ZipPeerExtract, EveryPeerArchiveGivesTheTreeUnzipGives) {
     std::vector<std::pair<std::string, std::string>> OurFiles, TheirFiles;
     Describe(Scratch / "out", "", Ours, OurFiles);
     Describe(PeerDir() + "\\" + A.UnzipTree, "", Theirs, TheirFiles);
-    // bsdtar keeps read-only in the Unix mode alone, which the reader does not apply.
-    if (A.Name.starts_with("bsdtar"))
+    // bsdtar and python keep read-only in the Unix mode alone, which the reader does not apply.
+    if (A.Name.starts_with("bsdtar") || A.Name.starts_with("python"))
       for (auto& Line : Theirs)
         if (Line.ends_with(" ro")) Line.resize(Line.size() - 3);
     EXPECT_EQ(Ours, Theirs);

@@ -30,6 +30,14 @@ while IFS= read -r file; do
 done < <(find "$src" -type f | sort)
 chmod a-w "$src/docs/readonly.txt"
 
+# python's zipfile over the tree, folders included: ARCHIVE METHOD.
+python_zip='
+import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", int(sys.argv[2])) as z:
+    for folder, dirs, files in sorted(os.walk(".")):
+        for name in sorted(dirs) + sorted(files):
+            z.write(os.path.join(folder, name)[2:])
+'
 : >"$out/peers.tsv"
 add() {  # NAME PASSWORD COMMAND...
   local name=$1 password=$2
@@ -40,6 +48,15 @@ add() {  # NAME PASSWORD COMMAND...
 }
 for level in 0 1 6 9; do add "zip-$level" "" zip -qr -"$level" "$out/zip-$level.zip" .; done
 add zip-e secret zip -qr -e -P secret "$out/zip-e.zip" .
+# No folder entries; no paths at all; written to a pipe, so sizes follow in data descriptors;
+# an archive comment; names flagged as UTF-8.
+add zip-D "" zip -qr -D "$out/zip-D.zip" .
+add zip-j "" zip -qr -j "$out/zip-j.zip" .
+add zip-stream "" bash -c "zip -qr - . | cat >'$out/zip-stream.zip'"
+add zip-z "" bash -c "echo 'the archive comment' | zip -qr -z '$out/zip-z.zip' ."
+add 7zz-utf8 "" 7zz a -tzip -mcu=on "$out/7zz-utf8.zip" .
+add python-stored "" python3 -c "$python_zip" "$out/python-stored.zip" 0
+add python-deflated "" python3 -c "$python_zip" "$out/python-deflated.zip" 8
 # unzip reads no split set; the same tree at the same level in one piece stands for it.
 (cd "$src" && zip -qr -6 -s 64k "$out/zip-split.zip" .)
 printf 'zip-split\t\t%s\tzip-6.unzip\n' "$(ls "$out"/zip-split.z* | wc -l)" >>"$out/peers.tsv"
