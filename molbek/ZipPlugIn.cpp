@@ -139,8 +139,10 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   if (Dialog.ShowModal() != mrOk) return prOk;
   bool CallCancel = false;
   if (Progress) Progress(0, PackCaption, List[0].c_str(), ParentFolder(List[0]).c_str(), Target.c_str(), &CallCancel);
+  std::string Missing;  // selected items gone from the disk, which the engine passes by
   {
     TZipWriter Zip;
+    Zip.OnNoSuchFile = [&](TObject*, const std::string& Name) { Missing += "\n" + Name; };
     Zip.OnStartZip = std::bind_front(&TZIPOptionsDialog::HandleStartZip, &Dialog);
     Zip.SetRootDir(ExtractFilePath(List[0]));
     Dialog.Progress = Progress;
@@ -165,6 +167,8 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     }
   }
   if (Progress) Progress(100, PackCaption, "", "", "", &CallCancel);
+  if (!Missing.empty() && !Dialog.Cancelled)
+    throw Exception("These selected items were not found and are not in " + Target + ":" + Missing);
   return Dialog.Cancelled ? prCancelled : prOk;
 }
 
