@@ -5,7 +5,8 @@
 # medians. Unpack has two floors: "minimal" writes the data alone; "fair" also sets the date and
 # attributes the cabinet holds (as the plug-in and cabextract do) and makes each folder once.
 # Each program's start-up (a one-file run; for pdlhost the host window and the library load) is
-# measured apart, and the ratios are given with it and without it.
+# measured apart, and the ratios are given with it and without it. "quiet" is the plug-in's unpack
+# without a progress callback: the host's drawing of each report is the host's work.
 # Usage: bash bench/cab-bench.sh [MEGABYTES] [ROUNDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -80,6 +81,8 @@ run() {  # tool op corpus
       "$(winpath "$base/list.txt")") ;;
     gcab-pack) cmd=(bash -c "cd '$base' && gcab -c -z '$base/new.cab' \$(find src -type f | sort)") ;;
     ours-unpack) cmd=(wine "$root/build/pdlhost.exe" unpack "$root/build/molbek.pdl" CAB "$base/ours.cab" "$out") ;;
+    quiet-unpack) cmd=(wine "$root/build/pdlhost.exe" --no-progress unpack "$root/build/molbek.pdl" CAB "$base/ours.cab"
+      "$out") ;;
     minimal-unpack) cmd=(wine "$root/build/cabminimal.exe" unpack "$(winpath "$base/ours.cab")" "$(winpath "$out")") ;;
     fair-unpack) cmd=(wine "$root/build/cabminimal.exe" unpack-fair "$(winpath "$base/ours.cab")" "$(winpath "$out")") ;;
     gcab-unpack) cmd=(bash -c "cd '$out' && gcab -x '$base/ours.cab'") ;;
@@ -97,7 +100,7 @@ run() {  # tool op corpus
 }
 
 pack_tools=(ours minimal gcab)
-unpack_tools=(ours minimal fair gcab cabextract)
+unpack_tools=(ours quiet minimal fair gcab cabextract)
 declare -A times
 for ((round = 1; round <= rounds; round++)); do
   for corpus in "${corpora[@]}"; do
@@ -107,10 +110,11 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 echo "CAB: $rounds rounds, medians in seconds; load $(cut -d' ' -f1-3 /proc/loadavg)"
-printf 'start-up (one file)  pack: ours %.2f minimal %.2f gcab %.2f   unpack: ours %.2f minimal %.2f fair %.2f\n' \
+printf 'start-up (one file)  pack: ours %.2f minimal %.2f gcab %.2f   unpack: ours %.2f quiet %.2f minimal %.2f fair %.2f\n' \
   "$(median "${times[ours-pack-one]}")" "$(median "${times[minimal-pack-one]}")" \
   "$(median "${times[gcab-pack-one]}")" "$(median "${times[ours-unpack-one]}")" \
-  "$(median "${times[minimal-unpack-one]}")" "$(median "${times[fair-unpack-one]}")"
+  "$(median "${times[quiet-unpack-one]}")" "$(median "${times[minimal-unpack-one]}")" \
+  "$(median "${times[fair-unpack-one]}")"
 for corpus in mixed small; do
   files=$(wc -l <"$work/$corpus/list.txt")
   bytes=$(du -sb "$work/$corpus/src" | cut -f1)
@@ -126,6 +130,10 @@ for corpus in mixed small; do
   printf 'unpack  ours %6.2f  minimal %6.2f (ours/minimal %s, less start-up %s)  fair %6.2f (ours/fair %s, less start-up %s)\n' \
     "$o" "$m" "$(ratio "$o" "$m")" "$(ratio "$(net ours unpack $corpus)" "$(net minimal unpack $corpus)")" \
     "$f" "$(ratio "$o" "$f")" "$(ratio "$(net ours unpack $corpus)" "$(net fair unpack $corpus)")"
+  q=$(median "${times[quiet-unpack-$corpus]}")
+  printf '        quiet %6.2f (quiet/minimal %s, less start-up %s; quiet/fair %s, less start-up %s)\n' \
+    "$q" "$(ratio "$q" "$m")" "$(ratio "$(net quiet unpack $corpus)" "$(net minimal unpack $corpus)")" \
+    "$(ratio "$q" "$f")" "$(ratio "$(net quiet unpack $corpus)" "$(net fair unpack $corpus)")"
   printf '        gcab -x %6.2f  cabextract %6.2f (ours/cabextract %s)\n' "$g" "$c" "$(ratio "$o" "$c")"
 done
 echo "load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -33,13 +33,16 @@ class TLeftOut {
     const int Read = FReader.GetEntryCount();
     // A rebuilt list has nothing to be measured against.
     const bool Short = !FReader.Rebuilt && Read < Listed;
-    if (FNames.empty() && !Short) return;
+    if (FNames.empty() && !Short && !FReader.Rebuilt) return;
     std::string Message;
     if (Short)
       Message = "The directory of " + Archive + " is damaged: it ends after " + IntToStr(Read) + " of its " +
                 IntToStr(Listed) + " entries, and the others were not extracted.";
+    if (FReader.Rebuilt)
+      Message = "The directory of " + Archive + " is missing or damaged: " + IntToStr(Read) +
+                " entries were found by their own headers, and any after the damage are missing.";
     if (!FNames.empty()) {
-      if (Short) Message += "\n";
+      if (!Message.empty()) Message += "\n";
       Message += (FCount == 1 ? "1 entry of " + Archive + " was" : IntToStr(FCount) + " entries of " + Archive + " were") +
                  " not extracted (damaged, a method that cannot be read, or a name that cannot be written below the "
                  "target folder):" + FNames;
@@ -81,6 +84,8 @@ int Unpack(HWND Wnd, const std::string& Source, const std::string& Target, TProg
     Zip.SetDestDir(Target);
     Zip.RecreateDirs = true;
     Zip.DoAll = true;
+    // A cut or damaged archive gives what its local headers still hold; the end names the damage.
+    Zip.IncompleteZipMode = izAssumeBad;
     Zip.UnZip();
     Cancelled = UnpackCancelled;
     // The engine reads no directory from what is no archive, and extracts nothing.
@@ -134,8 +139,10 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   if (Dialog.ShowModal() != mrOk) return prOk;
   bool CallCancel = false;
   if (Progress) Progress(0, PackCaption, List[0].c_str(), ParentFolder(List[0]).c_str(), Target.c_str(), &CallCancel);
+  std::string Missing;  // selected items gone from the disk, which the engine passes by
   {
     TZipWriter Zip;
+    Zip.OnNoSuchFile = [&](TObject*, const std::string& Name) { Missing += "\n" + Name; };
     Zip.OnStartZip = std::bind_front(&TZIPOptionsDialog::HandleStartZip, &Dialog);
     Zip.SetRootDir(ExtractFilePath(List[0]));
     Dialog.Progress = Progress;
@@ -160,6 +167,8 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     }
   }
   if (Progress) Progress(100, PackCaption, "", "", "", &CallCancel);
+  if (!Missing.empty() && !Dialog.Cancelled)
+    throw Exception("These selected items were not found and are not in " + Target + ":" + Missing);
   return Dialog.Cancelled ? prCancelled : prOk;
 }
 

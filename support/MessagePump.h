@@ -3,10 +3,11 @@
 #include <windows.h>
 
 // A pump costs about as much as writing a small file, so a run of many files pumps after a file
-// only once the interval has passed since the last pump (or since the run began).
+// only once the interval has passed since the last pump (or since the run began). The interval
+// is a frame at 60 Hz: a host does not paint more often than that.
 class TMessagePump {
  public:
-  static constexpr DWORD DefaultIntervalMs = 5;
+  static constexpr DWORD DefaultIntervalMs = 16;
   explicit TMessagePump(DWORD IntervalMs = DefaultIntervalMs) : FIntervalMs(IntervalMs) {}
 
   // Dispatches the thread's waiting messages now: before the first and after the last file.

@@ -334,9 +334,10 @@ INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
     FOpenOutputs.erase(Open);
     if (!InfoSet) CabSetFileInfo(Target, N.date, N.time, N.attribs, Ignored);
   }
+  if (!OnCloseFile) return 1;
   bool Exec = N.cb & 1;
   bool Abort = false;
-  if (OnCloseFile) OnCloseFile(this, NameOf(N), N.date, N.time, N.attribs, N.iFolder, Exec, WideToAnsi(Target), Abort);
+  OnCloseFile(this, NameOf(N), N.date, N.time, N.attribs, N.iFolder, Exec, WideToAnsi(Target), Abort);
   return Aborting(Abort) ? -1 : 1;
 }
 

@@ -109,7 +109,9 @@ void TZipReader::ReadCentralRecords() {
   if (!Rebuilt && GetMultiMode() != mmNone)
     NextDisk = [this](TZipHeaderInfo& Entry, TStream*& Stream) { ContinueOnNextDisk(Entry, Stream); };
   const bool MultiVolume = EndCentral.ThisDisk != 0;
-  for (int Read = 0; Read < EndCentral.TotalEntries; ++Read) {
+  // A count that came out too low must not hide the records after it: on one volume they are
+  // read while they last.
+  for (int Read = 0; Read < EndCentral.TotalEntries || (!MultiVolume && Read < MaxListItems); ++Read) {
     auto Entry = std::make_unique<TZipHeaderInfo>();
     TStream* Stream = ArchiveStream.get();
     if (!Entry->ReadCentral(Stream, NextDisk)) break;

@@ -96,17 +96,26 @@ void PutByte(TExtractState& State, uint8_t B) {
   if (++State.OutCount == ExtractBufferBytes) FlushOutput(State);
 }
 
-void FlushOutput(TExtractState& State) {
-  if (State.OutCount == 0) return;
+namespace {
+
+// Writes one block of the entry's output, with its CRC update and both progress events.
+void WriteBlock(TExtractState& State, const uint8_t* Data, uint16_t Count) {
   TZipReader& Owner = *State.Owner;
-  State.OutFile->WriteBuffer(State.OutBuf.data(), State.OutCount);
-  Owner.UpdateCrc(State.OutBuf.data(), State.OutCount);
-  State.EntryDone += State.OutCount;
+  State.OutFile->WriteBuffer(Data, Count);
+  Owner.UpdateCrc(Data, Count);
+  State.EntryDone += Count;
   if (Owner.OnFilePercentDone) Owner.OnFilePercentDone(&Owner, PercentOf(Owner.WorkEntry.UncompressedSize, State.EntryDone));
   if (Owner.OnTotalPercentDone) {
-    Owner.DoneBytes += State.OutCount;
+    Owner.DoneBytes += Count;
     Owner.OnTotalPercentDone(&Owner, TotalPercent(Owner.TotalBytes, Owner.DoneBytes));
   }
+}
+
+}  // namespace
+
+void FlushOutput(TExtractState& State) {
+  if (State.OutCount == 0) return;
+  WriteBlock(State, State.OutBuf.data(), State.OutCount);
   State.OutCount = 0;
   State.OutPos = 0;
 }
@@ -114,6 +123,13 @@ void FlushOutput(TExtractState& State) {
 void FlushWindow(TExtractState& State, uint32_t N) {
   const uint8_t* Source = State.Window.data();
   while (N != 0) {
+    // A whole block with nothing waiting goes out from the window itself, not through OutBuf.
+    if (State.OutCount == 0 && N >= ExtractBufferBytes) {
+      WriteBlock(State, Source, ExtractBufferBytes);
+      N -= ExtractBufferBytes;
+      Source += ExtractBufferBytes;
+      continue;
+    }
     const uint32_t C = std::min<uint32_t>(N, ExtractBufferBytes - State.OutCount);
     std::memcpy(State.OutBuf.data() + State.OutPos, Source, C);
     State.OutPos += C;

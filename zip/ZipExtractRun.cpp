@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <exception>
 
 #include "FileTools.h"
 #include "FileUtils.h"
@@ -194,6 +195,25 @@ void DeleteTarget(const std::string& Target) {
   DeleteFileA(Target.c_str());
 }
 
+// Removes a target whose writing ended in a failure, so that no cut file stands for the entry.
+// Declared before the target's stream, which must be closed first; armed once the stream is
+// open, so that a file that could not be opened is never removed.
+class TPartialTargetScope {
+ public:
+  explicit TPartialTargetScope(std::string Target) : FTarget(std::move(Target)), FFailures(std::uncaught_exceptions()) {}
+  ~TPartialTargetScope() {
+    if (FArmed && std::uncaught_exceptions() > FFailures) DeleteTarget(FTarget);
+  }
+  void Arm() { FArmed = true; }
+  TPartialTargetScope(const TPartialTargetScope&) = delete;
+  TPartialTargetScope& operator=(const TPartialTargetScope&) = delete;
+
+ private:
+  std::string FTarget;
+  int FFailures;
+  bool FArmed = false;
+};
+
 // The CRC-32 check after the file is written; a mismatch deletes it and may ask for a retry.
 void CheckCrc(TZipReader& Reader, TExtractState& Run, int Index, const std::string& Target) {
   const TZipHeaderInfo& Entry = Reader.WorkEntry;
@@ -324,7 +344,9 @@ void TZipReader::ExtractEntry(int Index) {
   if (Skip) return;
 
   {
+    TPartialTargetScope Partial(Target);
     TLFNFileStream OutFile(Target, fmCreate, FileBufferBytes(WorkEntry));
+    Partial.Arm();
     Run.Folders.Written(Target);
     TRestoreScope<TStream*> OutScope(Run.OutFile, &OutFile);
     StartEntryOutput(*this, Run);

@@ -6,6 +6,8 @@
 
 std::string TTargetFolders::Key(const std::string& Path) { return AnsiUpperCase(Path); }
 
+size_t TTargetFolders::NameHash(const std::string& Target) { return std::hash<std::string>{}(Key(Target)); }
+
 void TTargetFolders::Require(const std::string& Folder) {
   std::string K = Key(Folder);
   if (FFolders.contains(K)) return;
@@ -18,10 +20,10 @@ bool TTargetFolders::MayExist(const std::string& Target) const {
   // A short-name alias ("NAME~1.TXT") may stand for a long name written before.
   if (Target.find('~') != std::string::npos) return true;
   const auto Folder = FFolders.find(Key(ExtractFileDir(Target)));
-  return Folder == FFolders.end() || !Folder->second || FWritten.contains(Key(Target));
+  return Folder == FFolders.end() || !Folder->second || FWritten.contains(NameHash(Target));
 }
 
 void TTargetFolders::Written(const std::string& Target) {
   const auto Folder = FFolders.find(Key(ExtractFileDir(Target)));
-  if (Folder != FFolders.end() && Folder->second) FWritten.insert(Key(Target));
+  if (Folder != FFolders.end() && Folder->second) FWritten.insert(NameHash(Target));
 }

@@ -16,6 +16,9 @@ class TTargetFolders {
 
  private:
   static std::string Key(const std::string& Path);
+  static size_t NameHash(const std::string& Target);
   std::unordered_map<std::string, bool> FFolders;  // upper-cased folder -> made by this run
-  std::unordered_set<std::string> FWritten;        // upper-cased targets in folders made by this run
+  // Hashes of the upper-cased targets written in folders made by this run: a hash shared with
+  // another name only costs that name a lookup, and the set stays small for many entries.
+  std::unordered_set<size_t> FWritten;
 };

@@ -343,3 +343,13 @@ TEST(ZipPack, LongPathsNonAsciiNamesAndEmptyFilesComeBackAsTheyWere) {
   ASSERT_EQ(RunPlugIn("ZIP", opUnpack, F.Archive, F.Dir / "out"), prOk);
   for (const auto& [Name, Data] : Files) EXPECT_EQ(ReadLong(F.Dir / "out\\" + Name), Data) << Name;
 }
+
+TEST(ZipPack, ASelectedItemGoneFromTheDiskIsNamedNotPassedBy) {
+  TPackFixture F;
+  F.Files.push_back(F.Dir / "in\\gone.txt");
+  TWindowDriver Driver(IsOptionsDialog, [](HWND W) { ClickButton(W, "OK"); });
+  const std::string Message = FailureMessage<EPlugInFailure>([&] { RunPlugIn("ZIP", opPack, "", F.Archive, F.Files); });
+  EXPECT_TRUE(Driver.Join());
+  EXPECT_EQ(Message, "These selected items were not found and are not in " + F.Archive + ":\n" + F.Dir / "in\\gone.txt");
+  EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt"})) << "the others are packed";
+}

@@ -192,12 +192,15 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
       {"short-directory", Locals + RawCentral(First, 0) + std::string(Size - RawCentral(First, 0).size(), 'x') + RawEnd(2, Size, Offset),
        "it ends after 1 of its 2 entries", false},
       {"zip64", Locals + Central + Zip64 + RawEnd(0xFFFF, Size, 0xFFFFFFFF), "is a ZIP64 archive", false},
+      // Without an end record the local headers are scanned: what is whole comes out.
       {"cut", RawArchive({Stored("first", "1"), Stored("second", std::string(5000, 's'))}).substr(0, 200),
-       "is not a ZIP archive", true},
+       "Premature end of file reached", false},
+      {"cut-before-directory", Locals, "The directory of", false},
+      {"no-archive", std::string(100, 'x'), "is not a ZIP archive", false},
   };
   for (const auto& C : Cases) {
     const std::string Archive = Scratch.WriteFile(std::string(C.Name) + ".zip", C.Bytes);
-    // A cut archive and an unknown method say so in the engine's own box first.
+    // An unknown method says so in the engine's own box first.
     std::optional<TMessageBoxAnswer> Box;
     if (C.Box) Box.emplace("OK");
     const std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / C.Name); });
@@ -205,6 +208,19 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
   }
   EXPECT_EQ(ReadWholeFile(Scratch / "damaged\\first"), "1");
   EXPECT_EQ(ReadWholeFile(Scratch / "short-directory\\first"), "1");
+  EXPECT_EQ(ReadWholeFile(Scratch / "cut\\first"), "1");
+  EXPECT_FALSE(FileExists(Scratch / "cut\\second")) << "no cut file stands for the entry";
+  EXPECT_EQ(ReadWholeFile(Scratch / "cut-before-directory\\first") + ReadWholeFile(Scratch / "cut-before-directory\\second"), "12");
+}
+
+TEST(ZipPlugIn, AnEndRecordCountingTooFewEntriesHidesNone) {
+  TScratchDir Scratch;
+  std::string Bytes = RawArchive({Stored("a", "1"), Stored("b", "2"), Stored("c", "3")});
+  const size_t End = Bytes.size() - 22;
+  Bytes.replace(End + 8, 4, LE16(1) + LE16(1));  // entries on this disk and in all
+  const std::string Archive = Scratch.WriteFile("low.zip", Bytes);
+  ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(ZipPlugIn, HostileArchivesOfTheFixturesEndAsASafeReaderMust) {

@@ -134,14 +134,24 @@ TEST(ZipExtract, BitReadersTakeLowBitsFirst) {
 }
 
 TEST(ZipExtract, WindowAndBytesReachTheTargetInOrder) {
-  TRun Run("", 0, 40000);
-  const std::string Data = Pattern(32768);
-  std::copy(Data.begin(), Data.end(), Run.State.Window.begin());
-  for (char C : std::string("head")) PutByte(Run.State, static_cast<uint8_t>(C));
-  FlushWindow(Run.State, 32768);
-  FlushOutput(Run.State);
-  EXPECT_EQ(BytesOf(Run.Out), "head" + Data);
-  EXPECT_EQ(Run.FilePercents.size(), 3u);  // 16000, 16000, the rest
+  // Bytes waiting before the window, or none, so that whole blocks leave from the window itself.
+  struct TCase {
+    const char* Head;
+    std::vector<int> FilePercents;  // of 40000 bytes, after each 16000-byte block and the rest
+  };
+  const TCase Cases[] = {{"head", {40, 80, 82}}, {"", {40, 80, 82}}};
+  for (const TCase& C : Cases) {
+    TRun Run("", 0, 40000);
+    const std::string Data = Pattern(32768);
+    std::copy(Data.begin(), Data.end(), Run.State.Window.begin());
+    for (const char* P = C.Head; *P; ++P) PutByte(Run.State, static_cast<uint8_t>(*P));
+    FlushWindow(Run.State, 32768);
+    FlushOutput(Run.State);
+    const std::string Expected = C.Head + Data;
+    EXPECT_EQ(BytesOf(Run.Out), Expected) << C.Head;
+    EXPECT_EQ(Run.FilePercents, C.FilePercents) << C.Head;
+    EXPECT_EQ(Run.Crc(), CrcOfText(Expected)) << C.Head;
+  }
 }
 
 TEST(ZipExtract, TruncatedEntryIsAPrematureEnd) {
