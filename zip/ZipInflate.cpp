@@ -226,7 +226,7 @@ class TInflater {
     std::fill(Lengths + 256, Lengths + 280, 7);
     std::fill(Lengths + 280, Lengths + 288, 8);
     THuffmanTable Literals, Distances;
-    int LiteralBits = 9, DistanceBits = 8;
+    int LiteralBits = 7, DistanceBits = 5;
     uint16_t Result = BuildHuffmanTable(Lengths, 288, 257, LengthBase, LengthExtra, Literals, LiteralBits);
     if (Result != htComplete) return Result;
     std::fill(Lengths, Lengths + 30, 5);
