@@ -28,22 +28,26 @@ largest() { printf '%s\n' "$@" | sort -g | tail -1; }
 
 ours=(wine "$root/build/pdlhost.exe" unpack --no-progress "$root/build/molbek.pdl" ZIP)
 
-# Start-up: the empty unpack and the program that does nothing, alternating.
+# Start-up, alternating: the empty unpack, the host that only loads the library and lists it,
+# and the program that does nothing.
 : >"$work/empty"
 (cd "$work" && zip -q empty.zip empty)
-declare -a empty_s empty_kb none_s
+declare -a empty_s empty_kb list_s none_s
 for ((round = 0; round < rounds + 2; ++round)); do
   rm -rf "$work/empty-out"
   measure "${ours[@]}" "$work/empty.zip" "$work/empty-out"
   read -r s kb <<<"$measured"
   empty_s+=("$s") empty_kb+=("$kb")
+  measure wine "$root/build/pdlhost.exe" list "$root/build/molbek.pdl"
+  read -r s kb <<<"$measured"
+  list_s+=("$s")
   measure wine "$root/build/donothing.exe"
   read -r s kb <<<"$measured"
   none_s+=("$s")
 done
 startup=$(median "${empty_s[@]}")
-printf 'start-up: empty unpack %.2f s (peak %d KB), a program that does nothing %.2f s\n' \
-  "$startup" "$(largest "${empty_kb[@]}")" "$(median "${none_s[@]}")"
+printf 'start-up: empty unpack %.2f s (peak %d KB); the host loading the library %.2f s; a program that does nothing %.2f s\n' \
+  "$startup" "$(largest "${empty_kb[@]}")" "$(median "${list_s[@]}")" "$(median "${none_s[@]}")"
 
 # A third each: text (numbers and words), random binaries, and a deflated file's bytes.
 make_corpus() {  # folder bytes
