@@ -373,3 +373,11 @@ TEST(ZipPack, ASelectedItemGoneFromTheDiskIsNamedNotPassedBy) {
   EXPECT_EQ(Message, "These selected items were not found and are not in " + F.Archive + ":\n" + F.Dir / "in\\gone.txt");
   EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt"})) << "the others are packed";
 }
+
+TEST(ZipPack, ASelectedFileWithBracketsInItsNameIsThatFile) {
+  TPackFixture F;
+  F.Dir.WriteFile("in\\photo1.txt", "other");
+  F.Files = {F.Dir.WriteFile("in\\photo[1].txt", "this one")};
+  ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
+  EXPECT_EQ(List(F.Archive).Names, std::vector<std::string>{"photo[1].txt"});
+}
