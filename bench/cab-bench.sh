@@ -101,11 +101,20 @@ run() {  # tool op corpus
 
 pack_tools=(ours minimal gcab)
 unpack_tools=(ours quiet minimal fair gcab cabextract)
+# The tools in turn, starting one further each round: the first run after the packs of a corpus
+# meets the disk at its busiest.
+rotated() {  # ROUND TOOL...
+  local shift=$(($1 % ($# - 1))) && shift
+  local tools=("$@")
+  echo "${tools[@]:shift}" "${tools[@]:0:shift}"
+}
 declare -A times
 for ((round = 1; round <= rounds; round++)); do
   for corpus in "${corpora[@]}"; do
-    for tool in "${pack_tools[@]}"; do times[$tool-pack-$corpus]+="$(run $tool pack $corpus) "; done
-    for tool in "${unpack_tools[@]}"; do times[$tool-unpack-$corpus]+="$(run $tool unpack $corpus) "; done
+    for tool in $(rotated $round "${pack_tools[@]}"); do times[$tool-pack-$corpus]+="$(run $tool pack $corpus) "; done
+    for tool in $(rotated $round "${unpack_tools[@]}"); do
+      times[$tool-unpack-$corpus]+="$(run $tool unpack $corpus) "
+    done
   done
 done
 
