@@ -140,6 +140,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   bool CallCancel = false;
   if (Progress) Progress(0, PackCaption, List[0].c_str(), ParentFolder(List[0]).c_str(), Target.c_str(), &CallCancel);
   std::string Missing;  // selected items gone from the disk, which the engine passes by
+  std::string FailedItem;
   {
     TZipWriter Zip;
     Zip.OnNoSuchFile = [&](TObject*, const std::string& Name) { Missing += "\n" + Name; };
@@ -155,8 +156,10 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1);
     Dialog.Configure(Zip);
     Zip.SetFilesList(List);
+    const bool Ran = ZipUnlessCancelled(Zip, Dialog.Cancelled);
+    FailedItem = Zip.FailedItem;
     // Once cancelled, the self-extracting run would be ended by the start handler at once.
-    if (ZipUnlessCancelled(Zip, Dialog.Cancelled) && Dialog.Checked("cbAddSFX")) {
+    if (Ran && FailedItem.empty() && Dialog.Checked("cbAddSFX")) {
       // The self-extracting run reports nothing; a program written anew is the sign.
       const std::string Program = ChangeFileExt(Target, ".EXE");
       const TStamp Before = StampOf(Program);
@@ -167,6 +170,10 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     }
   }
   if (Progress) Progress(100, PackCaption, "", "", "", &CallCancel);
+  if (!FailedItem.empty() && !Dialog.Cancelled)
+    throw Exception(Target + " was not written: " + FailedItem +
+                    " could not be added (a folder without subfolders, a file that cannot be read, or a second file "
+                    "of the same stored name)");
   if (!Missing.empty() && !Dialog.Cancelled)
     throw Exception("These selected items were not found and are not in " + Target + ":" + Missing);
   return Dialog.Cancelled ? prCancelled : prOk;

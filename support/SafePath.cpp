@@ -8,62 +8,60 @@
 #include "LongPaths.h"
 
 namespace {
+// The checks work on views of the entry's name and build the result in place: a run checks one
+// entry for every file it writes.
+using TView = std::wstring_view;
+
 bool IsSeparator(wchar_t C) { return C == L'/' || C == L'\\'; }
 
-std::vector<std::wstring> SplitComponents(const std::wstring& Name) {
-  std::vector<std::wstring> Components(1);
-  for (wchar_t C : Name) {
-    if (IsSeparator(C))
-      Components.emplace_back();
-    else
-      Components.back() += C;
+std::vector<TView> SplitComponents(const std::wstring& Name) {
+  std::vector<TView> Components;
+  Components.reserve(std::count_if(Name.begin(), Name.end(), IsSeparator) + 1);
+  size_t Start = 0;
+  for (size_t I = 0; I <= Name.size(); ++I) {
+    if (I < Name.size() && !IsSeparator(Name[I])) continue;
+    Components.push_back(TView(Name).substr(Start, I - Start));
+    Start = I + 1;
   }
   return Components;
 }
 
 bool IsAsciiLetter(wchar_t C) { return (C >= L'A' && C <= L'Z') || (C >= L'a' && C <= L'z'); }
+wchar_t AsciiUpper(wchar_t C) { return C >= L'a' && C <= L'z' ? static_cast<wchar_t>(C - L'a' + L'A') : C; }
 
-std::wstring AsciiUpper(std::wstring S) {
-  for (wchar_t& C : S)
-    if (C >= L'a' && C <= L'z') C = static_cast<wchar_t>(C - L'a' + L'A');
-  return S;
+// Upper is in upper case.
+bool SameAsciiText(TView S, TView Upper) {
+  return S.size() == Upper.size() &&
+         std::equal(S.begin(), S.end(), Upper.begin(), [](wchar_t A, wchar_t B) { return AsciiUpper(A) == B; });
 }
 
 // Index of the first component after a "\\?\" or "\\.\" prefix (with "UNC\" after it).
-size_t SkipNamespacePrefix(const std::vector<std::wstring>& Components) {
+size_t SkipNamespacePrefix(const std::vector<TView>& Components) {
   if (Components.size() < 4 || !Components[0].empty() || !Components[1].empty()) return 0;
   if (Components[2] != L"?" && Components[2] != L".") return 0;
-  return AsciiUpper(Components[3]) == L"UNC" ? 4 : 3;
+  return SameAsciiText(Components[3], L"UNC") ? 4 : 3;
 }
 
-bool IsDriveComponent(const std::wstring& Component) {
+bool IsDriveComponent(TView Component) {
   return Component.size() == 2 && IsAsciiLetter(Component[0]) && Component[1] == L':';
 }
 
-bool IsDeviceName(const std::wstring& Component) {
-  std::wstring Base = AsciiUpper(Component.substr(0, Component.find(L'.')));
-  while (!Base.empty() && Base.back() == L' ') Base.pop_back();
-  static const wchar_t* const Devices[] = {L"CON", L"NUL", L"AUX", L"PRN"};
-  for (const wchar_t* Device : Devices)
-    if (Base == Device) return true;
-  return Base.size() == 4 && (Base.starts_with(L"COM") || Base.starts_with(L"LPT")) && Base[3] >= L'1' &&
-         Base[3] <= L'9';
+bool IsDeviceName(TView Component) {
+  TView Base = Component.substr(0, Component.find(L'.'));
+  while (!Base.empty() && Base.back() == L' ') Base.remove_suffix(1);
+  for (TView Device : {L"CON", L"NUL", L"AUX", L"PRN"})
+    if (SameAsciiText(Base, Device)) return true;
+  return Base.size() == 4 && (SameAsciiText(Base.substr(0, 3), L"COM") || SameAsciiText(Base.substr(0, 3), L"LPT")) &&
+         Base[3] >= L'1' && Base[3] <= L'9';
 }
 
 // Windows strips trailing dots and blanks, so such a name would land on another file.
-bool WindowsWouldAlter(const std::wstring& Component) {
+bool WindowsWouldAlter(TView Component) {
   wchar_t Last = Component.back();
   return Last == L'.' || Last == L' ';
 }
 
-bool IsForbiddenInNames(wchar_t C) {
-  return C < 0x20 || std::wstring_view(L":*?\"<>|").find(C) != std::wstring_view::npos;
-}
-
-std::wstring ReplaceForbidden(std::wstring Component) {
-  std::replace_if(Component.begin(), Component.end(), IsForbiddenInNames, L'_');
-  return Component;
-}
+bool IsForbiddenInNames(wchar_t C) { return C < 0x20 || TView(L":*?\"<>|").find(C) != TView::npos; }
 }  // namespace
 
 TEntryPath CheckEntryPath(const std::wstring& TargetDir, const std::wstring& EntryName) {
@@ -75,25 +73,32 @@ TEntryPathChecker::TEntryPathChecker(const std::wstring& TargetDir) : FFullDir(F
 }
 
 TEntryPath TEntryPathChecker::Check(const std::wstring& EntryName) const {
-  std::vector<std::wstring> Components = SplitComponents(EntryName);
+  std::vector<TView> Components = SplitComponents(EntryName);
   size_t First = SkipNamespacePrefix(Components);
   while (First < Components.size() && Components[First].empty()) ++First;
   if (First < Components.size() && IsDriveComponent(Components[First])) ++First;
-  std::wstring Relative;
+  std::wstring Path;
+  Path.reserve(FFullDir.size() + EntryName.size());
+  Path = FFullDir;
+  const size_t RelativeStart = Path.size();
   bool Refused = false;
   for (size_t I = First; I < Components.size(); ++I) {
-    std::wstring Component = ReplaceForbidden(Components[I]);
-    if (Component.empty() || Component == L".") continue;
-    if (Component == L"..") return {TEntryVerdict::ParentStep, {}};
+    // "." and ".." hold no forbidden character: they are seen as they stand.
+    TView Raw = Components[I];
+    if (Raw.empty() || Raw == L".") continue;
+    if (Raw == L"..") return {TEntryVerdict::ParentStep, {}};
+    if (Path.size() > RelativeStart) Path += L'\\';
+    size_t Start = Path.size();
+    Path += Raw;
+    std::replace_if(Path.begin() + Start, Path.end(), IsForbiddenInNames, L'_');
+    TView Component = TView(Path).substr(Start);
     Refused = Refused || WindowsWouldAlter(Component) || IsDeviceName(Component);
-    if (!Relative.empty()) Relative += L'\\';
-    Relative += Component;
   }
-  if (Refused || Relative.empty() || FFullDir.empty()) return {};
+  if (Refused || Path.size() == RelativeStart || FFullDir.empty()) return {};
   // Nothing is left that Windows would resolve (no ".", "..", empty or drive components, no
   // trailing dots or blanks, no device names), so the joined path is already full and below
   // the folder: no full-path call for each entry.
-  return {TEntryVerdict::Accepted, FFullDir + Relative};
+  return {TEntryVerdict::Accepted, std::move(Path)};
 }
 
 std::optional<std::string> CheckEntryPath(const std::string& TargetDir, const std::string& EntryName) {

@@ -67,23 +67,31 @@ void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& 
 
 std::vector<TCabFileEntry> ReadCabinetFiles(TStream& Stream, const TCabHeader& Header, const std::string& CabName) {
   SeekExact(Stream, Header.FilesOffset);
-  // Names are read a byte at a time: from memory, not with a file read for each byte. The copy
-  // reaches as far as the longest table of FileCount entries can.
-  TMemoryStream Table;
+  // The table is read in one piece, as far as the longest table of FileCount entries can reach,
+  // and taken apart in memory.
   int64_t Reach = std::min<int64_t>(int64_t(Header.FileCount) * (FileFixedBytes + CabNameBytes),
                                     Stream.Size() - Header.FilesOffset);
-  if (Reach > 0) Table.CopyFrom(Stream, Reach);
-  Table.SetPosition(0);
+  std::string Table(size_t(std::max<int64_t>(Reach, 0)), '\0');
+  Stream.ReadBuffer(Table.data(), int32_t(Table.size()));
+  const char* At = Table.data();
+  const char* End = At + Table.size();
   std::vector<TCabFileEntry> Files(Header.FileCount);
   for (TCabFileEntry& File : Files) {
-    uint8_t Fixed[FileFixedBytes];  // cbFile (4), uoffFolderStart (4), iFolder, date, time, attribs (2 each)
-    Table.ReadBuffer(Fixed, sizeof Fixed);
+    if (End - At < FileFixedBytes) throw EReadError("Stream read error");
+    // cbFile (4), uoffFolderStart (4), iFolder, date, time, attribs (2 each), then the name
+    const uint8_t* Fixed = reinterpret_cast<const uint8_t*>(At);
     File.Size = Get32(Fixed);
     File.FolderNo = Get16(Fixed + 8);
     File.Date = Get16(Fixed + 10);
     File.Time = Get16(Fixed + 12);
     File.Attribs = Get16(Fixed + 14);
-    File.Name = ReadCabinetName(Table, CabName);
+    At += FileFixedBytes;
+    size_t Room = std::min<size_t>(End - At, CabNameBytes);
+    const char* Zero = static_cast<const char*>(std::memchr(At, 0, Room));
+    if (!Zero && Room == CabNameBytes) throw Exception(Format(SCabinetNameTooLong, CabName.c_str()));
+    if (!Zero) throw EReadError("Stream read error");
+    File.Name.assign(At, Zero);
+    At = Zero + 1;
   }
   return Files;
 }

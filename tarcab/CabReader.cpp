@@ -36,13 +36,18 @@ std::string NameOf(const std::string& Raw, USHORT Attribs) {
 std::string NameOf(const TFDINOTIFICATION& N) { return NameOf(TextOf(N.psz1), N.attribs); }
 
 // The name as the file system takes it, every character kept.
-std::wstring WideNameOf(const TFDINOTIFICATION& N) {
-  return (N.attribs & NameIsUtf8) ? Utf8ToWide(TextOf(N.psz1)) : AnsiToWide(TextOf(N.psz1));
+std::wstring WideNameOf(const std::string& Raw, USHORT Attribs) {
+  return (Attribs & NameIsUtf8) ? Utf8ToWide(Raw) : AnsiToWide(Raw);
 }
 
-// A file of a cabinet as the copy requests and the file tables both know it.
+// A file of a cabinet as the copy requests and the file tables both know it: its name, then a 0
+// byte (which no name holds) and its size, date and time as bytes.
 std::string FileKeyOf(const std::string& RawName, uint32_t Size, USHORT Date, USHORT Time) {
-  return KeyOf(RawName) + "|" + IntToStr(Size) + "|" + IntToStr(Date) + "|" + IntToStr(Time);
+  const uint16_t Fields[] = {uint16_t(Size), uint16_t(Size >> 16), Date, Time};
+  std::string Key = KeyOf(RawName);
+  Key += '\0';
+  Key.append(reinterpret_cast<const char*>(Fields), sizeof Fields);
+  return Key;
 }
 
 // A next cabinet is named by its file name alone; anything else could lead out of the folder.
@@ -150,8 +155,10 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   FTargetChecker.emplace(AnsiToWide(FTargetDir));
   FOpenOutputs.clear();
   FVisited.clear();
-  FCopiesSeen.clear();
+  FCopies.clear();
+  FLastFolder.clear();
   FExpected.clear();
+  FExpectedOrder.clear();
   FKnownFolders.clear();
   FWrittenOutputs.clear();
   FLeftOut = {};
@@ -189,21 +196,25 @@ void TCabReader::ExpectFilesOf(const std::string& Cabinet) {
   } catch (const Exception&) {
     return;  // the library reports the damage when it reads the cabinet
   }
-  std::map<std::string, int> Counts;
+  std::unordered_map<std::string, int> Counts;
   for (const TCabFileEntry& File : Files) {
     if (File.FolderNo == ifoldCONTINUED_FROM_PREV || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT) continue;
     std::string Key = FileKeyOf(File.Name, File.Size, File.Date, File.Time);
-    TExpectedFile& Expected = FExpected[Key];
-    Expected.Name = NameOf(File.Name, File.Attribs);
-    Expected.Count = std::max(Expected.Count, ++Counts[Key]);
+    auto [Expected, First] = FExpected.try_emplace(Key);
+    if (First) {
+      Expected->second.Name = NameOf(File.Name, File.Attribs);
+      FExpectedOrder.push_back(Key);
+    }
+    Expected->second.Count = std::max(Expected->second.Count, ++Counts[Key]);
   }
 }
 
 // A listed file that the library never asked to write is lost: it is named, so the run fails.
 void TCabReader::NameFilesNotExtracted() {
-  for (const auto& [Key, File] : FExpected) {
-    auto Seen = FCopiesSeen.find(Key);
-    for (int I = Seen == FCopiesSeen.end() ? 0 : Seen->second; I < File.Count; ++I)
+  for (const std::string& Key : FExpectedOrder) {
+    const TExpectedFile& File = FExpected.at(Key);
+    auto Seen = FCopies.find(Key);
+    for (int I = Seen == FCopies.end() ? 0 : Seen->second.Earlier; I < File.Count; ++I)
       FLeftOut.Add(File.Name, "the cabinet library did not extract it");
   }
 }
@@ -212,7 +223,6 @@ void TCabReader::NameFilesNotExtracted() {
 bool TCabReader::CopyCabinet(const std::string& Cabinet) {
   FRefusedCabinet.clear();
   FNextCabinetRequests = 0;
-  FCopiesSeenThisCopy.clear();
   std::string Name = ExtractFileName(Cabinet);
   std::string Folder = ExtractFilePath(Cabinet);
   if (Name.size() >= CabTextBytes || Folder.size() >= CabTextBytes)
@@ -222,7 +232,7 @@ bool TCabReader::CopyCabinet(const std::string& Cabinet) {
     ~TCloseOnExit() { Reader.CloseAbandonedOutputs(); }
   } Close{*this};
   bool Ok = FDICopy(GetContext(), Name.data(), Folder.data(), 0, FdiNotify, nullptr, this);
-  for (const auto& [Key, Count] : FCopiesSeenThisCopy) FCopiesSeen[Key] = std::max(FCopiesSeen[Key], Count);
+  for (auto& [Key, Copies] : FCopies) Copies.Earlier = std::max(Copies.Earlier, std::exchange(Copies.ThisCopy, 0));
   if (!Ok && FErrorInfo.erfType == 0) FErrorInfo.erfType = int32_t(CabLastIOError);
   return Ok;
 }
@@ -277,10 +287,11 @@ INT_PTR TCabReader::NotifyPartialFile(TFDINOTIFICATION& N) {
 
 // Returns the output handle, 0 to pass the file by, -1 to stop.
 INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
-  std::string Key = FileKeyOf(TextOf(N.psz1), uint32_t(N.cb), N.date, N.time);
-  if (++FCopiesSeenThisCopy[Key] <= FCopiesSeen[Key]) return 0;  // written in an earlier copy
-  std::string Name = NameOf(N);
-  TEntryPath Checked = FTargetChecker->Check(WideNameOf(N));
+  std::string Raw = TextOf(N.psz1);
+  TCopies& Copies = FCopies[FileKeyOf(Raw, uint32_t(N.cb), N.date, N.time)];
+  if (++Copies.ThisCopy <= Copies.Earlier) return 0;  // written in an earlier copy
+  std::string Name = NameOf(Raw, N.attribs);
+  TEntryPath Checked = FTargetChecker->Check(WideNameOf(Raw, N.attribs));
   if (Checked.Verdict == TEntryVerdict::ParentStep) {
     FLeftOut.Add(Name, "its path leads out of the target folder");
     return 0;
@@ -300,12 +311,17 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
     if (Given.empty()) return 0;
     if (Given != Proposed) Target = FullPathW(AnsiToWide(Given));
   }
-  // A folder is looked at once per run, and a file is tested for read-only only where it can
-  // exist already: each test costs a file system query for every file.
-  std::wstring Folder = Target.substr(0, Target.find_last_of(L'\\'));
-  auto [Known, First] = FKnownFolders.try_emplace(PathKey(Folder), false);
-  if (First && !FolderExistsW(Folder)) Known->second = CreateFolderTree(Folder) == 0;
-  bool MayExist = !Known->second || !FWrittenOutputs.insert(PathKey(Target)).second;
+  // A folder is looked at once per run (files come folder by folder: the last one is at hand),
+  // and a file is tested for read-only only where it can exist already: each test costs a file
+  // system query for every file.
+  std::wstring_view Folder(Target.data(), Target.find_last_of(L'\\'));
+  if (FLastFolder.empty() || Folder != FLastFolder) {
+    FLastFolder.assign(Folder);
+    auto [Known, First] = FKnownFolders.try_emplace(PathKey(FLastFolder), false);
+    if (First && !FolderExistsW(FLastFolder)) Known->second = CreateFolderTree(FLastFolder) == 0;
+    FLastFolderMade = Known->second;
+  }
+  bool MayExist = !FLastFolderMade || !FWrittenOutputs.insert(PathKey(Target)).second;
   DWORD Attributes = MayExist ? FileAttributesW(Target) : INVALID_FILE_ATTRIBUTES;
   if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) {
     if (Options & croDontOverwriteReadOnlyFiles) return 0;
@@ -318,7 +334,7 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
     FLeftOut.Add(Name, SysErrorMessage(DWORD(Err)));
     return 0;
   }
-  FOpenOutputs.push_back({TextOf(N.psz1), std::move(Target), Handle});
+  FOpenOutputs.push_back({std::move(Raw), std::move(Target), Handle});
   return Handle;
 }
 

@@ -3,10 +3,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "CabIntf.h"
@@ -101,14 +102,22 @@ class TCabReader {
   std::set<std::string> FVisited;  // upper-case paths of the cabinets walked or continued into
   // Upper-case output folders found (false) or made (true) in this run, and the outputs written
   // into the folders made: only those can exist there already.
-  std::map<std::wstring, bool> FKnownFolders;
-  std::set<std::wstring> FWrittenOutputs;
-  // Copy requests per file (name, size, date and time) in earlier copies and in the current one:
-  // a library that continued into the next cabinet may offer that cabinet's files again there.
-  std::map<std::string, int> FCopiesSeen, FCopiesSeenThisCopy;
+  std::unordered_map<std::wstring, bool> FKnownFolders;
+  std::unordered_set<std::wstring> FWrittenOutputs;
+  std::wstring FLastFolder;  // of the last output, as it stands; FLastFolderMade: by this run
+  bool FLastFolderMade = false;
+  // Copy requests per file (name, size, date and time): the most in one earlier copy, and those
+  // of the current one. A library that continued into the next cabinet may offer that cabinet's
+  // files again there.
+  struct TCopies {
+    int Earlier = 0;
+    int ThisCopy = 0;
+  };
+  std::unordered_map<std::string, TCopies> FCopies;
   // The files the tables of the cabinets walked list, by the same key, with the most copies of
   // one key that a single table holds.
-  std::map<std::string, TExpectedFile> FExpected;
+  std::unordered_map<std::string, TExpectedFile> FExpected;
+  std::vector<std::string> FExpectedOrder;  // FExpected's keys in table order
   std::string FRefusedCabinet;  // a next cabinet that could not be given to the library
   int FNextCabinetRequests = 0;
   TLeftOutEntries FLeftOut;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "FileUtils.h"
+#include "LongPaths.h"
 #include "ZipCrypt.h"
 #include "ZipDeflate.h"
 #include "ZipWriter.h"
@@ -44,7 +45,8 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
   PendingEntry = std::make_unique<TZipHeaderInfo>();
   CurrentEntry = PendingEntry.get();
   if (!FileExists(FileName)) return false;
-  CurrentEntry->ExternalAttributes = GetFileAttributesA(FileName.c_str());
+  // The wide call also reaches a path longer than MAX_PATH.
+  CurrentEntry->ExternalAttributes = FileAttributesW(AnsiToWide(FileName));
   const std::string FName = Store83Names ? ShortNamePath(FileName) : FileName;
   bool Added = false;
   {

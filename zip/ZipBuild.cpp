@@ -51,6 +51,7 @@ int TZipWriter::BuildArchive() {
   ApplySortMode(ByNone);
   TempVolumes.clear();
   Updating = false;
+  FailedItem.clear();
 
   bool Succeeded = false;
   std::exception_ptr Failure;
@@ -83,6 +84,7 @@ int TZipWriter::BuildArchive() {
         AddNewEntry(Run, I);
       } else {
         Run.RunOk = false;
+        FailedItem = FilesList()[I];
         PendingEntry.reset();
         CurrentEntry = nullptr;
       }
@@ -117,6 +119,7 @@ void TZipWriter::ProcessExistingEntries(TRunState& Run) {
       if (PackAnew) {
         if (!ZipOneFile(FileName)) {
           Run.RunOk = false;
+          FailedItem = FileName;
           PendingEntry.reset();
           CurrentEntry = nullptr;
           return;

@@ -25,7 +25,8 @@ void TZipWriter::ExpandFilesList() {
   std::vector<std::string> Masks;
   for (int I = 0; I < List.Count();) {
     std::string Item = List[I];
-    if (HasWildcards(Item)) {
+    // "[" and "]" may be part of a real name: a file of that very name is that file.
+    if (HasWildcards(Item) && !IsFilePresent(Item)) {
       Masks.push_back(Item);
       List.Delete(I);
       continue;

@@ -253,7 +253,7 @@ class TInflater {
     THuffmanTable Literals, Distances;
     // At most 12 and 11: the fast loop takes two literals, or a distance code with its extra
     // bits, from 24 bits.
-    int LiteralBits = 10, DistanceBits = 8;
+    int LiteralBits = 9, DistanceBits = 8;
     Result = BuildHuffmanTable(Lengths, LiteralCount, 257, LengthBase, LengthExtra, Literals, LiteralBits);
     if (Result != htComplete) return Result;
     Result = BuildHuffmanTable(Lengths + LiteralCount, DistanceCount, 0, DistanceBase, DistanceExtra, Distances,

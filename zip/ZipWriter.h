@@ -89,6 +89,9 @@ class TZipWriter : public TZipReader {
   TDisposeEvent OnDisposeFile;
   TDeleteEvent OnDeleteEntry;
   TNoSuchFileEvent OnNoSuchFile;
+  // The item whose file could not be added, which ended the last run without an archive;
+  // empty after a run that wrote one.
+  std::string FailedItem;
 
   void SetZipName(const std::string& Value) override;
   TMultiMode GetMultiMode() const override { return FMultiZipInfo->MultiMode; }

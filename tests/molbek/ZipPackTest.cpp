@@ -144,14 +144,34 @@ TEST(ZipPack, CancelledDialogOrRunWritesNothing) {
   EXPECT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prCancelled);
   CancelAtReport = 0;
   EXPECT_FALSE(FileExists(F.Archive));
-  // Without subfolders a selected folder stays a folder, which the engine cannot add.
-  EXPECT_EQ(F.Pack([](HWND W) {
-              Click(W, "Process subdirectories");
-              ClickButton(W, "OK");
-            }),
-            prOk);
-  EXPECT_FALSE(FileExists(F.Archive));
   EXPECT_EQ(RunPlugIn("ZIP", opPack, "", F.Archive, {}), prOk) << "an empty list shows no dialog";
+}
+
+TEST(ZipPack, AnItemThatCannotBeAddedFailsThePackAndNamesIt) {
+  TPackFixture F;
+  F.Dir.WriteFile("in\\sub\\a.txt", "another a");
+  struct TCase {
+    const char* Name;
+    std::vector<const char*> Unticked;
+    std::vector<std::string> Files;
+    std::string Failed;
+  };
+  const TCase Cases[] = {
+      // Without subfolders a selected folder stays a folder, which the engine cannot add.
+      {"folder", {"Process subdirectories"}, F.Files, F.Dir / "in\\sub"},
+      // Without paths both files would be stored as a.txt.
+      {"same name", {"Relative paths", "Store paths"}, {F.Dir / "in\\a.txt", F.Dir / "in\\sub\\a.txt"}, F.Dir / "in\\sub\\a.txt"},
+  };
+  for (const TCase& C : Cases) {
+    TWindowDriver Driver(IsOptionsDialog, [&](HWND W) {
+      for (const char* Box : C.Unticked) Click(W, Box);
+      ClickButton(W, "OK");
+    });
+    const std::string Message = FailureMessage<EPlugInFailure>([&] { RunPlugIn("ZIP", opPack, "", F.Archive, C.Files); });
+    EXPECT_TRUE(Driver.Join());
+    EXPECT_EQ(Message.substr(0, Message.find(" could")), F.Archive + " was not written: " + C.Failed) << C.Name;
+    EXPECT_FALSE(FileExists(F.Archive)) << C.Name;
+  }
 }
 
 TEST(ZipPack, SelfExtractingProgramReplacesTheArchive) {
@@ -352,4 +372,12 @@ TEST(ZipPack, ASelectedItemGoneFromTheDiskIsNamedNotPassedBy) {
   EXPECT_TRUE(Driver.Join());
   EXPECT_EQ(Message, "These selected items were not found and are not in " + F.Archive + ":\n" + F.Dir / "in\\gone.txt");
   EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt"})) << "the others are packed";
+}
+
+TEST(ZipPack, ASelectedFileWithBracketsInItsNameIsThatFile) {
+  TPackFixture F;
+  F.Dir.WriteFile("in\\photo1.txt", "other");
+  F.Files = {F.Dir.WriteFile("in\\photo[1].txt", "this one")};
+  ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
+  EXPECT_EQ(List(F.Archive).Names, std::vector<std::string>{"photo[1].txt"});
 }
