@@ -381,3 +381,11 @@ TEST(ZipPack, ASelectedFileWithBracketsInItsNameIsThatFile) {
   ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
   EXPECT_EQ(List(F.Archive).Names, std::vector<std::string>{"photo[1].txt"});
 }
+
+TEST(ZipPack, AnArchiveInsideTheSelectedFolderIsNotPackedIntoItself) {
+  TPackFixture F;
+  F.Archive = F.Dir / "in\\out.zip";
+  F.Files = {F.Dir / "in"};
+  for (int Run = 0; Run < 2; ++Run) ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk) << Run;
+  EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"in\\a.txt", "in\\sub\\b.txt"}));
+}
