@@ -2,7 +2,8 @@
 # ZIP unpack through pdlhost.exe beside unzip and 7zz x, in alternating rounds of one run
 # (medians of the times, the largest peak of each tool): a mixed corpus (text, binaries, already
 # compressed data) of 100 MB and of 1 GB, and 10,000 small files. The start-up of an empty unpack
-# and of a program that does nothing are measured apart, and ours is also given without it.
+# and of a program that does nothing are measured apart, and ours is also given without it;
+# Wine's desktop is kept open as a running file manager keeps it.
 # Usage: bash bench/zip-unpack-bench.sh [MEGABYTES...]   (ROUNDS=3 by default; "many" for the small files)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,10 +29,25 @@ largest() { printf '%s\n' "$@" | sort -g | tail -1; }
 
 ours=(wine "$root/build/pdlhost.exe" unpack --no-progress "$root/build/molbek.pdl" ZIP)
 
-# Start-up, alternating: the empty unpack, the host that only loads the library and lists it,
-# and the program that does nothing.
 : >"$work/empty"
 (cd "$work" && zip -q empty.zip empty)
+
+# Wine closes its desktop about a second after the last window of a program goes, and the next
+# program pays for opening it again. A file manager keeps it open while it runs: the figures
+# below are taken with a window program open, after the cold start-up alone.
+declare -a cold_s
+for ((round = 0; round < rounds; ++round)); do
+  sleep 2
+  rm -rf "$work/empty-out"
+  measure "${ours[@]}" "$work/empty.zip" "$work/empty-out"
+  cold_s+=("${measured% *}")
+done
+printf 'start-up with no Wine desktop open: empty unpack %.2f s\n' "$(median "${cold_s[@]}")"
+wine notepad </dev/null >/dev/null 2>&1 &  # ended with the session's Wine processes
+sleep 2
+
+# Start-up, alternating: the empty unpack, the host that only loads the library and lists it,
+# and the program that does nothing.
 declare -a empty_s empty_kb list_s none_s
 for ((round = 0; round < rounds + 2; ++round)); do
   rm -rf "$work/empty-out"

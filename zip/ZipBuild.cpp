@@ -64,6 +64,8 @@ int TZipWriter::BuildArchive() {
       // The disks of a spanned update would have to be named before the old archive goes.
       if (GetMultiMode() == mmSpan) throw EInOutError("A spanned archive cannot be written over " + ZipName());
       OpenArchive();
+      // A file of that name that holds no archive would be lost under the new one.
+      if (!Entries) throw EInOutError(ZipName() + " is not a ZIP archive; it is left as it was");
       if (DiskCount > 1) throw EInOutError("An archive spread over volumes cannot be updated: " + ZipName());
     }
     if (FilesList().Count() > 0) ExpandFilesList();

@@ -40,6 +40,12 @@ void TDirSearch::EnterSubFolder(const std::string& Name) {
   if (FLevel + 1 >= MaxLevels)
     throw EInOutError("\"" + Below + "\" lies more than " + IntToStr(MaxLevels - 1) +
                       " folders deep below the start folder; the search does not go that deep");
+  // The search lists a folder by its ANSI path, and the current folder cannot tell a longer
+  // one: the parent, current now, was checked on the way in.
+  const std::string Full = IncludeTrailingPathDelimiter(GetCurDir()) + Name;
+  if (Full.size() + 4 >= MAX_PATH)
+    throw EInOutError("The path of \"" + Full + "\" is longer than " + IntToStr(MAX_PATH - 5) +
+                      " characters; the search cannot list it");
   SetCurDir(Name);
   ++FLevel;
   FLevels[FLevel] = std::make_unique<TSearchData>(GetCurDir(), FMask);

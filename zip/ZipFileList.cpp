@@ -23,6 +23,9 @@ void TZipWriter::ExpandFilesList() {
   DoneBytes = 0;
   TStringList& List = FilesList();
   std::vector<std::string> Masks;
+  // The archive itself is never packed into itself, whether a mask or a selected folder names
+  // it; a new one does not exist yet.
+  const std::string Archive = ExpandFileName(ZipName());
   for (int I = 0; I < List.Count();) {
     std::string Item = List[I];
     // "[" and "]" may be part of a real name: a file of that very name is that file.
@@ -34,6 +37,10 @@ void TZipWriter::ExpandFilesList() {
     if (ExtractFilePath(Item).empty()) {
       Item = RootDir() + Item;
       List.SetString(I, Item);
+    }
+    if (AnsiCompareText(ExpandFileName(Item), Archive) == 0) {
+      List.Delete(I);
+      continue;
     }
     TSearchRec Rec;
     if (!FindFirstMatch(Item, Rec)) {
@@ -47,8 +54,6 @@ void TZipWriter::ExpandFilesList() {
     }
     ++I;
   }
-  // The archive itself is never packed into itself; a new one does not exist yet.
-  const std::string Archive = ExpandFileName(ZipName());
   for (const std::string& Mask : Masks) {
     std::string Dir = ExtractFileDir(Mask);
     if (Dir.empty()) Dir = RootDir();

@@ -381,3 +381,21 @@ TEST(ZipPack, ASelectedFileWithBracketsInItsNameIsThatFile) {
   ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
   EXPECT_EQ(List(F.Archive).Names, std::vector<std::string>{"photo[1].txt"});
 }
+
+TEST(ZipPack, AnArchiveInsideTheSelectedFolderIsNotPackedIntoItself) {
+  TPackFixture F;
+  F.Archive = F.Dir / "in\\out.zip";
+  F.Files = {F.Dir / "in"};
+  for (int Run = 0; Run < 2; ++Run) ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk) << Run;
+  EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"in\\a.txt", "in\\sub\\b.txt"}));
+}
+
+TEST(ZipPack, AFileOfTheArchiveNameThatIsNoArchiveIsLeftAlone) {
+  TPackFixture F;
+  F.Dir.WriteFile("out.zip", "a letter, not an archive");
+  TMessageBoxAnswer Box("OK");  // the reader's "Incomplete Zip File" first
+  const std::string Message = FailureMessage<EPlugInFailure>([&] { F.Pack([](HWND W) { ClickButton(W, "OK"); }); });
+  EXPECT_TRUE(Box.Join());
+  EXPECT_EQ(ReadWholeFile(F.Archive), "a letter, not an archive");
+  EXPECT_EQ(Message, F.Archive + " is not a ZIP archive; it is left as it was");
+}

@@ -143,17 +143,19 @@ TEST(ZipPlugIn, HostCancelStopsAtTheNextEntry) {
 }
 
 TEST(ZipPlugIn, AnExistingFileIsReplacedOnlyWhenTheUserSaysYes) {
-  for (const char* Answer : {"Yes", "No"}) {
+  for (const char* Answer : {"Yes", "No", "Yes read-only"}) {
     TScratchDir Scratch;
     const std::string Archive = Scratch.WriteFile("a.zip", RawArchive({Stored("x.txt", "new")}));
     Scratch.WriteFile("out\\x.txt", "old");
+    // A read-only file is replaced too once the user says so.
+    if (std::string(Answer).ends_with("read-only")) SetFileAttributesA((Scratch / "out\\x.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     HWND Owner = nullptr;
     std::string Text;
     TWindowDriver Driver([](HWND W) { return WindowText(W) == "File Exists Alert"; },
                          [&](HWND W) {
                            Owner = GetWindow(W, GW_OWNER);
                            Text = DialogStaticText(W);
-                           ClickButton(W, Answer);
+                           ClickButton(W, std::string(Answer).substr(0, std::string(Answer).find(' ')));
                          });
     EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk);
     ASSERT_TRUE(Driver.Join());
