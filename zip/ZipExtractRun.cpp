@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "FileTools.h"
 #include "FileUtils.h"
@@ -214,6 +215,16 @@ class TPartialTargetScope {
   bool FArmed = false;
 };
 
+// The target's stream, or none when the file cannot be made (a file stands where a folder of
+// its path must go): that entry is passed by and named, the others still come out.
+std::unique_ptr<TLFNFileStream> CreateTarget(const std::string& Target, int32_t BufferBytes) {
+  try {
+    return std::make_unique<TLFNFileStream>(Target, fmCreate, BufferBytes);
+  } catch (const EFCreateError&) {
+    return nullptr;
+  }
+}
+
 // The CRC-32 check after the file is written; a mismatch deletes it and may ask for a retry.
 void CheckCrc(TZipReader& Reader, TExtractState& Run, int Index, const std::string& Target) {
   const TZipHeaderInfo& Entry = Reader.WorkEntry;
@@ -345,17 +356,22 @@ void TZipReader::ExtractEntry(int Index) {
 
   {
     TPartialTargetScope Partial(Target);
-    TLFNFileStream OutFile(Target, fmCreate, FileBufferBytes(WorkEntry));
+    std::unique_ptr<TLFNFileStream> OutFile = CreateTarget(Target, FileBufferBytes(WorkEntry));
+    if (!OutFile) {
+      if (OnSkippingFile) OnSkippingFile(this, srUnsafeName, Index);
+      --Run.ExtractCount;
+      return;
+    }
     Partial.Arm();
     Run.Folders.Written(Target);
-    TRestoreScope<TStream*> OutScope(Run.OutFile, &OutFile);
+    TRestoreScope<TStream*> OutScope(Run.OutFile, OutFile.get());
     StartEntryOutput(*this, Run);
     Decode(*this, Run);
     // Date and attributes go through the handle that wrote the file: two more opens by name
     // would cost a small entry more than its data.
-    OutFile.Flush();
-    SetDosTimeAndAttributes(OutFile.GetHandle(), WorkEntry.FileDateTime, EntryAttributes(*this));
-    OutFile.Close();
+    OutFile->Flush();
+    SetDosTimeAndAttributes(OutFile->GetHandle(), WorkEntry.FileDateTime, EntryAttributes(*this));
+    OutFile->Close();
   }
   CheckCrc(*this, Run, Index, Target);
 }

@@ -199,6 +199,9 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
        "Premature end of file reached", false},
       {"cut-before-directory", Locals, "The directory of", false},
       {"no-archive", std::string(100, 'x'), "is not a ZIP archive", false},
+      // A file stands where a later entry needs a folder: that entry alone is passed by.
+      {"file-for-folder", RawArchive({Stored("a", "file a"), Stored("a/b.txt", "inside"), Stored("last", "L")}),
+       "1 entry of", false},
   };
   for (const auto& C : Cases) {
     const std::string Archive = Scratch.WriteFile(std::string(C.Name) + ".zip", C.Bytes);
@@ -212,6 +215,7 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
   EXPECT_EQ(ReadWholeFile(Scratch / "short-directory\\first"), "1");
   EXPECT_EQ(ReadWholeFile(Scratch / "cut\\first"), "1");
   EXPECT_FALSE(FileExists(Scratch / "cut\\second")) << "no cut file stands for the entry";
+  EXPECT_EQ(ReadWholeFile(Scratch / "file-for-folder\\a") + ReadWholeFile(Scratch / "file-for-folder\\last"), "file aL");
   EXPECT_EQ(ReadWholeFile(Scratch / "cut-before-directory\\first") + ReadWholeFile(Scratch / "cut-before-directory\\second"), "12");
 }
 
