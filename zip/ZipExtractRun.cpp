@@ -332,7 +332,9 @@ void TZipReader::ExtractEntry(int Index) {
     return;
   }
   const auto Checked = CheckEntryPath(FRunDestDir, Folder + WorkEntry.FileName());
-  if (!Checked || WorkEntry.CompressedSize < 0 || WorkEntry.UncompressedSize < 0) {
+  // Found by the recovery scan, an entry whose sizes follow its data has only zeros for them.
+  const bool SizesUnknown = Rebuilt && WorkEntry.HasDescriptor() && WorkEntry.CompressedSize == 0;
+  if (!Checked || WorkEntry.CompressedSize < 0 || WorkEntry.UncompressedSize < 0 || SizesUnknown) {
     if (OnSkippingFile) OnSkippingFile(this, Checked ? srTooLarge : srUnsafeName, Index);
     --Run.ExtractCount;
     return;

@@ -27,7 +27,8 @@ enum TUZOverwriteMode : uint8_t { Prompt, Always, Never };
 enum TIncompleteZipMode : uint8_t { izAssumeMulti, izAssumeBad };
 enum TMultiMode : uint8_t { mmNone, mmSpan, mmBlocks };
 // srUnsafeName: the entry's name would leave the target or is no Windows name; srTooLarge: a
-// size of 2 GB or more, which the engine cannot extract.
+// size of 2 GB or more, or one that the recovery scan could not learn, which the engine cannot
+// extract.
 enum TSkipReason : uint8_t { srBadPassword, srNoOverwrite, srUnsafeName, srTooLarge, srUnknownMethod };
 
 constexpr uint32_t LocalHeaderSignature = 0x04034B50;

@@ -185,6 +185,10 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
   const std::string Zip64 = LE32(0x06064B50) + std::string(8, '\0') + LE16(45) + LE16(45) + std::string(8, '\0') +
                             LE32(2) + LE32(0) + LE32(2) + LE32(0) + LE32(Size) + LE32(0) + LE32(Offset) + LE32(0) +
                             LE32(0x07064B50) + LE32(0) + LE32(Offset + Size) + LE32(0) + LE32(1);
+  TEntrySpec Descriptor = Stored("streamed", "hello");
+  Descriptor.Flags = 8;
+  std::string Streamed = RawArchive({First, Descriptor});
+  Streamed.replace(RawLocal(First).size() + 1 + 14, 12, std::string(12, '\0'));  // CRC and sizes
   const TCase Cases[] = {
       {"damaged", RawArchive({Stored("first", "1"), Damaged, Lzma, Stored("con", "c")}),
        "were not extracted (damaged, a method that cannot be read, or a name that cannot be written below the target "
@@ -199,6 +203,8 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
        "Premature end of file reached", false},
       {"cut-before-directory", Locals, "The directory of", false},
       {"no-archive", std::string(100, 'x'), "is not a ZIP archive", false},
+      // Streamed, cut before its directory: the sizes of "streamed" followed its data.
+      {"cut-streamed", Streamed.substr(0, Streamed.find("PK\x01\x02")), "1 entry of", false},
       // A file stands where a later entry needs a folder: that entry alone is passed by.
       {"file-for-folder", RawArchive({Stored("a", "file a"), Stored("a/b.txt", "inside"), Stored("last", "L")}),
        "1 entry of", false},
@@ -215,6 +221,8 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
   EXPECT_EQ(ReadWholeFile(Scratch / "short-directory\\first"), "1");
   EXPECT_EQ(ReadWholeFile(Scratch / "cut\\first"), "1");
   EXPECT_FALSE(FileExists(Scratch / "cut\\second")) << "no cut file stands for the entry";
+  EXPECT_EQ(ReadWholeFile(Scratch / "cut-streamed\\first"), "1");
+  EXPECT_FALSE(FileExists(Scratch / "cut-streamed\\streamed")) << "no empty file stands for the entry";
   EXPECT_EQ(ReadWholeFile(Scratch / "file-for-folder\\a") + ReadWholeFile(Scratch / "file-for-folder\\last"), "file aL");
   EXPECT_EQ(ReadWholeFile(Scratch / "cut-before-directory\\first") + ReadWholeFile(Scratch / "cut-before-directory\\second"), "12");
 }
