@@ -53,6 +53,15 @@ void PrintLabelled(const char* Label, const char* Text) {
   if (*Text) std::printf("  %s: %s", Label, Text);
 }
 
+// A flush per report costs a write per file on long runs; a watcher sees the lines within 50 ms.
+void FlushProgressIfDue(int32_t Position) {
+  static ULONGLONG LastFlush = 0;
+  const ULONGLONG Now = GetTickCount64();
+  if (Position < 100 && Now - LastFlush < 50) return;
+  std::fflush(stdout);
+  LastFlush = Now;
+}
+
 // One line per report: a bar, the percentage, the caption and the texts that are not empty.
 void __stdcall ShowProgress(int32_t Position, const char* Caption, const char* FileName, const char* FromName,
                             const char* ToName, bool* Cancel) {
@@ -68,7 +77,7 @@ void __stdcall ShowProgress(int32_t Position, const char* Caption, const char* F
     std::printf("  (cancel requested)");
   }
   std::printf("\n");
-  std::fflush(stdout);
+  FlushProgressIfDue(Position);
 }
 
 void PrintText(const char* Label, const char* Field) {
