@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Forms.h"
 #include "HostWindow.h"
 #include "LongPaths.h"
 #include "PdlLibrary.h"
@@ -69,6 +70,26 @@ TListing List(const std::string& Archive) {
   }
   return L;
 }
+
+// The stub the plug-in looks for beside the host, there for a scope.
+class TSfxStubBesideHost {
+ public:
+  TSfxStubBesideHost() {
+    CreateDirectoryA(FPlugins.c_str(), nullptr);
+    if (FILE* File = std::fopen(FStub.c_str(), "wb")) {
+      std::fputs("MZstub", File);
+      std::fclose(File);
+    }
+  }
+  ~TSfxStubBesideHost() {
+    DeleteFileA(FStub.c_str());
+    RemoveDirectoryA(FPlugins.c_str());
+  }
+
+ private:
+  const std::string FPlugins = ExtractFilePath(Application.ExeName()) + "Plugins";
+  const std::string FStub = FPlugins + "\\zip.sfx";
+};
 
 }  // namespace
 
@@ -176,22 +197,14 @@ TEST(ZipPack, AnItemThatCannotBeAddedFailsThePackAndNamesIt) {
 
 TEST(ZipPack, SelfExtractingProgramReplacesTheArchive) {
   TPackFixture F;
-  char Exe[MAX_PATH];
-  GetModuleFileNameA(nullptr, Exe, MAX_PATH);
-  const std::string Plugins = ExtractFilePath(Exe) + "Plugins";
-  CreateDirectoryA(Plugins.c_str(), nullptr);
-  const std::string Stub = Plugins + "\\zip.sfx";
-  if (FILE* File = std::fopen(Stub.c_str(), "wb")) {
-    std::fputs("MZstub", File);
-    std::fclose(File);
+  {
+    const TSfxStubBesideHost Stub;
+    EXPECT_EQ(F.Pack([](HWND W) {
+                Click(W, "Make SFX archive");
+                ClickButton(W, "OK");
+              }),
+              prOk);
   }
-  EXPECT_EQ(F.Pack([](HWND W) {
-              Click(W, "Make SFX archive");
-              ClickButton(W, "OK");
-            }),
-            prOk);
-  DeleteFileA(Stub.c_str());
-  RemoveDirectoryA(Plugins.c_str());
   EXPECT_FALSE(FileExists(F.Archive));
   const std::string Program = F.Dir / "out.EXE";
   ASSERT_TRUE(FileExists(Program));
