@@ -49,8 +49,8 @@ std::string WindowsPath(const std::string& Path) {
   return Length > 0 && Length < sizeof(Full) ? std::string(Full, Length) : Path;
 }
 
-void PrintLabelled(const char* Label, const char* Text) {
-  if (*Text) std::printf("  %s: %s", Label, Text);
+void AppendLabelled(std::string& Line, const char* Label, const char* Text) {
+  if (*Text) Line.append("  ").append(Label).append(": ").append(Text);
 }
 
 // A flush per report costs a write per file on long runs; a watcher sees the lines within 50 ms.
@@ -63,20 +63,23 @@ void FlushProgressIfDue(int32_t Position) {
 }
 
 // One line per report: a bar, the percentage, the caption and the texts that are not empty.
+// Put out in one call: under Wine each stdio call costs as much as the whole line.
 void __stdcall ShowProgress(int32_t Position, const char* Caption, const char* FileName, const char* FromName,
                             const char* ToName, bool* Cancel) {
   constexpr int BarWidth = 20;
-  int Filled = Position < 0 ? 0 : Position > 100 ? BarWidth : Position * BarWidth / 100;
-  std::printf("[%s%s] %3d%%  %s", std::string(Filled, '#').c_str(), std::string(BarWidth - Filled, '.').c_str(),
-              static_cast<int>(Position), Caption);
-  PrintLabelled("file", FileName);
-  PrintLabelled("from", FromName);
-  PrintLabelled("to", ToName);
+  const int Filled = Position < 0 ? 0 : Position > 100 ? BarWidth : Position * BarWidth / 100;
+  char Percent[16];
+  std::snprintf(Percent, sizeof(Percent), "%3d%%", static_cast<int>(Position));
+  std::string Line = "[" + std::string(Filled, '#') + std::string(BarWidth - Filled, '.') + "] " + Percent + "  " + Caption;
+  AppendLabelled(Line, "file", FileName);
+  AppendLabelled(Line, "from", FromName);
+  AppendLabelled(Line, "to", ToName);
   if (Options.CancelAtPercent >= 0 && Position >= Options.CancelAtPercent) {
     *Cancel = true;
-    std::printf("  (cancel requested)");
+    Line += "  (cancel requested)";
   }
-  std::printf("\n");
+  Line += '\n';
+  std::fputs(Line.c_str(), stdout);
   FlushProgressIfDue(Position);
 }
 
