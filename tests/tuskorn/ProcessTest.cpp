@@ -10,6 +10,11 @@
 #include "TuskornTestSupport.h"
 
 namespace {
+// Other test programs show wait windows of their own on the same desktop.
+bool OwnWaitWindowShown() {
+  return WaitForWindow([](HWND W) { return WindowText(W) == "Processing..."; }, 1) != nullptr;
+}
+
 std::vector<std::string> Lines(const std::string& Text, char Separator) {
   std::vector<std::string> Result;
   for (size_t Pos = 0, End; (End = Text.find(Separator, Pos)) != std::string::npos; Pos = End + 1)
@@ -219,7 +224,7 @@ TEST_F(TuskornOperation, ArchiverIsFoundBesideTheHostOrByItsPathNotInTheCurrentF
       EXPECT_NE(std::string(E.what()).find(Named[Index - 2]), std::string::npos) << E.what();
     }
     EXPECT_FALSE(Run.Ran());
-    EXPECT_EQ(FindWindowA(nullptr, "Processing..."), nullptr) << "the wait window is gone";
+    EXPECT_FALSE(OwnWaitWindowShown()) << "the wait window is gone";
   }
 }
 
@@ -263,7 +268,7 @@ TEST_F(TuskornOperation, ArchiverThatFailsFailsTheOperation) {
       if (Flags == opPack) {
         EXPECT_FALSE(Exists(Run.ListPath())) << "the list file is deleted";
       }
-      EXPECT_EQ(FindWindowA(nullptr, "Processing..."), nullptr) << "the wait window is gone";
+      EXPECT_FALSE(OwnWaitWindowShown()) << "the wait window is gone";
     }
   }
 }
