@@ -2,9 +2,11 @@
 // move entry data in (refill, decryption, volume continuation) and out (CRC, progress events).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "MessagePump.h"
+#include "SafePath.h"
 #include "ZipTargetFolders.h"
 
 class TStream;
@@ -34,6 +36,7 @@ struct TExtractState {
   bool Retry = false;
   TMessagePump Pump;  // the refill's turn of the message loop, when DoProcessMessages is set
   TTargetFolders Folders;
+  std::optional<TEntryPathChecker> Paths;  // below the run's destination
 };
 
 // 2^n - 1 for n = 0..16.

@@ -9,6 +9,7 @@
 #include "FileTools.h"
 #include "FileUtils.h"
 #include "Forms.h"
+#include "LongPaths.h"
 #include "SafePath.h"
 #include "ZipExtract.h"
 #include "ZipInflate.h"
@@ -75,21 +76,33 @@ bool MatchesFilesList(TZipReader& Reader, const TZipHeaderInfo& Entry) {
   return false;
 }
 
+// The entry's folder and name as files are made under them: the wide name when the ANSI code
+// page cannot hold it, so that names differing only beyond it stay apart.
+std::wstring WideDirectory(const TZipHeaderInfo& Entry) {
+  if (Entry.WideName.empty()) return AnsiToWide(Entry.Directory());
+  const size_t Slash = Entry.WideName.rfind(L'\\');
+  return Slash == std::wstring::npos ? std::wstring() : Entry.WideName.substr(0, Slash + 1);
+}
+
+std::wstring WideFileName(const TZipHeaderInfo& Entry) {
+  if (Entry.WideName.empty()) return AnsiToWide(Entry.FileName());
+  return Entry.WideName.substr(Entry.WideName.rfind(L'\\') + 1);
+}
+
 // The stored folder as it goes below the destination: RootDir, a drive, leading backslashes
 // and "." and ".." components taken away, so that it stays inside.
-std::string RelativeFolder(const TZipReader& Reader, const TZipHeaderInfo& Entry) {
-  std::string Dir = Entry.Directory();
-  const std::string& Root = Reader.RootDir();
-  if (!Root.empty() && AnsiCompareText(LeftChars(Dir, static_cast<int>(Root.size())), Root) == 0)
-    Dir.erase(0, Root.size());
-  if (Dir.size() >= 2 && Dir[1] == ':') Dir.erase(0, 2);
-  std::string Result;
+std::wstring RelativeFolder(const TZipReader& Reader, const TZipHeaderInfo& Entry) {
+  std::wstring Dir = WideDirectory(Entry);
+  const std::wstring Root = AnsiToWide(Reader.RootDir());
+  if (!Root.empty() && PathKey(Dir.substr(0, Root.size())) == PathKey(Root)) Dir.erase(0, Root.size());
+  if (Dir.size() >= 2 && Dir[1] == L':') Dir.erase(0, 2);
+  std::wstring Result;
   size_t Start = 0;
   while (Start < Dir.size()) {
-    size_t End = Dir.find_first_of("\\/", Start);
-    if (End == std::string::npos) End = Dir.size();
-    const std::string Component = Dir.substr(Start, End - Start);
-    if (!Component.empty() && Component != "." && Component != "..") Result += Component + '\\';
+    size_t End = Dir.find_first_of(L"\\/", Start);
+    if (End == std::wstring::npos) End = Dir.size();
+    const std::wstring Component = Dir.substr(Start, End - Start);
+    if (!Component.empty() && Component != L"." && Component != L"..") Result += Component + L'\\';
     Start = End + 1;
   }
   return Result;
@@ -129,9 +142,15 @@ bool CheckPassword(TZipReader& Reader, TExtractState& Run, int Index) {
   }
 }
 
-// False when an existing target is to stay; Target may be renamed by the handler.
-bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::string& Target) {
-  if (Reader.OverwriteMode == Always || !Run.Folders.MayExist(Target) || !IsFilePresent(Target)) return true;
+bool IsFilePresentW(const std::wstring& Path) {
+  const DWORD Attributes = FileAttributesW(Path);
+  return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// False when an existing target is to stay. The handler sees Target, the ANSI form of Wide,
+// and may rename it; Wide then follows.
+bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::wstring& Wide, std::string& Target) {
+  if (Reader.OverwriteMode == Always || !Run.Folders.MayExist(Wide) || !IsFilePresentW(Wide)) return true;
   bool OverWriteIt = false;
   if (Reader.OverwriteMode == Prompt) {
     if (Reader.OnPromptForOverwrite)
@@ -141,6 +160,7 @@ bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::string& Ta
                                                "File Exists Alert", MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
   if (!OverWriteIt) Skip(Reader, Run, srNoOverwrite, Index);
+  if (OverWriteIt && Target != WideToAnsi(Wide)) Wide = AnsiToWide(Target);
   return OverWriteIt;
 }
 
@@ -190,10 +210,10 @@ DWORD EntryAttributes(const TZipReader& Reader) {
   return Attributes ? Attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
-void DeleteTarget(const std::string& Target) {
+void DeleteTarget(const std::wstring& Target) {
   // A read-only attribute given from the entry would keep the file.
-  SetFileAttributesA(Target.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileA(Target.c_str());
+  SetFileAttributesW(LongPathForm(Target).c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileLong(Target);
 }
 
 // Removes a target whose writing ended in a failure, so that no cut file stands for the entry.
@@ -201,7 +221,7 @@ void DeleteTarget(const std::string& Target) {
 // open, so that a file that could not be opened is never removed.
 class TPartialTargetScope {
  public:
-  explicit TPartialTargetScope(std::string Target) : FTarget(std::move(Target)), FFailures(std::uncaught_exceptions()) {}
+  explicit TPartialTargetScope(std::wstring Target) : FTarget(std::move(Target)), FFailures(std::uncaught_exceptions()) {}
   ~TPartialTargetScope() {
     if (FArmed && std::uncaught_exceptions() > FFailures) DeleteTarget(FTarget);
   }
@@ -210,14 +230,14 @@ class TPartialTargetScope {
   TPartialTargetScope& operator=(const TPartialTargetScope&) = delete;
 
  private:
-  std::string FTarget;
+  std::wstring FTarget;
   int FFailures;
   bool FArmed = false;
 };
 
 // The target's stream, or none when the file cannot be made (a file stands where a folder of
 // its path must go): that entry is passed by and named, the others still come out.
-std::unique_ptr<TLFNFileStream> CreateTarget(const std::string& Target, int32_t BufferBytes) {
+std::unique_ptr<TLFNFileStream> CreateTarget(const std::wstring& Target, int32_t BufferBytes) {
   try {
     return std::make_unique<TLFNFileStream>(Target, fmCreate, BufferBytes);
   } catch (const EFCreateError&) {
@@ -226,7 +246,8 @@ std::unique_ptr<TLFNFileStream> CreateTarget(const std::string& Target, int32_t 
 }
 
 // The CRC-32 check after the file is written; a mismatch deletes it and may ask for a retry.
-void CheckCrc(TZipReader& Reader, TExtractState& Run, int Index, const std::string& Target) {
+// Target is the ANSI form of Wide, for the handlers.
+void CheckCrc(TZipReader& Reader, TExtractState& Run, int Index, const std::wstring& Wide, const std::string& Target) {
   const TZipHeaderInfo& Entry = Reader.WorkEntry;
   Reader.RunningCrc = ~Reader.RunningCrc;
   if (Reader.RunningCrc == Entry.Crc32) {
@@ -245,7 +266,7 @@ void CheckCrc(TZipReader& Reader, TExtractState& Run, int Index, const std::stri
   } else if (Reader.OnBadCRC) {
     Reader.OnBadCRC(&Reader, static_cast<int32_t>(Reader.RunningCrc), static_cast<int32_t>(Entry.Crc32), Index);
   }
-  DeleteTarget(Target);
+  DeleteTarget(Wide);
   if (!Run.Retry) --Run.ExtractCount;
 }
 
@@ -274,7 +295,8 @@ int TZipReader::ExtractSelected(TStream* Stream) {
   // A drive root is kept as "C:", whose own full form would be that drive's current folder.
   TRestoreScope<std::string> DestScope(FRunDestDir,
                                        RemoveBackslashNotRoot(ExpandFileName(IncludeTrailingPathDelimiter(DestDir()))));
-  Run.Folders.Require(FRunDestDir);
+  Run.Folders.Require(AnsiToWide(FRunDestDir));
+  Run.Paths.emplace(AnsiToWide(FRunDestDir));
   TCurrentDirScope CurrentDir;
   SetCurDir(FRunDestDir);
   TArchiveOrderScope ArchiveOrder(*this);
@@ -317,30 +339,34 @@ void TZipReader::ExtractEntry(int Index) {
   const bool IsFolder = WorkEntry.FileName().empty();
   if (!IsFolder) ReadLocalHeader(*this, Run);
 
-  const std::string Folder = RecreateDirs ? RelativeFolder(*this, WorkEntry) : std::string();
+  // Paths are made wide; the handlers see their ANSI form.
+  const std::wstring Folder = RecreateDirs ? RelativeFolder(*this, WorkEntry) : std::wstring();
   if (IsFolder) {
     // The stored folder may come to nothing, which is the destination itself.
-    const auto Target = Folder.empty() ? std::optional(FRunDestDir) : CheckEntryPath(FRunDestDir, Folder);
-    if (!Target) {
+    const TEntryPath Target =
+        Folder.empty() ? TEntryPath{TEntryVerdict::Accepted, AnsiToWide(FRunDestDir)} : Run.Paths->Check(Folder);
+    if (Target.Verdict != TEntryVerdict::Accepted) {
       if (OnSkippingFile) OnSkippingFile(this, srUnsafeName, Index);
       --Run.ExtractCount;
       return;
     }
-    Run.Folders.Require(*Target);
+    Run.Folders.Require(Target.Path);
     bool Skip = false;
-    if (OnStartUnZip) OnStartUnZip(this, Index, IncludeTrailingPathDelimiter(*Target), Skip);
+    if (OnStartUnZip) OnStartUnZip(this, Index, IncludeTrailingPathDelimiter(WideToAnsi(Target.Path)), Skip);
     return;
   }
-  const auto Checked = CheckEntryPath(FRunDestDir, Folder + WorkEntry.FileName());
+  TEntryPath Checked = Run.Paths->Check(Folder + WideFileName(WorkEntry));
+  const bool Accepted = Checked.Verdict == TEntryVerdict::Accepted;
   // Found by the recovery scan, an entry whose sizes follow its data has only zeros for them.
   const bool SizesUnknown = Rebuilt && WorkEntry.HasDescriptor() && WorkEntry.CompressedSize == 0;
-  if (!Checked || WorkEntry.CompressedSize < 0 || WorkEntry.UncompressedSize < 0 || SizesUnknown) {
-    if (OnSkippingFile) OnSkippingFile(this, Checked ? srTooLarge : srUnsafeName, Index);
+  if (!Accepted || WorkEntry.CompressedSize < 0 || WorkEntry.UncompressedSize < 0 || SizesUnknown) {
+    if (OnSkippingFile) OnSkippingFile(this, Accepted ? srTooLarge : srUnsafeName, Index);
     --Run.ExtractCount;
     return;
   }
-  std::string Target = *Checked;
-  Run.Folders.Require(ExtractFileDir(Target));
+  std::wstring Wide = std::move(Checked.Path);
+  std::string Target = WideToAnsi(Wide);
+  Run.Folders.Require(FileDirW(Wide));
 
   if (!IsKnownMethod(WorkEntry.CompressionMethod)) {
     Application.ShowMessageBox("Unknown Compression Method", "Zip Error", MB_OK);
@@ -351,21 +377,21 @@ void TZipReader::ExtractEntry(int Index) {
   if (WorkEntry.IsEncrypted() && !CheckPassword(*this, Run, Index)) return;
   Run.InLeft = WorkEntry.CompressedSize;
   Run.OutLeft = WorkEntry.UncompressedSize;
-  if (!MayWrite(*this, Run, Index, Target)) return;
+  if (!MayWrite(*this, Run, Index, Wide, Target)) return;
   bool Skip = false;
   if (OnStartUnZip) OnStartUnZip(this, Index, Target, Skip);
   if (Skip) return;
 
   {
-    TPartialTargetScope Partial(Target);
-    std::unique_ptr<TLFNFileStream> OutFile = CreateTarget(Target, FileBufferBytes(WorkEntry));
+    TPartialTargetScope Partial(Wide);
+    std::unique_ptr<TLFNFileStream> OutFile = CreateTarget(Wide, FileBufferBytes(WorkEntry));
     if (!OutFile) {
       if (OnSkippingFile) OnSkippingFile(this, srUnsafeName, Index);
       --Run.ExtractCount;
       return;
     }
     Partial.Arm();
-    Run.Folders.Written(Target);
+    Run.Folders.Written(Wide);
     TRestoreScope<TStream*> OutScope(Run.OutFile, OutFile.get());
     StartEntryOutput(*this, Run);
     Decode(*this, Run);
@@ -375,5 +401,5 @@ void TZipReader::ExtractEntry(int Index) {
     SetDosTimeAndAttributes(OutFile->GetHandle(), WorkEntry.FileDateTime, EntryAttributes(*this));
     OutFile->Close();
   }
-  CheckCrc(*this, Run, Index, Target);
+  CheckCrc(*this, Run, Index, Wide, Target);
 }

@@ -13,6 +13,9 @@
 TLFNFileStream::TLFNFileStream(const std::string& FileName, uint16_t Mode, int32_t BufferSize)
     : TOwnedFile{std::make_unique<TFileStream>(FileName, Mode)}, TS_BufferStream(*File, FileName, BufferSize) {}
 
+TLFNFileStream::TLFNFileStream(const std::wstring& FileName, uint16_t Mode, int32_t BufferSize)
+    : TOwnedFile{std::make_unique<TFileStream>(FileName, Mode)}, TS_BufferStream(*File, File->FileName(), BufferSize) {}
+
 void TLFNFileStream::Close() {
   if (!File) return;
   Flush();

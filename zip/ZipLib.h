@@ -19,6 +19,8 @@ class TLFNFileStream : private ziplib_detail::TOwnedFile, public TS_BufferStream
  public:
   // The platform's open modes; EFOpenError or EFCreateError naming the file.
   TLFNFileStream(const std::string& FileName, uint16_t Mode, int32_t BufferSize = DefaultBufferSize);
+  // A name beyond the ANSI code page; errors name it in its ANSI form.
+  TLFNFileStream(const std::wstring& FileName, uint16_t Mode, int32_t BufferSize = DefaultBufferSize);
   // Writes pending bytes and closes the file; EWriteError when they cannot all be written.
   // Every later call raises.
   void Close();

@@ -1,29 +1,34 @@
 // The extraction run's knowledge of its target folders.
 #include "ZipTargetFolders.h"
 
-#include "SysUtils.h"
-#include "ZipLib.h"
+#include "LongPaths.h"
 
-std::string TTargetFolders::Key(const std::string& Path) { return AnsiUpperCase(Path); }
+std::wstring FileDirW(const std::wstring& Path) {
+  const size_t Slash = Path.rfind(L'\\');
+  if (Slash == std::wstring::npos) return std::wstring();
+  // A root keeps its backslash ("C:\").
+  return Path.substr(0, Slash == 2 && Path[1] == L':' ? Slash + 1 : Slash);
+}
 
-size_t TTargetFolders::NameHash(const std::string& Target) { return std::hash<std::string>{}(Key(Target)); }
+size_t TTargetFolders::NameHash(const std::wstring& Target) { return std::hash<std::wstring>{}(PathKey(Target)); }
 
-void TTargetFolders::Require(const std::string& Folder) {
-  std::string K = Key(Folder);
+void TTargetFolders::Require(const std::wstring& Folder) {
+  std::wstring K = PathKey(Folder);
   if (FFolders.contains(K)) return;
-  const bool Made = !IsDirPresent(Folder);
-  if (Made) ForceDirs(Folder);
+  const bool Made = !FolderExistsW(Folder);
+  // A folder that cannot be made shows when its file cannot be created.
+  if (Made) CreateFolderTree(Folder);
   FFolders.emplace(std::move(K), Made);
 }
 
-bool TTargetFolders::MayExist(const std::string& Target) const {
+bool TTargetFolders::MayExist(const std::wstring& Target) const {
   // A short-name alias ("NAME~1.TXT") may stand for a long name written before.
-  if (Target.find('~') != std::string::npos) return true;
-  const auto Folder = FFolders.find(Key(ExtractFileDir(Target)));
+  if (Target.find(L'~') != std::wstring::npos) return true;
+  const auto Folder = FFolders.find(PathKey(FileDirW(Target)));
   return Folder == FFolders.end() || !Folder->second || FWritten.contains(NameHash(Target));
 }
 
-void TTargetFolders::Written(const std::string& Target) {
-  const auto Folder = FFolders.find(Key(ExtractFileDir(Target)));
+void TTargetFolders::Written(const std::wstring& Target) {
+  const auto Folder = FFolders.find(PathKey(FileDirW(Target)));
   if (Folder != FFolders.end() && Folder->second) FWritten.insert(NameHash(Target));
 }
