@@ -68,8 +68,10 @@ void RemoveTree(const std::string& Path) {
     RemoveDirectoryW(LongPathForm(*Folder).c_str());
 }
 
-std::string ReadWholeFile(const std::string& Path) {
-  HANDLE File = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+std::string ReadWholeFile(const std::string& Path) { return ReadWholeFile(AnsiToWide(Path)); }
+
+std::string ReadWholeFile(const std::wstring& Path) {
+  HANDLE File = CreateFileW(LongPathForm(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (File == INVALID_HANDLE_VALUE) return {};
   std::string Content(GetFileSize(File, nullptr), '\0');
   DWORD Read = 0;

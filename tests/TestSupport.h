@@ -27,6 +27,7 @@ class TScratchDir {
 
 void RemoveTree(const std::string& Path);
 std::string ReadWholeFile(const std::string& Path);
+std::string ReadWholeFile(const std::wstring& Path);
 // Every file and folder below Root (folders with a trailing backslash), relative to it, sorted.
 std::vector<std::string> NamesBelow(const std::string& Root);
 

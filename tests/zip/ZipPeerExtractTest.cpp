@@ -1,5 +1,6 @@
-// Archives that zip 3.0, 7zz and bsdtar wrote at build time, extracted by the reader and compared
-// with the trees unzip extracted from them: contents, times and the read-only attribute.
+// Archives that zip 3.0, 7zz, bsdtar and python wrote at build time, extracted by the reader and
+// compared with the trees unzip extracted from them (or the tree archived, where unzip's would
+// depend on the locale): contents, times and the read-only attribute.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LongPaths.h"
 #include "TestSupport.h"
 #include "ZipReader.h"
 
@@ -39,33 +41,35 @@ std::vector<TPeerArchive> PeerArchives() {
   return Result;
 }
 
-// Every file and folder below Root, one line each: path, and for a file its last-write time,
-// read-only flag and contents' size; Contents gets path and bytes.
-void Describe(const std::string& Root, const std::string& Below, std::vector<std::string>& Lines,
+// Every file and folder below Root, one line each: path (UTF-8, so that names beyond the ANSI
+// code page stay apart), and for a file its last-write time, read-only flag and contents' size;
+// Contents gets path and bytes.
+void Describe(const std::wstring& Root, const std::wstring& Below, std::vector<std::string>& Lines,
               std::vector<std::pair<std::string, std::string>>& Contents) {
-  WIN32_FIND_DATAA Data;
-  HANDLE Find = FindFirstFileA((Root + "\\" + Below + "*").c_str(), &Data);
+  WIN32_FIND_DATAW Data;
+  HANDLE Find = FindFirstFileW((Root + L"\\" + Below + L"*").c_str(), &Data);
   if (Find == INVALID_HANDLE_VALUE) return;
-  std::vector<std::string> Folders;
+  std::vector<std::wstring> Folders;
   do {
-    const std::string Name = Data.cFileName;
-    if (Name == "." || Name == "..") continue;
+    const std::wstring Name = Data.cFileName;
+    if (Name == L"." || Name == L"..") continue;
+    const std::string Path = WideToUtf8(Below + Name);
     if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      Lines.push_back(Below + Name + "\\");
-      Folders.push_back(Below + Name + "\\");
+      Lines.push_back(Path + "\\");
+      Folders.push_back(Below + Name + L"\\");
       continue;
     }
     const uint64_t Time = uint64_t(Data.ftLastWriteTime.dwHighDateTime) << 32 | Data.ftLastWriteTime.dwLowDateTime;
-    Lines.push_back(Below + Name + " " + std::to_string(Time / 10000000) +
+    Lines.push_back(Path + " " + std::to_string(Time / 10000000) +
                     ((Data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? " ro" : ""));
-    Contents.emplace_back(Below + Name, ReadWholeFile(Root + "\\" + Below + Name));
-  } while (FindNextFileA(Find, &Data));
+    Contents.emplace_back(Path, ReadWholeFile(Root + L"\\" + Below + Name));
+  } while (FindNextFileW(Find, &Data));
   FindClose(Find);
   for (const auto& F : Folders) Describe(Root, F, Lines, Contents);
 }
 
 void ClearReadOnly(const std::vector<std::pair<std::string, std::string>>& Files, const std::string& Root) {
-  for (const auto& F : Files) SetFileAttributesA((Root + "\\" + F.first).c_str(), FILE_ATTRIBUTE_NORMAL);
+  for (const auto& F : Files) SetFileAttributesW((AnsiToWide(Root) + L"\\" + Utf8ToWide(F.first)).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
@@ -96,8 +100,8 @@ TEST(ZipPeerExtract, EveryPeerArchiveGivesTheTreeUnzipGives) {
 
     std::vector<std::string> Ours, Theirs;
     std::vector<std::pair<std::string, std::string>> OurFiles, TheirFiles;
-    Describe(Scratch / "out", "", Ours, OurFiles);
-    Describe(PeerDir() + "\\" + A.UnzipTree, "", Theirs, TheirFiles);
+    Describe(AnsiToWide(Scratch / "out"), L"", Ours, OurFiles);
+    Describe(AnsiToWide(PeerDir() + "\\" + A.UnzipTree), L"", Theirs, TheirFiles);
     // bsdtar and python keep read-only in the Unix mode alone, which the reader does not apply.
     if (A.Name.starts_with("bsdtar") || A.Name.starts_with("python"))
       for (auto& Line : Theirs)

@@ -66,3 +66,19 @@ add 7zz-copy "" 7zz a -tzip -mm=Copy "$out/7zz-copy.zip" .
 add 7zz-zipcrypto secret 7zz a -tzip -mm=Deflate -mem=ZipCrypto -psecret "$out/7zz-zipcrypto.zip" .
 add bsdtar "" bsdtar --format zip -cf "$out/bsdtar.zip" .
 add bsdtar-store "" bsdtar --format zip --options zip:compression=store -cf "$out/bsdtar-store.zip" .
+# Names that code page 1252 cannot hold, flagged as UTF-8 by python: two that differ only in
+# such characters, and one in a folder so named. unzip's tree would depend on the locale; the
+# tree python archived stands for it, once python's own listing shows those names.
+wide="$out/python-wide.tree"
+mkdir -p "$wide/каталог"
+echo "house" >"$wide/дом.txt"
+echo "smoke" >"$wide/дым.txt"
+echo "japan" >"$wide/каталог/日本.txt"
+find "$wide" -type f -exec touch -d @1600000000 {} +
+(cd "$wide" && python3 -c "$python_zip" "$out/python-wide.zip" 8)
+python3 -c '
+import sys, zipfile
+names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
+assert names == ["дом.txt", "дым.txt", "каталог/", "каталог/日本.txt"], names
+' "$out/python-wide.zip"
+printf 'python-wide\t\t1\tpython-wide.tree\n' >>"$out/peers.tsv"
