@@ -221,7 +221,8 @@ void DeleteTarget(const std::wstring& Target) {
 // open, so that a file that could not be opened is never removed.
 class TPartialTargetScope {
  public:
-  explicit TPartialTargetScope(std::wstring Target) : FTarget(std::move(Target)), FFailures(std::uncaught_exceptions()) {}
+  explicit TPartialTargetScope(std::wstring Target)
+      : FTarget(std::move(Target)), FFailures(std::uncaught_exceptions()) {}
   ~TPartialTargetScope() {
     if (FArmed && std::uncaught_exceptions() > FFailures) DeleteTarget(FTarget);
   }

@@ -69,7 +69,8 @@ void Describe(const std::wstring& Root, const std::wstring& Below, std::vector<s
 }
 
 void ClearReadOnly(const std::vector<std::pair<std::string, std::string>>& Files, const std::string& Root) {
-  for (const auto& F : Files) SetFileAttributesW((AnsiToWide(Root) + L"\\" + Utf8ToWide(F.first)).c_str(), FILE_ATTRIBUTE_NORMAL);
+  for (const auto& F : Files)
+    SetFileAttributesW((AnsiToWide(Root) + L"\\" + Utf8ToWide(F.first)).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
@@ -94,6 +95,10 @@ TEST(ZipPeerExtract, EveryPeerArchiveGivesTheTreeUnzipGives) {
     };
     int BadCrcs = 0;
     Reader.OnBadCRC = [&](TObject*, int32_t, int32_t, int) { ++BadCrcs; };
+    // Each entry has a target of its own: nothing is there to overwrite.
+    Reader.OnPromptForOverwrite = [&](TObject*, bool&, int, std::string& Target) {
+      ADD_FAILURE() << "asked for " << Target;
+    };
     Reader.SetZipName(Base + ".zip");
     Reader.UnZip();
     EXPECT_EQ(BadCrcs, 0);
