@@ -26,8 +26,9 @@ pdl_start_xvfb() {
 
 # Starts the prefix's wineserver (with the options given) and Wine's service processes with no
 # terminal or pipe of ours, so that whoever reads our output sees its end when our programs end.
+# A server that another run of this prefix left running is used as it is.
 pdl_start_wine() {
-  wineserver "$@" </dev/null >/dev/null 2>&1
+  wineserver "$@" </dev/null >/dev/null 2>&1 || true
   wineboot </dev/null >/dev/null 2>&1
 }
 
