@@ -203,7 +203,7 @@ class TUnpackRun {
   }
 
   bool CreateParentFolder(const TTarDirRec& DirRec, const std::wstring& Path) {
-    std::wstring Folder = Path.substr(0, Path.find_last_of(L'\\'));
+    std::wstring Folder = FileDirW(Path);
     // Entries come folder by folder: the folder of the entry before is there already.
     if (Folder == FLastFolder) return true;
     int Error = FolderExistsW(Folder) ? 0 : CreateFolderTree(Folder);

@@ -80,6 +80,12 @@ std::wstring PathKey(std::wstring Path) {
   return Path;
 }
 
+std::wstring FileDirW(const std::wstring& Path) {
+  const size_t Slash = Path.rfind(L'\\');
+  if (Slash == std::wstring::npos) return std::wstring();
+  return Path.substr(0, Slash == 2 && Path[1] == L':' ? Slash + 1 : Slash);
+}
+
 std::wstring FullPathW(const std::wstring& Path) {
   if (Path.empty()) return Path;
   DWORD Length = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
@@ -102,6 +108,11 @@ DWORD FileAttributesW(const std::wstring& Path) { return GetFileAttributesW(Long
 bool FolderExistsW(const std::wstring& Path) {
   DWORD Attributes = FileAttributesW(Path);
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileExistsW(const std::wstring& Path) {
+  DWORD Attributes = FileAttributesW(Path);
+  return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr) {

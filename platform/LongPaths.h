@@ -21,6 +21,9 @@ bool IsPlainAscii(const std::string& S);
 // The form under which a path is known where Windows compares names without case.
 std::wstring PathKey(std::wstring Path);
 
+// The folder part of Path, without its trailing backslash unless it is a root ("C:\").
+std::wstring FileDirW(const std::wstring& Path);
+
 // The full path of Path ("/" as "\", "." and ".." resolved against the current folder).
 std::wstring FullPathW(const std::wstring& Path);
 // The form in which the wide calls take Path: "\\?\C:\..." or "\\?\UNC\srv\share\..." for a
@@ -30,6 +33,7 @@ std::wstring LongPathForm(const std::wstring& Path);
 // INVALID_FILE_ATTRIBUTES when Path does not exist.
 DWORD FileAttributesW(const std::wstring& Path);
 bool FolderExistsW(const std::wstring& Path);
+bool FileExistsW(const std::wstring& Path);
 // Creates Path and every missing folder above it, one level per turn of a loop from the root
 // down. 0 when made, else the Windows error of the first level that could not be made
 // (ERROR_ALREADY_EXISTS when Path was there already).

@@ -142,15 +142,10 @@ bool CheckPassword(TZipReader& Reader, TExtractState& Run, int Index) {
   }
 }
 
-bool IsFilePresentW(const std::wstring& Path) {
-  const DWORD Attributes = FileAttributesW(Path);
-  return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // False when an existing target is to stay. The handler sees Target, the ANSI form of Wide,
 // and may rename it; Wide then follows.
 bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::wstring& Wide, std::string& Target) {
-  if (Reader.OverwriteMode == Always || !Run.Folders.MayExist(Wide) || !IsFilePresentW(Wide)) return true;
+  if (Reader.OverwriteMode == Always || !Run.Folders.MayExist(Wide) || !FileExistsW(Wide)) return true;
   bool OverWriteIt = false;
   if (Reader.OverwriteMode == Prompt) {
     if (Reader.OnPromptForOverwrite)

@@ -3,13 +3,6 @@
 
 #include "LongPaths.h"
 
-std::wstring FileDirW(const std::wstring& Path) {
-  const size_t Slash = Path.rfind(L'\\');
-  if (Slash == std::wstring::npos) return std::wstring();
-  // A root keeps its backslash ("C:\").
-  return Path.substr(0, Slash == 2 && Path[1] == L':' ? Slash + 1 : Slash);
-}
-
 size_t TTargetFolders::NameHash(const std::wstring& Target) { return std::hash<std::wstring>{}(PathKey(Target)); }
 
 void TTargetFolders::Require(const std::wstring& Folder) {

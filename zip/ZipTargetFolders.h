@@ -22,6 +22,3 @@ class TTargetFolders {
   // another name only costs that name a lookup, and the set stays small for many entries.
   std::unordered_set<size_t> FWritten;
 };
-
-// The folder part of a wide path, without its trailing backslash.
-std::wstring FileDirW(const std::wstring& Path);
