@@ -82,14 +82,10 @@ int TZipWriter::BuildArchive() {
     }
     const int Items = FilesList().Count();
     for (int I = 0; I < Items && Run.RunOk; ++I) {
-      if (ZipOneFile(FilesList()[I])) {
+      if (ZipOneFile(FilesList()[I]))
         AddNewEntry(Run, I);
-      } else {
-        Run.RunOk = false;
-        FailedItem = FilesList()[I];
-        PendingEntry.reset();
-        CurrentEntry = nullptr;
-      }
+      else
+        FailRunAt(Run, FilesList()[I]);
     }
     WriteCentralDirectory();
     // A failed run leaves the output open: the finish removes what is being written.
@@ -106,6 +102,14 @@ int TZipWriter::BuildArchive() {
   return Run.AddedCount;
 }
 
+// An item that could not be added ends the run without an archive.
+void TZipWriter::FailRunAt(TRunState& Run, const std::string& Item) {
+  Run.RunOk = false;
+  FailedItem = Item;
+  PendingEntry.reset();
+  CurrentEntry = nullptr;
+}
+
 // Each stored entry is kept, or packed anew from its listed file at its old place.
 void TZipWriter::ProcessExistingEntries(TRunState& Run) {
   std::vector<std::string> Keys = ListMatchKeys();
@@ -120,10 +124,7 @@ void TZipWriter::ProcessExistingEntries(TRunState& Run) {
       const bool PackAnew = ZipAction == zaReplace || GetEntryDateTime(J) < GetFileDateTime(FileName);
       if (PackAnew) {
         if (!ZipOneFile(FileName)) {
-          Run.RunOk = false;
-          FailedItem = FileName;
-          PendingEntry.reset();
-          CurrentEntry = nullptr;
+          FailRunAt(Run, FileName);
           return;
         }
         AddNewEntry(Run, Item);

@@ -187,6 +187,7 @@ class TZipWriter : public TZipReader {
   void ComputeFileCrc();
   bool AddFileData(const std::string& FName);
   void AddNewEntry(TRunState& Run, int ItemIndex);
+  void FailRunAt(TRunState& Run, const std::string& Item);
   void WriteCentralDirectory();
   void FinishRun(TRunState& Run, bool Succeeded);
   void NameFinalVolumes(const std::string& FinalZipName);
