@@ -15,7 +15,7 @@
 #include "SafePath.h"
 #include "SysTools.h"
 #include "TarFiles.h"
-#include "TempFile.h"
+#include "WriteAside.h"
 
 namespace {
 const char* const PackCaption = "TAR Packing...";
@@ -43,13 +43,6 @@ void LeaveOutTarget(TStringList& Files, const std::string& Target) {
     if (SameText(ExpandFileName(Files[I]), FullTarget)) Files.Delete(I);
 }
 
-// The archive is written under a name of its own in the target's folder and takes the target's
-// name only once it is complete, so a failed pack leaves an existing file of that name alone.
-void GiveTargetName(const TTempFile& Written, const std::string& Target) {
-  if (!MoveFileLong(AnsiToWide(Written.Path()), AnsiToWide(Target)))
-    throw EFCreateError("Cannot create file \"" + Target + "\". " + SysErrorMessage(GetLastError()));
-}
-
 int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& Progress) {
   TStringList Files;
   MultiSzToList(FileList, Files);
@@ -60,7 +53,8 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& P
   // Expanded before the archive exists, so that its temporary file is not listed either.
   ExpandFolders(Files, -1);
   LeaveOutTarget(Files, Target);
-  TTempFile Output(ExtractFileDir(ExpandFileName(Target)), "tar");
+  // Written beside the target, so a failed pack leaves an existing file of that name alone.
+  TWriteAside Output(Target, "tar");
   {
     TTarWriter Writer(Output.Path(), fmCreate);
     TMessagePump Pump;
@@ -78,7 +72,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& P
     // A cancelled pack still ends as a complete archive of the files added so far.
     Writer.Finish();
   }
-  GiveTargetName(Output, Target);
+  Output.Replace();
   Progress.Report(100, PackCaption, "", "", "");
   return Completed ? prOk : prCancelled;
 }

@@ -12,4 +12,6 @@ std::string CreateUniqueTempFile(const std::string& Dir, const std::string& Pref
   return Name;
 }
 
-TTempFile::~TTempFile() { DeleteFileA(FPath.c_str()); }
+TTempFile::~TTempFile() {
+  if (!FPath.empty()) DeleteFileA(FPath.c_str());
+}

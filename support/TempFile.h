@@ -14,6 +14,8 @@ class TTempFile {
   TTempFile(const TTempFile&) = delete;
   TTempFile& operator=(const TTempFile&) = delete;
   const std::string& Path() const { return FPath; }
+  // The file has been renamed or handed on: it is no longer deleted here.
+  void Release() { FPath.clear(); }
 
  private:
   std::string FPath;
