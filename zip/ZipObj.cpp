@@ -104,7 +104,10 @@ void TZipHeaderInfo::SetDirectory(const std::string& S) {
 }
 
 void TZipHeaderInfo::SetFullName(const std::string& FullName) {
-  const size_t Split = FullName.find_last_of("\\:");
+  // A colon is a folder's end only after a leading drive letter ("C:x"); elsewhere it is part
+  // of the name, which the path check makes "_".
+  size_t Split = FullName.rfind('\\');
+  if (Split == std::string::npos && FullName.size() >= 2 && FullName[1] == ':') Split = 1;
   const size_t NameStart = Split == std::string::npos ? 0 : Split + 1;
   WideName.clear();
   FFileName.clear();
@@ -293,7 +296,8 @@ void TEndCentral::WriteTo(TStream& Stream) const {
 
 namespace {
 
-constexpr int EndSearchWindowBytes = 0xFFF8;
+// The record with the longest comment it can have.
+constexpr int EndSearchWindowBytes = EndCentralBytes + 0xFFFF;
 
 // A record candidate that fits where it stands: its comment runs exactly to the end of the
 // file, and on a single volume its central directory lies before it.
@@ -334,6 +338,24 @@ bool TEndCentral::Locate(TStream& Stream) {
   ZipCommentLength = GetLE16(R + 20);
   ZipCommentPos = static_cast<int32_t>(Size - ZipCommentLength);
   return true;
+}
+
+std::string CompressionMethodName(uint16_t Method) {
+  // Method 99 marks an entry whose data is AES encrypted, whatever compresses it.
+  if (Method == 99) return "AES encryption";
+  struct TMethod {
+    uint16_t Number;
+    const char* Name;
+  };
+  static const TMethod Known[] = {{0, "stored"},     {1, "shrunk"},    {2, "reduced"},    {3, "reduced"},
+                                  {4, "reduced"},    {5, "reduced"},   {6, "imploded"},   {8, "deflate"},
+                                  {9, "deflate64"},  {10, "DCL implode"}, {12, "bzip2"},   {14, "LZMA"},
+                                  {18, "TERSE"},     {19, "LZ77"},     {93, "Zstandard"}, {94, "MP3"},
+                                  {95, "XZ"},        {96, "JPEG"},     {97, "WavPack"},   {98, "PPMd"}};
+  const std::string Number = "method " + IntToStr(Method);
+  for (const TMethod& M : Known)
+    if (M.Number == Method) return std::string(M.Name) + " (" + Number + ")";
+  return Number;
 }
 
 namespace {

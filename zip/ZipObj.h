@@ -28,8 +28,19 @@ enum TIncompleteZipMode : uint8_t { izAssumeMulti, izAssumeBad };
 enum TMultiMode : uint8_t { mmNone, mmSpan, mmBlocks };
 // srUnsafeName: the entry's name would leave the target or is no Windows name; srTooLarge: a
 // size of 2 GB or more, or one that the recovery scan could not learn, which the engine cannot
-// extract.
-enum TSkipReason : uint8_t { srBadPassword, srNoOverwrite, srUnsafeName, srTooLarge, srUnknownMethod };
+// extract; srBadLocalHeader: no local header where the directory says, or data running past
+// the end of the entries; srOverlapping: its header and data run into another entry's; srEmptyName:
+// it has no name to be written under.
+enum TSkipReason : uint8_t {
+  srBadPassword,
+  srNoOverwrite,
+  srUnsafeName,
+  srTooLarge,
+  srUnknownMethod,
+  srBadLocalHeader,
+  srOverlapping,
+  srEmptyName
+};
 
 constexpr uint32_t LocalHeaderSignature = 0x04034B50;
 constexpr uint32_t CentralHeaderSignature = 0x02014B50;
@@ -135,7 +146,8 @@ class TEndCentral {
   void Clear();
   void Assign(const TEndCentral& Source);
   void WriteTo(TStream& Stream) const;
-  // Finds the record in the last 65528 bytes of Stream; false leaves every field as it was.
+  // Finds the record in the last 22 + 65535 bytes of Stream (the record with the longest
+  // comment); false leaves every field as it was.
   bool Locate(TStream& Stream);
   bool HasComment() const { return ZipCommentLength != 0; }
   int RecordSize() const { return EndCentralBytes + ZipCommentLength; }
@@ -147,6 +159,9 @@ class TEndCentral {
 // code page lacks; the ANSI form then has '?' for them.
 std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags, std::wstring* Wide = nullptr);
 std::string MemoryNameToStored(const std::string& Name, uint16_t Flags);
+
+// What a user knows a compression method by: "bzip2 (method 12)", "AES encryption".
+std::string CompressionMethodName(uint16_t Method);
 
 // Orders two entries as a sorted view of Mode lists them (negative: A first).
 int CompareZipEntries(TZipSortMode Mode, const TZipHeaderInfo& A, const TZipHeaderInfo& B);

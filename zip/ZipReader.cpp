@@ -128,6 +128,8 @@ void TZipReader::FreeEntries() {
   FView.reset();
   SortedEntries = nullptr;
   Entries.reset();
+  RepeatedRecords.clear();
+  FOffsetShift = 0;
 }
 
 void TZipReader::ApplySortMode(TZipSortMode Mode) {

@@ -163,10 +163,22 @@ TEST(ZipReader, DirectoryReadAndRecovery) {
   const TDirCase Cases[] = {
       {"plain", Plain, izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
       {"stub in front, offsets corrected", Sfx, izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
-      {"bytes in front, offsets not corrected", "JUNKJUNK" + Plain, izAssumeMulti, true, {"first.txt", "dir\\second.txt"}},
+      // Offsets not corrected for bytes in front: the directory stands where the end record's
+      // position and its size say, and every offset moves by the difference.
+      {"bytes in front, offsets not corrected", "JUNKJUNK" + Plain, izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
       // The second entry's uncorrected offset is where the first one's header now stands.
       {"bytes in front as long as the first entry", std::string(RawLocal(First).size() + 3, 'J') + Plain,
-       izAssumeMulti, true, {"first.txt", "dir\\second.txt"}},
+       izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
+      {"junk in front holding a local header", "xx" + RawLocal(Entry("fake", "f")) + "f" + Plain, izAssumeMulti, false,
+       {"first.txt", "dir\\second.txt"}},
+      {"two archives joined end to end", RawArchive({Entry("other", "o")}) + Plain, izAssumeMulti, false,
+       {"first.txt", "dir\\second.txt"}},
+      {"an end record alone", RawEnd(0, 0, 0), izAssumeMulti, false, {}},
+      {"an end record alone behind a comment's worth of bytes", std::string(70000, 'x') + RawEnd(0, 0, 0),
+       izAssumeMulti, false, {}},
+      {"an end record with the longest comment", Plain.substr(0, Plain.size() - 22) +
+       RawEnd(2, static_cast<uint32_t>(Plain.size() - 22 - Locals.size()), static_cast<uint32_t>(Locals.size()),
+              std::string(0xFFFF, 'c')), izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
       {"central directory cut", Locals, izAssumeBad, true, {"first.txt", "dir\\second.txt"}},
       {"scan starts at the first signature", "xxPPK\x03" + Locals.substr(0, 2) + Locals, izAssumeBad, true,
        {"first.txt", "dir\\second.txt"}},
@@ -187,6 +199,9 @@ TEST(ZipReader, DirectoryReadAndRecovery) {
     EXPECT_EQ(Reader.Rebuilt, C.Rebuilt) << C.Case;
     EXPECT_EQ(FullNames(Reader), C.Names) << C.Case;
     EXPECT_EQ(Reader.GetMultiMode(), mmNone) << C.Case;
+    // Every offset, corrected or found, is where the entry's local header stands.
+    for (int I = 0; I < Reader.GetEntryCount(); ++I)
+      EXPECT_EQ(C.Bytes.substr(Reader.Entries->Entry(I)->RelativeOffset, 4), "PK\x03\x04") << C.Case << " " << I;
   }
 }
 
@@ -239,7 +254,10 @@ TEST(ZipReader, HostileDirectoriesFailClearly) {
   TScratchDir Dir;
   TZipReader Reader;
   const std::string Same = Local + Twice + RawEnd(2, static_cast<uint32_t>(Twice.size()), static_cast<uint32_t>(Local.size()));
-  EXPECT_EQ(FailureMessage<EListError>([&] { OpenBytes(Reader, Dir, Same, "same.zip"); }), "Duplicate Object index");
+  // A second record of one local header is left out and named.
+  OpenBytes(Reader, Dir, Same, "same.zip");
+  EXPECT_EQ(FullNames(Reader), std::vector<std::string>{"a"});
+  EXPECT_EQ(Reader.RepeatedRecords, std::vector<std::string>{"b"});
 
   TEntrySpec Negative = Entry("neg", "1");
   std::string Bytes = RawLocal(Negative) + "1";
