@@ -33,6 +33,7 @@ const char* SkipReasonText(TSkipReason Reason, const TZipHeaderInfo& Entry) {
     case srBadLocalHeader: return "its local header is missing or damaged, or its data runs past the end of the entries";
     case srOverlapping: return "its data overlaps another entry's (damaged, or made to fill the disk)";
     case srEmptyName: return "it has no name";
+    case srDamaged: return "damaged: its sizes cannot hold its data";
   }
   return "passed by";
 }

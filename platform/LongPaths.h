@@ -15,6 +15,8 @@ std::wstring Utf8ToWide(const std::string& S);
 std::string WideToUtf8(const std::wstring& S);
 std::string WideToAnsi(const std::wstring& S);
 std::optional<std::string> WideToAnsiExact(const std::wstring& S);
+std::wstring OemToWide(const std::string& S);
+std::string WideToOem(const std::wstring& S);
 bool IsValidUtf8(const std::string& S);
 bool IsPlainAscii(const std::string& S);
 

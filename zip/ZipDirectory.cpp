@@ -193,10 +193,9 @@ bool TZipReader::ScanLocalHeaders() {
   SortedEntries = Entries.get();
   for (;;) {
     auto Entry = std::make_unique<TZipHeaderInfo>();
-    if (!Entry->ReadLocal(Stream)) break;
-    // A negative size would walk backwards and could loop.
-    if (Entry->CompressedSize < 0)
-      throw EFatalUnzipError("Bad compressed size in the local header of " + Entry->FullName());
+    // A negative size would walk backwards and could loop: the walk ends before such a header,
+    // as at any other damage, and the entries before it stay.
+    if (!Entry->ReadLocal(Stream) || Entry->CompressedSize < 0) break;
     const int64_t Skip =
         int64_t(Entry->ExtraFieldLength) + Entry->CompressedSize + (Entry->HasDescriptor() ? DataDescriptorBytes : 0);
     Entries->AddOwned(Entry);

@@ -404,8 +404,18 @@ void TZipReader::ExtractEntry(int Index) {
   const bool Accepted = Checked.Verdict == TEntryVerdict::Accepted;
   // Found by the recovery scan, an entry whose sizes follow its data has only zeros for them.
   const bool SizesUnknown = Rebuilt && WorkEntry.HasDescriptor() && WorkEntry.CompressedSize == 0;
-  if (!Accepted || WorkEntry.CompressedSize < 0 || WorkEntry.UncompressedSize < 0 || SizesUnknown) {
-    if (OnSkippingFile) OnSkippingFile(this, Accepted ? srTooLarge : srUnsafeName, Index);
+  const bool TooLarge = WorkEntry.CompressedSize < 0 || WorkEntry.UncompressedSize < 0 || SizesUnknown;
+  // Encrypted data starts with its 12-byte header.
+  const bool TooShort = WorkEntry.IsEncrypted() && WorkEntry.CompressedSize < EncryptionHeaderBytes;
+  if (Accepted && !IsKnownMethod(WorkEntry.CompressionMethod)) {
+    // No box: the run's end names the method, and a box for each entry would stop an
+    // unattended run.
+    if (OnSkippingFile) OnSkippingFile(this, srUnknownMethod, Index);
+    --Run.ExtractCount;
+    return;
+  }
+  if (!Accepted || TooLarge || TooShort) {
+    if (OnSkippingFile) OnSkippingFile(this, !Accepted ? srUnsafeName : TooLarge ? srTooLarge : srDamaged, Index);
     --Run.ExtractCount;
     return;
   }
@@ -413,13 +423,6 @@ void TZipReader::ExtractEntry(int Index) {
   std::string Target = WideToAnsi(Wide);
   Run.Folders.Require(FileDirW(Wide));
 
-  if (!IsKnownMethod(WorkEntry.CompressionMethod)) {
-    // No box: the run's end names the method, and a box for each entry would stop an
-    // unattended run.
-    if (OnSkippingFile) OnSkippingFile(this, srUnknownMethod, Index);
-    --Run.ExtractCount;
-    return;
-  }
   if (WorkEntry.IsEncrypted() && !CheckPassword(*this, Run, Index)) return;
   Run.InLeft = WorkEntry.CompressedSize;
   Run.OutLeft = WorkEntry.UncompressedSize;

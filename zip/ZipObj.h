@@ -30,7 +30,7 @@ enum TMultiMode : uint8_t { mmNone, mmSpan, mmBlocks };
 // size of 2 GB or more, or one that the recovery scan could not learn, which the engine cannot
 // extract; srBadLocalHeader: no local header where the directory says, or data running past
 // the end of the entries; srOverlapping: its header and data run into another entry's; srEmptyName:
-// it has no name to be written under.
+// it has no name to be written under; srDamaged: its sizes cannot hold its data.
 enum TSkipReason : uint8_t {
   srBadPassword,
   srNoOverwrite,
@@ -39,7 +39,8 @@ enum TSkipReason : uint8_t {
   srUnknownMethod,
   srBadLocalHeader,
   srOverlapping,
-  srEmptyName
+  srEmptyName,
+  srDamaged
 };
 
 constexpr uint32_t LocalHeaderSignature = 0x04034B50;
@@ -159,6 +160,17 @@ class TEndCentral {
 // code page lacks; the ANSI form then has '?' for them.
 std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags, std::wstring* Wide = nullptr);
 std::string MemoryNameToStored(const std::string& Name, uint16_t Flags);
+
+constexpr uint16_t UnicodePathExtraId = 0x7075;
+constexpr uint16_t UnicodeCommentExtraId = 0x6375;
+constexpr uint8_t UnixHost = 3;  // the high byte of "version made by"
+// The UTF-8 text of the extra field Id (a Unicode path or comment field) in Extra, when it
+// was made from Stored (its CRC-32 matches); nothing otherwise.
+std::optional<std::string> UnicodeExtraText(const std::string& Extra, uint16_t Id, const std::string& Stored);
+// The name bytes to read, and in Flags whether they are UTF-8: the Unicode path field when it
+// fits the stored name, a name that a Unix host stored as valid UTF-8, otherwise as stored.
+std::string ReadableStoredName(const std::string& Stored, const std::string& Extra, uint16_t VersionMadeBy,
+                               uint16_t& Flags);
 
 // What a user knows a compression method by: "bzip2 (method 12)", "AES encryption".
 std::string CompressionMethodName(uint16_t Method);

@@ -397,6 +397,8 @@ TEST(ZipExtractRun, PassesDamagedEntriesByAndExtractsTheRest) {
   const std::string OuterLocal = RawLocal(Outer);
   const TEntrySpec Lost = Stored("lost", "gone");
   const std::string OkLocal = RawLocal(Ok) + Ok.Data;
+  TEntrySpec Tiny = EncryptedEntry("tiny", "x", "pw");
+  Tiny.Data.resize(5);  // shorter than the encryption header
   struct TCase {
     const char* Case;
     std::string Bytes;
@@ -416,12 +418,14 @@ TEST(ZipExtractRun, PassesDamagedEntriesByAndExtractsTheRest) {
        "start ok, end ok, skip5 lost, start ok2, end ok2", 2},
       {"data beyond the archive's end", ArchiveOf(RawLocal(Lost) + "go", {{Lost, 0}}), "skip5 lost", 0},
       {"an empty name", RawArchive({Stored("", "nameless"), Ok}), "skip7 , start ok, end ok", 1},
+      {"encrypted data shorter than its header", RawArchive({Tiny, Ok}), "skip8 tiny, start ok, end ok", 1},
   };
   for (const auto& C : Cases) {
     TRun Run(C.Bytes);
     EXPECT_EQ(Run.Reader.UnZip(), C.Extracted) << C.Case;
     EXPECT_EQ(Run.Events(), C.Events) << C.Case;
-    EXPECT_FALSE(Run.Exists("short") || Run.Exists("undecodable") || Run.Exists("outer") || Run.Exists("lost"))
+    EXPECT_FALSE(Run.Exists("short") || Run.Exists("undecodable") || Run.Exists("outer") || Run.Exists("lost") ||
+                 Run.Exists("tiny"))
         << C.Case;
   }
 }

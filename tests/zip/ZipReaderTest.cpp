@@ -247,7 +247,7 @@ TEST(ZipReader, MissingEndRecordIsReportedAndLeavesNoEntries) {
   EXPECT_FALSE(Reader.Rebuilt);
 }
 
-TEST(ZipReader, HostileDirectoriesFailClearly) {
+TEST(ZipReader, HostileDirectoriesKeepWhatIsSound) {
   TEntrySpec A = Entry("a", "1");
   const std::string Local = RawLocal(A) + A.Data;
   const std::string Twice = RawCentral(A, 0) + RawCentral(Entry("b", "1"), 0);
@@ -259,12 +259,14 @@ TEST(ZipReader, HostileDirectoriesFailClearly) {
   EXPECT_EQ(FullNames(Reader), std::vector<std::string>{"a"});
   EXPECT_EQ(Reader.RepeatedRecords, std::vector<std::string>{"b"});
 
-  TEntrySpec Negative = Entry("neg", "1");
-  std::string Bytes = RawLocal(Negative) + "1";
-  Bytes.replace(18, 4, LE32(0xFFFFFFF0));  // compressed size -16
+  // A negative size would walk backwards: the walk ends before it, with the entries before.
+  const TEntrySpec Before = Entry("before", "0");
+  std::string Bytes = RawLocal(Before) + "0" + RawLocal(Entry("neg", "1")) + "1";
+  Bytes.replace(RawLocal(Before).size() + 1 + 18, 4, LE32(0xFFFFFFF0));  // compressed size -16
   Reader.IncompleteZipMode = izAssumeBad;
-  EXPECT_EQ(FailureMessage<EFatalUnzipError>([&] { OpenBytes(Reader, Dir, Bytes, "neg.zip"); }),
-            "Bad compressed size in the local header of neg");
+  OpenBytes(Reader, Dir, Bytes, "neg.zip");
+  EXPECT_TRUE(Reader.Rebuilt);
+  EXPECT_EQ(FullNames(Reader), std::vector<std::string>{"before"});
 }
 
 TEST(ZipReader, DecryptHeaderNeedsTwelveBytes) {
