@@ -8,17 +8,13 @@
 size_t TTargetFolders::NameHash(const std::wstring& Target) { return std::hash<std::wstring>{}(PathKey(Target)); }
 
 void TTargetFolders::Require(const std::wstring& Folder) {
-  // Up to the deepest folder the run knows, or one that is there: each level above that is
-  // looked at once, and a folder of a deep tree costs the levels it adds, not its depth.
+  // Up to the deepest folder the run knows by the names alone, then each missing level made
+  // once, from the top: a folder of a deep tree costs the levels it adds, and no level is
+  // looked up by its full path first. A level that is there already is not one the run made.
   std::vector<std::wstring> Missing;
   for (std::wstring Level = Folder; !Level.empty() && !FFolders.contains(PathKey(Level)); Level = FileDirW(Level)) {
-    if (FolderExistsW(Level)) {
-      FFolders.emplace(PathKey(Level), false);
-      break;
-    }
     Missing.push_back(Level);
-    // A drive root or a name without a folder has nothing above it.
-    if (FileDirW(Level) == Level) break;
+    if (FileDirW(Level) == Level) break;  // a root
   }
   for (auto Level = Missing.rbegin(); Level != Missing.rend(); ++Level) {
     // A folder that cannot be made shows when its file cannot be created.

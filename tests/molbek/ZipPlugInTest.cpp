@@ -2,9 +2,9 @@
 // overwrite question driven as a user would, cancelling, and failures.
 #include <gtest/gtest.h>
 
-#include <optional>
 
 #include "HostWindow.h"
+#include "LongPaths.h"
 #include "PdlLibrary.h"
 #include "PlugInRun.h"
 #include "SharedFixtures.h"
@@ -351,4 +351,21 @@ TEST(ZipPlugIn, AColonInANameIsNoFolder) {
       Scratch.WriteFile("c.zip", RawArchive({Stored("ab:c.txt", "1"), Stored("d/e:f.txt", "2"), Stored("C:g.txt", "3")}));
   EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk);
   EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"ab_c.txt", "d\\", "d\\e_f.txt", "g.txt"}));
+}
+
+// DOS names (OEM code page 437) beyond code page 1252 keep their own characters: none of them
+// is folded into a lookalike that another entry already wrote.
+TEST(ZipPlugIn, OemNamesBeyondTheAnsiPageStayApart) {
+  TScratchDir Scratch;
+  TEntrySpec Alpha = Stored("\xE0.txt", "alpha"), Omega = Stored("d/\xEA.txt", "omega");
+  Alpha.VersionMadeBy = Omega.VersionMadeBy = 0x0014;
+  const std::string Archive =
+      Scratch.WriteFile("dos.zip", RawArchive({Stored("a.txt", "latin a"), Stored("d/O.txt", "latin O"), Alpha, Omega}));
+  // A question would mean that one name was taken for another: it is refused, and shows.
+  TMessageBoxAnswer Box("No");
+  EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  EXPECT_FALSE(Box.Join()) << Box.Text;
+  const std::wstring Out = AnsiToWide(Scratch / "out");
+  EXPECT_EQ(ReadWholeFile(Out + L"\\a.txt") + ReadWholeFile(Out + L"\\d\\O.txt"), "latin alatin O");
+  EXPECT_EQ(ReadWholeFile(Out + L"\\\x03B1.txt") + ReadWholeFile(Out + L"\\d\\\x03A9.txt"), "alphaomega");
 }

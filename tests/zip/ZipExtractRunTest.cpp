@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "LongPaths.h"
 #include "SharedFixtures.h"
 #include "ZipCrypt.h"
 #include "ZipReader.h"
@@ -428,4 +429,21 @@ TEST(ZipExtractRun, PassesDamagedEntriesByAndExtractsTheRest) {
                  Run.Exists("tiny"))
         << C.Case;
   }
+}
+
+// Folders are made level by level below the deepest one the run knows; one that was there
+// before the run is not the run's, so a file in it is still looked for.
+TEST(ZipExtractRun, MakesDeepTreesAndKnowsWhichFoldersWereThere) {
+  std::string Deep;
+  for (int I = 0; I < 300; ++I) Deep += "d/";
+  TRun Run(RawArchive({Stored("e/", ""), Stored("e/e/", ""), Stored("e/e/f.txt", "new"), Stored(Deep + "x.txt", "deep"),
+                       Stored(Deep + "y.txt", "deeper")}));
+  Run.Dir.WriteFile("out\\e\\e\\f.txt", "old");
+  Run.Reader.OverwriteMode = Never;
+  EXPECT_EQ(Run.Reader.UnZip(), 4);
+  EXPECT_EQ(Run.Read("e\\e\\f.txt"), "old");
+  std::wstring Bottom = AnsiToWide(Run.Out());
+  for (int I = 0; I < 300; ++I) Bottom += L"\\d";
+  EXPECT_EQ(ReadWholeFile(Bottom + L"\\x.txt") + ReadWholeFile(Bottom + L"\\y.txt"), "deepdeeper");
+  EXPECT_NE(Run.Events().find("skip1 f.txt"), std::string::npos) << Run.Events();
 }
