@@ -199,6 +199,8 @@ bool TZipReader::ScanLocalHeaders() {
     const int64_t Skip =
         int64_t(Entry->ExtraFieldLength) + Entry->CompressedSize + (Entry->HasDescriptor() ? DataDescriptorBytes : 0);
     Entries->AddOwned(Entry);
+    // Data that runs past the end ends the walk; its entry is named when it is extracted.
+    if (Stream.Position() + Skip > Stream.Size()) break;
     Stream.Seek(Skip, soCurrent);
   }
   EndCentral.ThisDisk = 0;

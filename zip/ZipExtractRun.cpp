@@ -139,6 +139,8 @@ std::optional<TSkipReason> ReadLocalHeader(TZipReader& Reader, TExtractState& Ru
   if (Reader.EndCentral.ThisDisk != 0 && Entry.DiskNumberStart != Reader.CurrentDisk)
     Run.InStream = Reader.SwitchDisk(Entry.DiskNumberStart + 1);
   const uint32_t Start = static_cast<uint32_t>(Entry.RelativeOffset);
+  // An offset beyond the volume is no position to go to.
+  if (int64_t(Start) + LocalHeaderBytes > Run.InStream->Size()) return srBadLocalHeader;
   Run.InStream->SetPosition(Start);
   if (Run.InStream->Read(Reader.LocalHeaderBuf, LocalHeaderBytes) != LocalHeaderBytes ||
       GetLE32(Reader.LocalHeaderBuf) != LocalHeaderSignature)

@@ -418,6 +418,8 @@ TEST(ZipExtractRun, PassesDamagedEntriesByAndExtractsTheRest) {
                                                               {Stored("ok2", "fine"), uint32_t(OkLocal.size() + 8)}}),
        "start ok, end ok, skip5 lost, start ok2, end ok2", 2},
       {"data beyond the archive's end", ArchiveOf(RawLocal(Lost) + "go", {{Lost, 0}}), "skip5 lost", 0},
+      {"an offset beyond the archive's end", ArchiveOf(OkLocal, {{Ok, 0}, {Lost, 0x90000000}}),
+       "skip5 lost, start ok, end ok", 1},
       {"an empty name", RawArchive({Stored("", "nameless"), Ok}), "skip7 , start ok, end ok", 1},
       {"encrypted data shorter than its header", RawArchive({Tiny, Ok}), "skip8 tiny, start ok, end ok", 1},
   };

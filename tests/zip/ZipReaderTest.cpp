@@ -267,6 +267,10 @@ TEST(ZipReader, HostileDirectoriesKeepWhatIsSound) {
   OpenBytes(Reader, Dir, Bytes, "neg.zip");
   EXPECT_TRUE(Reader.Rebuilt);
   EXPECT_EQ(FullNames(Reader), std::vector<std::string>{"before"});
+  // A size past the end ends the walk behind its header, short of the stream's limit.
+  Bytes.replace(RawLocal(Before).size() + 1 + 18, 4, LE32(0x7FFFFFF0));
+  OpenBytes(Reader, Dir, Bytes, "far.zip");
+  EXPECT_EQ(FullNames(Reader), (std::vector<std::string>{"before", "neg"}));
 }
 
 TEST(ZipReader, DecryptHeaderNeedsTwelveBytes) {
