@@ -97,6 +97,33 @@ TEST(ZipReader, ServesNamesDatesAndCommentsOnDemand) {
   EXPECT_EQ(FailureMessage<EListError>([&] { Reader.GetEntryComment(-1); }), "Index -1 is out of range");
 }
 
+// The Unicode comment field holds the comment's characters when it was made from this comment.
+TEST(ZipReader, AUnicodeCommentFieldGivesTheCommentItWasMadeFrom) {
+  const std::string Stored = "caf\x82 \xE0";  // OEM: e acute, alpha
+  const std::string Utf8 = "caf\xC3\xA9 \xCE\xB1";
+  const auto Field = [&](uint32_t Crc) {
+    return LE16(0x6375) + LE16(static_cast<uint16_t>(5 + Utf8.size())) + '\x01' + LE32(Crc) + Utf8;
+  };
+  struct TCase {
+    const char* Case;
+    std::string Extra;
+    std::string Comment;
+  };
+  const TCase Cases[] = {
+      {"made from it", Field(CrcOfText(Stored)), "caf\xE9 ?"},
+      {"made from another comment", Field(CrcOfText(Stored) ^ 1), Stored},
+  };
+  for (const auto& C : Cases) {
+    TScratchDir Dir;
+    TEntrySpec File = Entry("a.txt", "a");
+    File.Comment = Stored;
+    File.CentralExtra = C.Extra;
+    TZipReader Reader;
+    OpenBytes(Reader, Dir, RawArchive({File}));
+    EXPECT_EQ(Reader.GetEntryComment(0), C.Comment) << C.Case;
+  }
+}
+
 TEST(ZipReader, NameChangesForgetTheArchiveButOtherCaseDoesNot) {
   TScratchDir Dir;
   TZipReader Reader;
