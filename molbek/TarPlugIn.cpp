@@ -101,13 +101,12 @@ bool IsFolderEntry(const TTarDirRec& DirRec) {
          (!DirRec.Name.empty() && DirRec.Name.back() == '/');
 }
 
-// Entries that are files elsewhere but have no form here: devices, FIFOs and the volume label.
+// Entries that are files elsewhere but have no form here: devices and FIFOs.
 bool HasNoWindowsForm(const TTarDirRec& DirRec) {
-  return DirRec.FileType == tftCharFile || DirRec.FileType == tftBlockFile || DirRec.FileType == tftFifoFile ||
-         DirRec.FileType == tftVolumeHeader;
+  return DirRec.FileType == tftCharFile || DirRec.FileType == tftBlockFile || DirRec.FileType == tftFifoFile;
 }
 
-// "./" and the like: the target folder itself, which is there already.
+// "./" and the like: the target folder itself.
 bool IsTopFolder(const std::string& Name) { return Name.find_first_not_of("./\\") == std::string::npos; }
 
 // Where a symbolic link's target lies as an entry name: relative to the link's folder, with
@@ -141,9 +140,12 @@ class TUnpackRun {
   // Writes the entry that FindNext just decoded, unless it must not or cannot be written;
   // answers the path it stands for in the progress report.
   std::string Extract(const TTarDirRec& DirRec) {
+    // A volume label names the archive, whatever its text: no file stands for it.
+    if (DirRec.FileType == tftVolumeHeader) return DirRec.Name;
     TEntryPath Output = CheckEntryPath(FTargetDir, TarNameToWide(DirRec.Name));
-    if (Output.Verdict == TEntryVerdict::ParentStep || (IsFolderEntry(DirRec) && IsTopFolder(DirRec.Name)))
-      return DirRec.Name;
+    if (Output.Verdict == TEntryVerdict::ParentStep) return LeaveOut(DirRec, "its path leads out of the target folder");
+    // The target folder itself is there already.
+    if (IsFolderEntry(DirRec) && IsTopFolder(DirRec.Name)) return DirRec.Name;
     if (Output.Verdict == TEntryVerdict::Refused) return LeaveOut(DirRec, "no Windows name can stand for it");
     if (IsFolderEntry(DirRec)) {
       int Error = FolderExistsW(Output.Path) ? 0 : CreateFolderTree(Output.Path);

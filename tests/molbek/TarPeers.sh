@@ -122,6 +122,22 @@ fi
 [ "$(cat "$work/out-links/soft.txt")" = target ] || fail "links: the symbolic link is no copy of its target"
 [ ! -e "$work/out-links/fifo" ] || fail "links: the FIFO was written"
 
+echo "== a volume label and an entry that steps out of the target, by GNU tar"
+labelled="$work/labelled"
+mkdir -p "$labelled/in"
+echo kept >"$labelled/in/kept.txt"
+echo evil >"$labelled/up.txt"
+(cd "$labelled/in" && tar -P -V 'Backup 2020' -cf "$work/labelled.tar" kept.txt ../up.txt)
+# The label is the archive's own; the step out is left out and named.
+if pdlhost unpack "$build/molbek.pdl" TAR "$work/labelled.tar" "$work/out-labelled"; then
+  fail "labelled: the entry ../up.txt was passed by without a word"
+elif ! grep -q '1 entry of .* was left out' "$work/pdlhost.log" || ! grep -q '"../up.txt" (its path leads out' "$work/pdlhost.log"; then
+  fail "labelled: no clear message for ../up.txt alone: $(cat "$work/pdlhost.log")"
+fi
+[ "$(cat "$work/out-labelled/kept.txt")" = kept ] || fail "labelled: kept.txt was not unpacked"
+[ "$(ls -A "$work/out-labelled")" = kept.txt ] || fail "labelled: more than kept.txt was written: $(ls -A "$work/out-labelled")"
+[ ! -e "$work/up.txt" ] || fail "labelled: ../up.txt was written outside the target"
+
 echo "== an archive of the plug-in, read by the peers"
 ours="$work/ours.tar"
 pdlhost pack "$build/molbek.pdl" TAR "$ours" "$src" || fail "the plug-in did not pack"

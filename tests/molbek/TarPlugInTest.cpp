@@ -190,6 +190,7 @@ struct THostileCase {
   std::string Archive;
   std::vector<std::string> Unpacked;  // below the target folder
   int LeftOut = 0;                    // named in the failure at the end of the run
+  std::string Named = {};             // a left-out entry that the failure names with its reason
 };
 
 std::string OkEntry() { return RawEntry({.Name = "ok.txt"}, "ok"); }
@@ -198,12 +199,16 @@ std::string LinkEntry(const std::string& Name, char Type, const std::string& Tar
 }
 
 // Each archive holds a harmless ok.txt and hostile entries; nothing may land outside "out", and
-// what is not written for another reason than a step up is named when the run ends.
+// what is not written is named when the run ends.
 const THostileCase HostileCases[] = {
-    {"dot-dot slash", 2, OkEntry() + RawEntry({.Name = "../x1"}, "evil") + RawEnd(), {"ok.txt"}},
-    {"dot-dot backslash", 2, OkEntry() + RawEntry({.Name = "..\\x2"}, "evil") + RawEnd(), {"ok.txt"}},
-    {"drive then dot-dot", 2, OkEntry() + RawEntry({.Name = "c:/../x3"}, "evil") + RawEnd(), {"ok.txt"}},
-    {"inner dot-dot", 2, OkEntry() + RawEntry({.Name = "a/../../x4"}, "evil") + RawEnd(), {"ok.txt"}},
+    {"dot-dot slash", 2, OkEntry() + RawEntry({.Name = "../x1"}, "evil") + RawEnd(), {"ok.txt"}, 1,
+     "\"../x1\" (its path leads out of the target folder)"},
+    {"dot-dot backslash", 2, OkEntry() + RawEntry({.Name = "..\\x2"}, "evil") + RawEnd(), {"ok.txt"}, 1, "\"..\\x2\""},
+    {"drive then dot-dot", 2, OkEntry() + RawEntry({.Name = "c:/../x3"}, "evil") + RawEnd(), {"ok.txt"}, 1,
+     "\"c:/../x3\""},
+    {"inner dot-dot", 2, OkEntry() + RawEntry({.Name = "a/../../x4"}, "evil") + RawEnd(), {"ok.txt"}, 1,
+     "\"a/../../x4\""},
+    {"dot-dot folder", 2, OkEntry() + LinkEntry("../", '5', "") + RawEnd(), {"ok.txt"}, 1, "\"../\""},
     {"absolute", 2, OkEntry() + RawEntry({.Name = "/abs5"}, "in") + RawEnd(), {"abs5", "ok.txt"}},
     {"UNC", 2, OkEntry() + RawEntry({.Name = "\\\\srv\\share\\x6"}, "in") + RawEnd(),
      {"ok.txt", "srv\\", "srv\\share\\", "srv\\share\\x6"}},
@@ -223,6 +228,10 @@ const THostileCase HostileCases[] = {
                               RawEntry({.Name = "blk", .TypeFlag = '4'}, "") +
                               RawEntry({.Name = "fifo", .TypeFlag = '6'}, "") + RawEnd(),
      {"ok.txt"}, 3},
+    // A label is the archive's own metadata, whatever its text.
+    {"volume labels", 3, RawHeader({.Name = "Backup 2014", .TypeFlag = 'V'}) + OkEntry() +
+                          RawHeader({.Name = "../label", .TypeFlag = 'V'}) + RawEnd(),
+     {"ok.txt"}},
     {"folder entries", 5, OkEntry() + LinkEntry("./", '5', "") + LinkEntry("dir/", '5', "") +
                            LinkEntry("dir2", '5', "") + RawEntry({.Name = "dir3/"}, "") + RawEnd(),
      {"dir2\\", "dir3\\", "dir\\", "ok.txt"}},
@@ -236,10 +245,10 @@ const THostileCase HostileCases[] = {
     {"the same path twice", 2, RawEntry({.Name = "ok.txt"}, "first") + OkEntry() + RawEnd(), {"ok.txt"}},
     {"GNU long name", 2, OkEntry() + RawEntry({.Name = "././@LongLink", .TypeFlag = 'L'}, "../long11") +
                           RawEntry({.Name = "cut"}, "evil") + RawEnd(),
-     {"ok.txt"}},
+     {"ok.txt"}, 1, "\"../long11\""},
     {"pax path", 2, OkEntry() + RawEntry({.Name = "PaxHeaders/p", .TypeFlag = 'x'}, "17 path=../pax12\n") +
                      RawEntry({.Name = "harmless"}, "evil") + RawEnd(),
-     {"ok.txt"}},
+     {"ok.txt"}, 1, "\"../pax12\""},
     {"a pax path 20000 folders deep", 3,
      OkEntry() + PaxHeader(PaxRecord("path", [] {
        std::string Deep;
@@ -264,6 +273,7 @@ TEST(TarPlugIn, HostileEntriesNeverLeaveTheTarget) {
     } else {
       std::string Count = C.LeftOut == 1 ? "1 entry of" : std::to_string(C.LeftOut) + " entries of";
       EXPECT_EQ(Message.rfind(Count + " \"" + Archive + "\" w", 0), 0u) << C.Fault << ": " << Message;
+      EXPECT_NE(Message.find(C.Named), std::string::npos) << C.Fault << ": " << Message;
     }
     EXPECT_EQ(Reports.size(), 1 + C.Entries) << C.Fault << ": refused entries still count for progress";
     EXPECT_EQ(Reports.back().Position, 100) << C.Fault;
