@@ -4,6 +4,8 @@
 
 #include <set>
 #include <vector>
+#include <windows.h>
+#include <winioctl.h>
 
 #include "EntryGuard.h"
 #include "FileTools.h"
@@ -131,6 +133,13 @@ std::string SymbolicLinkTarget(const std::string& LinkEntry, const std::string& 
   return Result;
 }
 
+// The holes of a sparse file then take no room; on a volume without sparse files the system
+// fills them with zeros.
+void MarkSparse(HANDLE File) {
+  DWORD Returned = 0;
+  DeviceIoControl(File, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &Returned, nullptr);
+}
+
 // One unpack run: where entries go, which files it has written (the targets a link may copy),
 // and what it left out.
 class TUnpackRun {
@@ -185,17 +194,37 @@ class TUnpackRun {
   // no handle then.
   TFileHandle CreateOutput(const TTarDirRec& DirRec, const std::wstring& Path) {
     if (!CreateParentFolder(DirRec, Path)) return TFileHandle();
+    return OpenOutput(DirRec, Path);
+  }
+
+  TFileHandle OpenOutput(const TTarDirRec& DirRec, const std::wstring& Path) {
     TFileHandle Handle(OpenFileLong(Path, fmCreate));
     if (!Handle) LeaveOut(DirRec, SysErrorMessage(GetLastError()));
     return Handle;
   }
 
   void WriteFile(const TTarDirRec& DirRec, const std::wstring& Path) {
-    TFileHandle Handle = CreateOutput(DirRec, Path);
+    if (!CreateParentFolder(DirRec, Path) || !RoomFor(DirRec, FileDirW(Path))) return;
+    TFileHandle Handle = OpenOutput(DirRec, Path);
     if (!Handle) return;
+    if (FArchive.IsSparse()) MarkSparse(Handle.Get());
     THandleStream File(Handle.Get(), WideToAnsi(Path));
     FArchive.ReadFileToStream(File);
     FWritten.insert(PathKey(Path));
+  }
+
+  // A size that the volume cannot hold, a sparse file's above all, would end in a cut file or
+  // one far larger than the archive: it is refused before anything is written. The system is
+  // asked again only when what this run wrote since may have used up what it said last.
+  bool RoomFor(const TTarDirRec& DirRec, const std::wstring& Folder) {
+    if (DirRec.Size > FFreeBytes) FFreeBytes = FreeBytesW(Folder).value_or(INT64_MAX);
+    if (DirRec.Size <= FFreeBytes) {
+      FFreeBytes -= DirRec.Size;
+      return true;
+    }
+    LeaveOut(DirRec, Format("its size of %lld bytes is more than the %lld bytes free on the target's volume",
+                            static_cast<long long>(DirRec.Size), static_cast<long long>(FFreeBytes)));
+    return false;
   }
 
   bool CreateParentFolder(const TTarDirRec& DirRec, const std::wstring& Path) {
@@ -243,6 +272,7 @@ class TUnpackRun {
   std::wstring FLastFolder;
   std::vector<TWaitingLink> FWaitingLinks;
   TLeftOutEntries FLeftOut;
+  int64_t FFreeBytes = 0;  // what the volume had free by its last answer, less what was written since
 };
 
 int Unpack(const std::string& Source, const std::string& Target, TProgress& Progress) {

@@ -1,6 +1,8 @@
 // Wide-character file names and the "\\?\" form of long paths.
 #include "LongPaths.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "Classes.h"
@@ -139,6 +141,14 @@ int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr) {
 
 bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName) {
   return MoveFileExW(LongPathForm(OldName).c_str(), LongPathForm(NewName).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+std::optional<int64_t> FreeBytesW(const std::wstring& Folder) {
+  // A share's folder is taken with its trailing backslash only.
+  std::wstring Dir = Folder.empty() || IsSeparator(Folder.back()) ? Folder : Folder + L'\\';
+  ULARGE_INTEGER Free{};
+  if (!GetDiskFreeSpaceExW(LongPathForm(Dir).c_str(), &Free, nullptr, nullptr)) return std::nullopt;
+  return static_cast<int64_t>(std::min<ULONGLONG>(Free.QuadPart, INT64_MAX));
 }
 
 bool DeleteFileLong(const std::wstring& Path) { return ::DeleteFileW(LongPathForm(Path).c_str()); }

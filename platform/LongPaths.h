@@ -38,6 +38,9 @@ bool FileExistsW(const std::wstring& Path);
 // down. 0 when made, else the Windows error of the first level that could not be made
 // (ERROR_ALREADY_EXISTS when Path was there already).
 int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr = nullptr);
+// The bytes that the caller may still write on the volume of the folder Folder; nothing when the
+// system cannot say.
+std::optional<int64_t> FreeBytesW(const std::wstring& Folder);
 // Replaces an existing NewName.
 bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName);
 bool DeleteFileLong(const std::wstring& Path);

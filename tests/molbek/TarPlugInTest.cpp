@@ -312,6 +312,42 @@ TEST(TarPlugIn, ExtractsTheEntriesBeforeDamageThenFails) {
   }
 }
 
+// A sparse entry stores a few bytes and may claim any size: one larger than the target's volume
+// holds is named and left out, before a byte of it is written, in each pax form of the map; an
+// older file of its name stays, and the entries after it are written.
+TEST(TarPlugIn, LeavesOutSparseFilesTheTargetVolumeCannotHold) {
+  TScratchDir Scratch;
+  ULARGE_INTEGER Free{};
+  ASSERT_TRUE(GetDiskFreeSpaceExA(Scratch.Path().c_str(), &Free, nullptr, nullptr));
+  const std::string Claimed = std::to_string(Free.QuadPart * 2 + (1ull << 30));
+  const std::string Stored(10, 'A');
+  const std::pair<const char*, std::string> Forms[] = {
+      {"pax 0.0", PaxHeader(PaxRecord("GNU.sparse.size", Claimed) + PaxRecord("GNU.sparse.numblocks", "1") +
+                            PaxRecord("GNU.sparse.offset", "0") + PaxRecord("GNU.sparse.numbytes", "10")) +
+                      RawEntry({.Name = "big.img"}, Stored)},
+      {"pax 0.1", PaxHeader(PaxRecord("GNU.sparse.size", Claimed) + PaxRecord("GNU.sparse.name", "big.img") +
+                            PaxRecord("GNU.sparse.map", "0,10")) +
+                      RawEntry({.Name = "GNUSparseFile.1/big.img"}, Stored)},
+      {"pax 1.0", PaxHeader(PaxRecord("GNU.sparse.major", "1") + PaxRecord("GNU.sparse.minor", "0") +
+                            PaxRecord("GNU.sparse.name", "big.img") + PaxRecord("GNU.sparse.realsize", Claimed)) +
+                      RawEntry({.Name = "GNUSparseFile.1/big.img"}, "1\n0\n10\n" + std::string(505, '\0') + Stored)},
+  };
+  for (const auto& [Form, Entry] : Forms) {
+    TScratchDir Case;
+    std::string Archive = Case.WriteFile("sparse.tar", Entry + RawEntry({.Name = "after.txt"}, "after") + RawEnd());
+    Case.WriteFile("out\\big.img", "older");
+    std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Case / "out"); });
+    EXPECT_EQ(Message.rfind("1 entry of \"" + Archive + "\" was left out:\n\"big.img\" (its size of " + Claimed +
+                                " bytes is more than the ",
+                            0),
+              0u)
+        << Form << ": " << Message;
+    EXPECT_NE(Message.find(" bytes free on the target's volume)"), std::string::npos) << Form << ": " << Message;
+    EXPECT_EQ(ReadWholeFile(Case / "out\\big.img"), "older") << Form;
+    EXPECT_EQ(ReadWholeFile(Case / "out\\after.txt"), "after") << Form;
+  }
+}
+
 // Names in the ANSI code page's reach or not, and paths over MAX_PATH, land under their real
 // names through the wide calls.
 TEST(TarPlugIn, WritesNamesBeyondTheAnsiCodePageAndMaxPath) {
