@@ -16,9 +16,16 @@ std::string MatchKey(std::string S) {
   return S;
 }
 
+// Folder and Root end with a backslash, so a common beginning ends between whole components.
+bool IsBelowFolder(const std::string& Folder, const std::string& Root) {
+  return !Root.empty() && Root.back() == '\\' && Folder.size() >= Root.size() &&
+         AnsiCompareText(Folder.substr(0, Root.size()), Root) == 0;
+}
+
 }  // namespace
 
 void TZipWriter::ExpandFilesList() {
+  FShortNames = TPathNames();
   TotalBytes = 0;
   DoneBytes = 0;
   TStringList& List = FilesList();
@@ -81,7 +88,7 @@ bool TZipWriter::ArchiveHoldsName(const std::string& StoredName) const {
 }
 
 std::string TZipWriter::StoredNameOf(const std::string& Item) const {
-  const std::string FName = Store83Names ? ShortNamePath(Item) : Item;
+  const std::string FName = NameFormOf(Item);
   return StoredPathOf(FName) + ExtractFileName(FName);
 }
 
@@ -92,15 +99,18 @@ std::string TZipWriter::StoredPathOf(const std::string& FileName) const {
   std::string Dir = Folder + '\\';
   if (Dir.size() >= 2 && Dir[Dir.size() - 2] == '\\') Dir.pop_back();
   if (RelativePaths()) {
-    // Cut by length alone: a file outside the root loses as many characters all the same.
-    const std::string Root = Store83Names ? ShortNamePath(RootDir()) : RootDir();
-    Dir.erase(0, std::min(Root.size(), Dir.size()));
-  } else if (!StoreVolumes()) {
-    Dir.erase(0, ExtractFileDrive(Dir).size());
-    if (!Dir.empty() && Dir[0] == '\\') Dir.erase(0, 1);
+    const std::string Root = NameFormOf(RootDir());
+    if (IsBelowFolder(Dir, Root)) return Dir.substr(Root.size());
+  } else if (StoreVolumes()) {
+    return Dir;
   }
+  // Outside the root, and without volumes, the folder is stored without its drive.
+  Dir.erase(0, ExtractFileDrive(Dir).size());
+  if (!Dir.empty() && Dir[0] == '\\') Dir.erase(0, 1);
   return Dir;
 }
+
+std::string TZipWriter::NameFormOf(const std::string& Path) const { return Store83Names ? FShortNames.Of(Path) : Path; }
 
 std::vector<std::string> TZipWriter::ListMatchKeys() {
   std::vector<std::string> Keys;

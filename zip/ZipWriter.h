@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FileUtils.h"
 #include "ZipReader.h"
 
 class TZipWriter;
@@ -179,6 +180,8 @@ class TZipWriter : public TZipReader {
   std::string StoredNameOf(const std::string& Item) const;
   // The folder part for FileName (short form already with Store83Names).
   std::string StoredPathOf(const std::string& FileName) const;
+  // With Store83Names the short form of a path, else the path.
+  std::string NameFormOf(const std::string& Path) const;
   // The stored names of FilesList's items, and of an entry, in the form they are matched in.
   std::vector<std::string> ListMatchKeys();
   static std::string EntryMatchKey(const TZipHeaderInfo& Entry);
@@ -197,6 +200,8 @@ class TZipWriter : public TZipReader {
   static std::string NewTempArchiveName();
 
   std::unique_ptr<TMultiZipInfo> FMultiZipInfo = std::make_unique<TMultiZipInfo>();
+  // One run's short names: each folder looked up once, not once per file.
+  mutable TPathNames FShortNames;
   bool FStorePaths = false;
   bool FRelativePaths = false;
   bool FStoreVolumes = false;
