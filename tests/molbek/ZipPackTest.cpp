@@ -329,10 +329,96 @@ TEST(ZipPack, OptionsDialogControlsNeitherOverlapNorCutTheirText) {
                 }
                 Boxes.push_back({Name, R, C});
               }
+              // On one row, a label's text keeps clear of what follows it, and a check box
+              // stands level with the buttons.
+              for (const auto& [Name, R, Wnd] : Boxes)
+                for (const auto& [Other, O, OtherWnd] : Boxes) {
+                  if (R.top >= O.bottom || O.top >= R.bottom || Wnd == OtherWnd) continue;
+                  if (WindowClass(Wnd) == "Static" && O.left >= R.left && O.left - (R.left + TextWidth(Wnd)) < 4)
+                    Faults.push_back(Name + " touches " + Other);
+                  const bool CheckBox = (GetWindowLongA(Wnd, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+                  const bool PushButton = WindowClass(OtherWnd) == "Button" && (GetWindowLongA(OtherWnd, GWL_STYLE) & BS_TYPEMASK) <= BS_DEFPUSHBUTTON;
+                  if (CheckBox && PushButton && std::abs((R.top + R.bottom) - (O.top + O.bottom)) > 2)
+                    Faults.push_back(Name + " is not level with " + Other);
+                }
               ClickButton(W, "Cancel");
             }),
             prOk);
   EXPECT_EQ(Faults, std::vector<std::string>{});
+}
+
+bool Ticked(HWND Dialog, const char* Caption) { return SendMessageA(Button(Dialog, Caption), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+TEST(ZipPack, StorePathsAndRelativePathsTickTogetherAsTheyAreUsed) {
+  TPackFixture F;
+  struct TCase {
+    std::vector<const char*> Clicks;
+    bool StorePaths, RelativePaths;  // ticked afterwards
+    std::vector<std::string> Names;
+  };
+  const std::string Folder = F.Dir.Path().substr(3) + "\\in\\";  // without the drive
+  const TCase Cases[] = {
+      {{"Store paths"}, false, false, {"a.txt", "b.txt"}},
+      {{"Store paths", "Relative paths"}, true, true, {"a.txt", "sub\\b.txt"}},
+      {{"Relative paths"}, true, false, {Folder + "a.txt", Folder + "sub\\b.txt"}},
+      {{"Relative paths", "Store paths", "Store paths"}, true, false, {Folder + "a.txt", Folder + "sub\\b.txt"}},
+  };
+  for (const TCase& C : Cases) {
+    DeleteFileA(F.Archive.c_str());
+    bool StorePaths = false, RelativePaths = false;
+    EXPECT_EQ(F.Pack([&](HWND W) {
+                for (const char* Box : C.Clicks) Click(W, Box);
+                StorePaths = Ticked(W, "Store paths");
+                RelativePaths = Ticked(W, "Relative paths");
+                ClickButton(W, "OK");
+              }),
+              prOk);
+    const std::string Steps = testing::PrintToString(std::vector<std::string>(C.Clicks.begin(), C.Clicks.end()));
+    EXPECT_EQ(StorePaths, C.StorePaths) << Steps;
+    EXPECT_EQ(RelativePaths, C.RelativePaths) << Steps;
+    EXPECT_EQ(List(F.Archive).Names, C.Names) << Steps;
+  }
+}
+
+TEST(ZipPack, AnEmptyPasswordOrABadLevelKeepsTheDialogOpenWithAMessage) {
+  TPackFixture F;
+  struct TCase {
+    const char* Level;
+    bool UsePassword;
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"12", false, "The compression level is a whole number from 0 to 9"},
+      {"-1", false, "The compression level is a whole number from 0 to 9"},
+      {"abc", false, "The compression level is a whole number from 0 to 9"},
+      {"", false, "The compression level is a whole number from 0 to 9"},
+      {"9", true, "Type a password, or untick \"Use password\""},
+  };
+  for (const TCase& C : Cases) {
+    DeleteFileA(F.Archive.c_str());
+    std::string Shown;
+    bool OpenAfterwards = false;
+    EXPECT_EQ(F.Pack([&](HWND W) {
+                Type(Edits(W)[0], C.Level);
+                if (C.UsePassword) Click(W, "Use password");
+                TMessageBoxAnswer Answer("OK");
+                ClickButton(W, "OK");
+                Answer.Join();
+                Shown = Answer.Text;
+                OpenAfterwards = IsWindowVisible(W);
+                // Mended, the same dialog packs.
+                Type(Edits(W)[0], "1");
+                if (C.UsePassword) {
+                  Type(Edits(W)[1], "secret");
+                  Type(Edits(W)[2], "secret");
+                }
+                ClickButton(W, "OK");
+              }),
+              prOk);
+    EXPECT_EQ(Shown, C.Message) << C.Level;
+    EXPECT_TRUE(OpenAfterwards) << C.Level;
+    EXPECT_EQ(List(F.Archive).Encrypted, std::vector<bool>(2, C.UsePassword)) << C.Level;
+  }
 }
 
 namespace {
