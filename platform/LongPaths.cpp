@@ -14,9 +14,9 @@ std::wstring ToWide(UINT CodePage, const std::string& S) {
   return Result;
 }
 
-// Answers whether some character had no ANSI form; Flags and UsedDefault must stay 0 and nullptr
+// Answers whether some character had no ANSI form; UsedDefault and Flags must stay nullptr and 0
 // for UTF-8.
-std::string FromWide(UINT CodePage, const std::wstring& S, DWORD Flags, BOOL* UsedDefault) {
+std::string FromWide(UINT CodePage, const std::wstring& S, BOOL* UsedDefault, DWORD Flags = 0) {
   if (S.empty()) return {};
   int Length = WideCharToMultiByte(CodePage, Flags, S.data(), static_cast<int>(S.size()), nullptr, 0, nullptr, nullptr);
   std::string Result(Length, '\0');
@@ -50,15 +50,15 @@ size_t RootLength(const std::wstring& Path) {
 
 std::wstring AnsiToWide(const std::string& S) { return ToWide(CP_ACP, S); }
 std::wstring Utf8ToWide(const std::string& S) { return ToWide(CP_UTF8, S); }
-std::string WideToUtf8(const std::wstring& S) { return FromWide(CP_UTF8, S, 0, nullptr); }
+std::string WideToUtf8(const std::wstring& S) { return FromWide(CP_UTF8, S, nullptr); }
 
 std::string WideToAnsi(const std::wstring& S, TAnsiFallback Fallback) {
-  return FromWide(CP_ACP, S, Fallback == TAnsiFallback::LookAlike ? 0 : WC_NO_BEST_FIT_CHARS, nullptr);
+  return FromWide(CP_ACP, S, nullptr, Fallback == TAnsiFallback::LookAlike ? 0 : WC_NO_BEST_FIT_CHARS);
 }
 
 std::optional<std::string> WideToAnsiExact(const std::wstring& S) {
   BOOL UsedDefault = FALSE;
-  std::string Result = FromWide(CP_ACP, S, WC_NO_BEST_FIT_CHARS, &UsedDefault);
+  std::string Result = FromWide(CP_ACP, S, &UsedDefault, WC_NO_BEST_FIT_CHARS);
   if (UsedDefault) return std::nullopt;
   return Result;
 }
