@@ -153,7 +153,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     Dialog.Cancelled = CallCancel;
     Zip.OnTotalPercentDone = std::bind_front(&TZIPOptionsDialog::HandleTotalPercentDone, &Dialog);
     Zip.SetZipName(Target);
-    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1);
+    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1, &Zip.WideNames);
     Dialog.Configure(Zip);
     Zip.SetFilesList(List);
     const bool Ran = ZipUnlessCancelled(Zip, Dialog.Cancelled);

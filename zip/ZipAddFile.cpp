@@ -70,6 +70,7 @@ bool TZipWriter::AddFileData(const std::string& FName) {
   Entry.InternalAttributes = 2;
   Entry.DiskNumberStart = static_cast<uint16_t>(CurrentDisk);
   if (StorePaths()) Entry.SetDirectory(StoredPathOf(FName));
+  if (const std::wstring Wide = WideStoredNameOf(FName); !Wide.empty()) Entry.SetWideName(Wide);
   if (IsDuplicateName(Entry)) {
     TotalBytes -= Entry.UncompressedSize;
     return false;

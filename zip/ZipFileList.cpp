@@ -74,16 +74,15 @@ void TZipWriter::ExpandFilesList() {
 }
 
 bool TZipWriter::TakeListedFile(const std::string& Item, int64_t Size) {
-  if (ZipAction == zaFreshen && !ArchiveHoldsName(StoredNameOf(Item))) return false;
+  if (ZipAction == zaFreshen && !ArchiveHoldsName(MatchKeyOf(Item))) return false;
   TotalBytes += Size;
   return true;
 }
 
-bool TZipWriter::ArchiveHoldsName(const std::string& StoredName) const {
+bool TZipWriter::ArchiveHoldsName(const std::string& Key) const {
   if (!Entries) return false;
-  const std::string Key = MatchKey(StoredName);
   for (int I = 0; I < Entries->Count(); ++I)
-    if (MatchKey(Entries->Entry(I)->FullName()) == Key) return true;
+    if (EntryMatchKey(*Entries->Entry(I)) == Key) return true;
   return false;
 }
 
@@ -112,10 +111,35 @@ std::string TZipWriter::StoredPathOf(const std::string& FileName) const {
 
 std::string TZipWriter::NameFormOf(const std::string& Path) const { return Store83Names ? FShortNames.Of(Path) : Path; }
 
+std::wstring TZipWriter::WideStoredNameOf(const std::string& Item) const {
+  if (Store83Names) return std::wstring();
+  const auto Wide = WideNames.find(Item);
+  if (Wide == WideNames.end()) return std::wstring();
+  // The stand-in names the same folders and file: the stored name is the path's tail of as many
+  // components as the stand-in's stored name has.
+  const std::string Stored = StoredNameOf(Item);
+  const std::wstring& Path = Wide->second;
+  size_t Start = Path.size();
+  for (auto Parts = std::count(Stored.begin(), Stored.end(), '\\') + 1; Parts > 0; --Parts) {
+    Start = Start == 0 ? std::wstring::npos : Path.rfind(L'\\', Start - 1);
+    if (Start == std::wstring::npos) return Path;
+  }
+  return Path.substr(Start + 1);
+}
+
+// Names as texts: an entry stored in UTF-8 and a file listed by its stand-in meet in their own
+// names, which their ANSI forms do not hold.
+std::string TZipWriter::MatchKeyOf(const std::string& Item) const {
+  const std::wstring Wide = WideStoredNameOf(Item);
+  return MatchKey(WideToUtf8(Wide.empty() ? AnsiToWide(StoredNameOf(Item)) : Wide));
+}
+
 std::vector<std::string> TZipWriter::ListMatchKeys() {
   std::vector<std::string> Keys;
-  for (int I = 0; I < FilesList().Count(); ++I) Keys.push_back(MatchKey(StoredNameOf(FilesList()[I])));
+  for (int I = 0; I < FilesList().Count(); ++I) Keys.push_back(MatchKeyOf(FilesList()[I]));
   return Keys;
 }
 
-std::string TZipWriter::EntryMatchKey(const TZipHeaderInfo& Entry) { return MatchKey(Entry.FullName()); }
+std::string TZipWriter::EntryMatchKey(const TZipHeaderInfo& Entry) {
+  return MatchKey(WideToUtf8(Entry.WideName.empty() ? AnsiToWide(Entry.FullName()) : Entry.WideName));
+}

@@ -423,16 +423,17 @@ TEST(ZipPack, AnEmptyPasswordOrABadLevelKeepsTheDialogOpenWithAMessage) {
 
 namespace {
 // Paths past MAX_PATH need the wide calls in their "\\?\" form.
-std::wstring LongForm(const std::string& Path) { return L"\\\\?\\" + AnsiToWide(Path); }
-void WriteLong(const std::string& Path, const std::string& Data) {
-  for (size_t Slash = Path.find('\\', 3); Slash != std::string::npos; Slash = Path.find('\\', Slash + 1))
+std::wstring LongForm(const std::wstring& Path) { return L"\\\\?\\" + Path; }
+void WriteLong(const std::wstring& Path, const std::string& Data) {
+  for (size_t Slash = Path.find(L'\\', 3); Slash != std::wstring::npos; Slash = Path.find(L'\\', Slash + 1))
     CreateDirectoryW(LongForm(Path.substr(0, Slash)).c_str(), nullptr);
   HANDLE File = CreateFileW(LongForm(Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD Written = 0;
   WriteFile(File, Data.data(), static_cast<DWORD>(Data.size()), &Written, nullptr);
   CloseHandle(File);
 }
-std::string ReadLong(const std::string& Path) {
+void WriteLong(const std::string& Path, const std::string& Data) { WriteLong(AnsiToWide(Path), Data); }
+std::string ReadLong(const std::wstring& Path) {
   HANDLE File = CreateFileW(LongForm(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (File == INVALID_HANDLE_VALUE) return "(missing)";
   std::string Data(1 << 16, '\0');
@@ -441,6 +442,7 @@ std::string ReadLong(const std::string& Path) {
   CloseHandle(File);
   return Data.substr(0, Read);
 }
+std::string ReadLong(const std::string& Path) { return ReadLong(AnsiToWide(Path)); }
 }  // namespace
 
 TEST(ZipPack, LongPathsNonAsciiNamesAndEmptyFilesComeBackAsTheyWere) {
@@ -461,6 +463,42 @@ TEST(ZipPack, LongPathsNonAsciiNamesAndEmptyFilesComeBackAsTheyWere) {
   EXPECT_EQ(Stored, Wanted);
   ASSERT_EQ(RunPlugIn("ZIP", opUnpack, F.Archive, F.Dir / "out"), prOk);
   for (const auto& [Name, Data] : Files) EXPECT_EQ(ReadLong(F.Dir / "out\\" + Name), Data) << Name;
+}
+
+TEST(ZipPack, NamesBeyondTheAnsiCodePageAreStoredInUtf8AndComeBackUnderThem) {
+  TPackFixture F;
+  const std::wstring Dir = AnsiToWide(F.Dir.Path()) + L"\\";
+  // Greek and Cyrillic in a folder and a file, a Japanese folder holding a plain name, and a name
+  // the code page holds beside them.
+  const std::vector<std::pair<std::wstring, std::string>> Files = {
+      {L"tree\\\x03A9mega\\\x0444\x0430\x0439\x043B.txt", "file"},
+      {L"tree\\\x65E5\x672C\\plain.txt", "plain"},
+      {L"tree\\\x65E5\x672C.txt", "japan"},
+      {L"tree\\caf\x00E9.txt", "cafe"}};
+  for (const auto& [Name, Data] : Files) WriteLong(Dir + Name, Data);
+  F.Files = {F.Dir / "tree"};
+  ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
+
+  std::vector<std::pair<std::wstring, bool>> Stored, Wanted;
+  {
+    TZipReader Reader;
+    Reader.SetZipName(F.Archive);
+    Reader.OpenArchive();
+    for (int I = 0; I < Reader.GetEntryCount(); ++I) {
+      const TZipHeaderInfo& Entry = *Reader.SortedEntries->Entry(I);
+      Stored.emplace_back(Entry.WideName.empty() ? AnsiToWide(Entry.FullName()) : Entry.WideName, Entry.Flags & Utf8NameFlag);
+    }
+  }
+  for (const auto& File : Files) Wanted.emplace_back(File.first, !WideToAnsiExact(File.first));
+  std::sort(Stored.begin(), Stored.end());
+  std::sort(Wanted.begin(), Wanted.end());
+  EXPECT_EQ(Stored, Wanted);
+
+  // Packed again, every entry is found under its own name and kept.
+  ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
+  EXPECT_EQ(List(F.Archive).Names.size(), Files.size());
+  ASSERT_EQ(RunPlugIn("ZIP", opUnpack, F.Archive, F.Dir / "out"), prOk);
+  for (const auto& [Name, Data] : Files) EXPECT_EQ(ReadLong(Dir + L"out\\" + Name), Data);
 }
 
 TEST(ZipPack, ASelectedItemGoneFromTheDiskIsNamedNotPassedBy) {

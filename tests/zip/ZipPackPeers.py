@@ -195,6 +195,37 @@ def dos_times(work):
     check("times update again", "result", out[-2:-1], ["added 0"])
 
 
+def wide_names(work):
+    """Names beyond the ANSI code page below a folder: stored in UTF-8 with flag bit 11, as the
+    peers list and extract them; packed again, each is found under its name and kept."""
+    src = os.path.join(work, "Wide")
+    # The last name the ANSI and OEM code pages hold.
+    names = ["\u03a9mega/\u0444\u0430\u0439\u043b.txt", "\u65e5\u672c/plain.txt", "\u65e5\u672c.txt", "caf\u00e9.txt"]
+    for name in names:
+        write(os.path.join(src, name), name.encode())
+    archive = os.path.join(work, "wide.zip")
+    zippack("wide names", archive, "-root", win(work) + "\\", "-relative", "-expand", win(src))
+    peers_accept("wide names", archive)
+    wanted = sorted("Wide/" + name for name in names)
+    with zipfile.ZipFile(archive) as z:
+        check("wide names", "python's names", sorted(i.filename for i in z.infolist()), wanted)
+        check("wide names", "flag bit 11", sorted(i.filename for i in z.infolist() if i.flag_bits & 0x800),
+              sorted("Wide/" + n for n in names[:3]))
+    env = dict(os.environ, LC_ALL="C.UTF-8")
+    # 7zz gives names without the flag in their raw OEM bytes.
+    seven = subprocess.run(["7zz", "l", "-slt", archive], capture_output=True, env=env).stdout.decode(errors="replace")
+    listed = [l[7:] for l in seven.splitlines() if l.startswith("Path = ")]
+    check("wide names", "7zz's names", [n for n in wanted if n in listed], sorted("Wide/" + n for n in names[:3]))
+    out = os.path.join(work, "wide-out")
+    subprocess.run(["unzip", "-q", archive, "-d", out], capture_output=True, env=env)
+    # unzip turns an OEM name into Latin-1 bytes, whatever the locale.
+    for name in names[:3]:
+        path = os.path.join(out, "Wide", name)
+        check("wide names", f"unzip's {name}", open(path, "rb").read() if os.path.exists(path) else None, name.encode())
+    again = zippack("wide names again", archive, "-root", win(work) + "\\", "-relative", "-expand", win(src))
+    check("wide names again", "result", again[-2:-1], ["added 0"])
+
+
 def list_expansion(work):
     data = os.path.join(work, "Tree")
     for rel in ("x.txt", "y.log", "d/z.txt", "d/e/w.txt"):
@@ -307,6 +338,7 @@ def main():
         levels_and_password(work)
         stored_names(work)
         dos_times(work)
+        wide_names(work)
         list_expansion(work)
         updates(work)
         failed_runs(work)
