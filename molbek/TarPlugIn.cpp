@@ -204,7 +204,7 @@ class TUnpackRun {
   }
 
   void WriteFile(const TTarDirRec& DirRec, const std::wstring& Path) {
-    if (!CreateParentFolder(DirRec, Path) || !RoomFor(DirRec, FileDirW(Path))) return;
+    if (!CreateParentFolder(DirRec, Path) || !RoomFor(DirRec, Path)) return;
     TFileHandle Handle = OpenOutput(DirRec, Path);
     if (!Handle) return;
     if (FArchive.IsSparse()) MarkSparse(Handle.Get());
@@ -216,14 +216,16 @@ class TUnpackRun {
   // A size that the volume cannot hold, a sparse file's above all, would end in a cut file or
   // one far larger than the archive: it is refused before anything is written. The system is
   // asked again only when what this run wrote since may have used up what it said last.
-  bool RoomFor(const TTarDirRec& DirRec, const std::wstring& Folder) {
-    if (DirRec.Size > FFreeBytes) FFreeBytes = FreeBytesW(Folder).value_or(INT64_MAX);
-    if (DirRec.Size <= FFreeBytes) {
-      FFreeBytes -= DirRec.Size;
+  bool RoomFor(const TTarDirRec& DirRec, const std::wstring& Path) {
+    if (DirRec.Size > FFreeBytes) FFreeBytes = FreeBytesW(FileDirW(Path)).value_or(INT64_MAX);
+    // A file of the entry's name gives its room back when the entry replaces it.
+    int64_t Room = DirRec.Size > FFreeBytes ? FFreeBytes + FileSizeW(Path) : FFreeBytes;
+    if (DirRec.Size <= Room) {
+      FFreeBytes = Room - DirRec.Size;
       return true;
     }
     LeaveOut(DirRec, Format("its size of %lld bytes is more than the %lld bytes free on the target's volume",
-                            static_cast<long long>(DirRec.Size), static_cast<long long>(FFreeBytes)));
+                            static_cast<long long>(DirRec.Size), static_cast<long long>(Room)));
     return false;
   }
 

@@ -145,6 +145,14 @@ bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName) {
   return MoveFileExW(LongPathForm(OldName).c_str(), LongPathForm(NewName).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+int64_t FileSizeW(const std::wstring& Path) {
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  if (!GetFileAttributesExW(LongPathForm(Path).c_str(), GetFileExInfoStandard, &Data) ||
+      (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return 0;
+  return static_cast<int64_t>((static_cast<uint64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow);
+}
+
 std::optional<int64_t> FreeBytesW(const std::wstring& Folder) {
   // A share's folder is taken with its trailing backslash only.
   std::wstring Dir = Folder.empty() || IsSeparator(Folder.back()) ? Folder : Folder + L'\\';

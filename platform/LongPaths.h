@@ -50,6 +50,8 @@ bool FileExistsW(const std::wstring& Path);
 // down. 0 when made, else the Windows error of the first level that could not be made
 // (ERROR_ALREADY_EXISTS when Path was there already).
 int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr = nullptr);
+// The size of the file Path; 0 when there is no file of that name.
+int64_t FileSizeW(const std::wstring& Path);
 // The bytes that the caller may still write on the volume of the folder Folder; nothing when the
 // system cannot say.
 std::optional<int64_t> FreeBytesW(const std::wstring& Folder);

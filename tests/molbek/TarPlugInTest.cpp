@@ -314,7 +314,8 @@ TEST(TarPlugIn, ExtractsTheEntriesBeforeDamageThenFails) {
 
 // A sparse entry stores a few bytes and may claim any size: one larger than the target's volume
 // holds is named and left out, before a byte of it is written, in each pax form of the map; an
-// older file of its name stays, and the entries after it are written.
+// older file of its name stays, and the entries after it are written. The room that an older file
+// gives back when it is replaced counts.
 TEST(TarPlugIn, LeavesOutSparseFilesTheTargetVolumeCannotHold) {
   TScratchDir Scratch;
   ULARGE_INTEGER Free{};
@@ -346,6 +347,16 @@ TEST(TarPlugIn, LeavesOutSparseFilesTheTargetVolumeCannotHold) {
     EXPECT_EQ(ReadWholeFile(Case / "out\\big.img"), "older") << Form;
     EXPECT_EQ(ReadWholeFile(Case / "out\\after.txt"), "after") << Form;
   }
+  // The room of an older file that the entry replaces counts: this one is larger still.
+  std::string Archive = Scratch.WriteFile("sparse.tar", Forms[1].second + RawEnd());
+  std::wstring Older = AnsiToWide(Scratch.WriteFile("out\\big.img", ""));
+  TFileStream(Older, fmOpenReadWrite).SetSize(std::stoll(Claimed) + (1ll << 30));
+  ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  TFileStream Written(Older, fmOpenRead);
+  EXPECT_EQ(Written.Size(), std::stoll(Claimed));
+  std::string Start(10, '\0');
+  Written.ReadBuffer(Start.data(), 10);
+  EXPECT_EQ(Start, Stored);
 }
 
 // Names in the ANSI code page's reach or not, and paths over MAX_PATH, land under their real
