@@ -49,7 +49,8 @@ int TZipWriter::BuildArchive() {
   TRunSettingsScope Settings(*this, Run.SavedSortMode, Run.SavedKeepZipOpen);
   KeepZipOpen = true;
   ApplySortMode(ByNone);
-  TempVolumes.clear();
+  AsideFiles.clear();
+  TempArchiveName.clear();
   Updating = false;
   FailedItem.clear();
 
@@ -70,8 +71,6 @@ int TZipWriter::BuildArchive() {
     }
     if (FilesList().Count() > 0) ExpandFilesList();
     AllocDeflateBuffers();
-    TempArchiveName = Updating ? NewTempArchiveName() : ZipName();
-    if (Updating) TempVolumes.push_back(TempArchiveName);
     OpenOutput();
     Run.RunOk = true;
     if (Updating) ProcessExistingEntries(Run);
@@ -226,27 +225,24 @@ void TZipWriter::FinishRun(TRunState& Run, bool Succeeded) {
     NewEntries.reset();
     PendingEntry.reset();
     CurrentEntry = nullptr;
-    // Volumes completed earlier stay; what lies in the temporary folder is the run's own.
-    if (WasWriting && !Updating && !TempArchiveName.empty()) DeleteFileA(TempArchiveName.c_str());
-    for (const std::string& Temp : TempVolumes) DeleteFileA(Temp.c_str());
-    TempVolumes.clear();
+    // Spanned disks completed earlier stay; the one being written goes, and so does every file
+    // written beside its target.
+    if (WasWriting && GetMultiMode() == mmSpan && !TempArchiveName.empty()) DeleteFileA(TempArchiveName.c_str());
+    AsideFiles.clear();
     ApplySortMode(Run.SavedSortMode);
     return;
   }
 
   // The volume mode as the run wrote; forgetting the old archive clears it.
   const bool Split = GetMultiMode() == mmBlocks && CurrentDisk > 0;
-  const bool OneBlock = GetMultiMode() == mmBlocks && CurrentDisk == 0;
   const std::string FinalZipName = ZipName();
-  const std::string Target = MakingSfx ? SfxName : FinalZipName;
+  // The old archive is closed before a new file takes its name: it may be the target itself.
+  ArchiveStream.reset();
+  PutOutputInPlace(OutputTarget());
   if (Updating && !MakingSfx) ClearArchive();
-  if (!Updating && OneBlock) MoveFileA(TempArchiveName.c_str(), FinalZipName.c_str());
+  if (Split && Updating && !MakingSfx) RemoveReplacedArchive(FinalZipName);
   // The reader's setter: comment changes of the old name are not written to the new one.
   if (!MakingSfx) TZipReader::SetZipName(Split ? VolumeFileName(FinalZipName, CurrentDisk + 1) : FinalZipName);
-  if (Updating) {
-    ArchiveStream.reset();  // the self-extracting file may be the archive itself
-    CopyTempToArchive(Target);
-  }
   if (Run.DisposeList) DisposeFiles(*Run.DisposeList);
 
   if (MakingSfx) {
@@ -263,13 +259,22 @@ void TZipWriter::FinishRun(TRunState& Run, bool Succeeded) {
   SetDiskCount(CurrentDisk + 1);
 }
 
-void TZipWriter::CopyTempToArchive(const std::string& Target) {
-  const bool Split = TempVolumes.size() > 1;
-  for (size_t I = 0; I < TempVolumes.size(); ++I) {
-    CopyFileBlocks(TempVolumes[I], Split ? VolumeFileName(Target, static_cast<int>(I) + 1) : Target);
-    DeleteFileA(TempVolumes[I].c_str());
-  }
-  TempVolumes.clear();
+void TZipWriter::PutOutputInPlace(const std::string& Target) {
+  // Whatever is not put in place goes with this list, also when a rename fails.
+  const std::vector<std::unique_ptr<TWriteAside>> Files = std::move(AsideFiles);
+  AsideFiles.clear();
+  if (Files.size() == 1) return Files[0]->Replace(ExpandFileName(Target));
+  for (size_t I = 0; I < Files.size(); ++I) Files[I]->Replace(VolumeFileName(ExpandFileName(Target), static_cast<int>(I) + 1));
+}
+
+// The single file that a split set was made from; a volume of the set may have its name.
+void TZipWriter::RemoveReplacedArchive(const std::string& Archive) {
+  const std::string Old = ExpandFileName(Archive);
+  for (int N = 1; N <= CurrentDisk + 1; ++N)
+    if (AnsiCompareText(VolumeFileName(Old, N), Old) == 0) return;
+  if (!DeleteFileA(Old.c_str()))
+    throw EInOutError("The split set is written, but the archive " + Old + " that it replaces could not be removed. " +
+                      SysErrorMessage(GetLastError()));
 }
 
 void TZipWriter::DisposeFiles(const TStringList& DisposeList) {

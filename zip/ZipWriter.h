@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "WriteAside.h"
 #include "ZipReader.h"
 
 class TZipWriter;
@@ -112,8 +113,10 @@ class TZipWriter : public TZipReader {
   // Writes the 12-byte encryption header of CurrentEntry, whose Crc32 is final, and leaves the
   // keys ready for its data.
   void WriteEncryptionHeader(const std::string& Key);
-  // Target: the archive, or the self-extracting file.
-  void CopyTempToArchive(const std::string& Target);
+  // The file the run writes: the archive, or the self-extracting file.
+  const std::string& OutputTarget() const { return MakingSfx ? SfxName : ZipName(); }
+  // Gives the files written beside Target their names: Target itself, or its volume names.
+  void PutOutputInPlace(const std::string& Target);
 
   // Output files and volumes.
   void OpenOutput();
@@ -152,14 +155,15 @@ class TZipWriter : public TZipReader {
   std::unique_ptr<TEndCentral> NewEndCentral;
   TZipHeaderInfo* CurrentEntry = nullptr;
   std::unique_ptr<TZipHeaderInfo> PendingEntry;  // CurrentEntry while it is not in NewEntries yet
-  std::string TempArchiveName;
+  std::string TempArchiveName;  // the file being written: beside its target, or a spanned disk
   std::string FileTempName;
   int32_t FileBytesRead = 0;
   std::string SfxName;
   TStaticTrees StaticTrees;
   std::unique_ptr<TDeflateBuffers> DeflateBuffers;  // the compressor's, for one packing run
-  // The volumes this run has made in the temporary folder, in order (an update with volumes).
-  std::vector<std::string> TempVolumes;
+  // The files this run writes beside their targets, in order (several with split volumes);
+  // a file not put in place is deleted with its owner.
+  std::vector<std::unique_ptr<TWriteAside>> AsideFiles;
 
  protected:
   // Adds one file of FilesList to the output; false when it cannot be added.
@@ -190,11 +194,9 @@ class TZipWriter : public TZipReader {
   void FailRunAt(TRunState& Run, const std::string& Item);
   void WriteCentralDirectory();
   void FinishRun(TRunState& Run, bool Succeeded);
-  void NameFinalVolumes(const std::string& FinalZipName);
+  void RemoveReplacedArchive(const std::string& Archive);
   void DisposeFiles(const TStringList& DisposeList);
   void StartVolume();
-  void NameBlockVolume();
-  static std::string NewTempArchiveName();
 
   std::unique_ptr<TMultiZipInfo> FMultiZipInfo = std::make_unique<TMultiZipInfo>();
   bool FStorePaths = false;

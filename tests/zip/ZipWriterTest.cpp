@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Handles.h"
 #include "TestSupport.h"
 #include "ZipTestArchives.h"
 #include "ZipTestWriter.h"
@@ -591,4 +592,46 @@ TEST(ZipWriter, SplitUpdateMakesItsVolumesBesideTheArchiveOnlyAtTheEnd) {
   ReadSet(Reader, Volumes);
   EXPECT_EQ(StoredData(Reader, Volumes), (std::vector<std::string>{Filler(600), Filler(300, 'm'), Filler(200, 'x')}));
   EXPECT_EQ(Reader.GetArchiveComment(), "kept");
+}
+
+TEST(ZipWriter, AnUpdateIsWrittenBesideTheArchiveAndPutInPlaceOnlyWhole) {
+  TScratchDir Dir;
+  const std::string Old = RawArchive({Entry("one.txt", "first")});
+  const std::string File = Dir.WriteFile("in\\two.txt", "second");
+  const int TempsBefore = RunTempFiles();
+  struct TCase {
+    const char* Name;
+    bool Held;          // another program reads the archive: the run fails at its very end
+    bool NoTempFolder;  // the system's temporary folder does not exist
+  };
+  for (const TCase& C : {TCase{"archive held open", true, false}, TCase{"no temporary folder", false, true}}) {
+    SCOPED_TRACE(C.Name);
+    const std::string Archive = Dir.WriteFile("out\\a.zip", Old);
+    TFileHandle Reader(C.Held ? CreateFileA(Archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
+                              : INVALID_HANDLE_VALUE);
+    char Temp[MAX_PATH] = "";
+    GetEnvironmentVariableA("TMP", Temp, MAX_PATH);
+    if (C.NoTempFolder) SetEnvironmentVariableA("TMP", (Dir / "missing\\").c_str());
+    TStoringWriter Writer;
+    Writer.SetZipName(Archive);
+    Writer.FilesList().Add(File);
+    bool Beside = false;  // the new archive grows in the archive's folder while the run works
+    Writer.OnStartZip = [&](TObject*, const std::string&, TZipHeaderInfo&, bool&) {
+      Beside = NamesBelow(Dir / "out").size() == 2;
+    };
+    if (C.Held) {
+      EXPECT_NE(FailureMessage<EFCreateError>([&] { Writer.Zip(); }).find(Archive), std::string::npos);
+      EXPECT_EQ(ReadWholeFile(Archive), Old);
+      EXPECT_EQ(FullNames(Writer), std::vector<std::string>{"one.txt"});
+    } else {
+      EXPECT_EQ(Writer.Zip(), 1);
+      EXPECT_EQ(FullNames(Writer), (std::vector<std::string>{"one.txt", "two.txt"}));
+    }
+    SetEnvironmentVariableA("TMP", Temp);
+    EXPECT_TRUE(Beside);
+    EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"a.zip"});
+    EXPECT_EQ(RunTempFiles(), TempsBefore);
+    Reader.Reset();
+    DeleteFileA(Archive.c_str());
+  }
 }
