@@ -158,6 +158,7 @@ class TZipWriter : public TZipReader {
   std::string TempArchiveName;  // the file being written: beside its target, or a spanned disk
   std::string FileTempName;
   int32_t FileBytesRead = 0;
+  int64_t FileBytesWritten = 0;  // of the present file's data, by WriteOutput
   std::string SfxName;
   TStaticTrees StaticTrees;
   std::unique_ptr<TDeflateBuffers> DeflateBuffers;  // the compressor's, for one packing run
@@ -188,6 +189,7 @@ class TZipWriter : public TZipReader {
   static std::string EntryMatchKey(const TZipHeaderInfo& Entry);
   bool ArchiveHoldsName(const std::string& StoredName) const;
   bool IsDuplicateName(const TZipHeaderInfo& Entry);
+  void CheckArchiveRoom(const std::string& FName);
   void ComputeFileCrc();
   bool AddFileData(const std::string& FName);
   void AddNewEntry(TRunState& Run, int ItemIndex);
