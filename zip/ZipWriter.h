@@ -104,8 +104,9 @@ class TZipWriter : public TZipReader {
 
   // Builds a new archive or updates ZipName from FilesList; answers the number of files added.
   int Zip() { return BuildArchive(); }
-  // Writes StubFile followed by the archive into ZipName with the extension ".EXE".
-  void CreateSfxArchive(const std::string& StubFile);
+  // Writes StubFile followed by the archive into ZipName with the extension ".EXE"; false when
+  // the run ended without it (FailedItem names the file that stopped it).
+  bool CreateSfxArchive(const std::string& StubFile);
 
   // The packing run.
   int BuildArchive();

@@ -489,12 +489,12 @@ TEST(ZipWriter, SelfExtractingFileIsTheStubFollowedByTheArchive) {
   const std::string Stub = Dir.WriteFile("stub.bin", "MZ" + Filler(300));
   TZipWriter Writer;
   // Without a name nothing happens, and the stub is not even opened.
-  Writer.CreateSfxArchive(Dir / "no-stub.bin");
+  EXPECT_FALSE(Writer.CreateSfxArchive(Dir / "no-stub.bin"));
   Writer.SetZipName(Archive);
   EXPECT_THROW(Writer.CreateSfxArchive(Dir / "no-stub.bin"), EFOpenError);
   EXPECT_FALSE(FileExists(Dir / "ARCHIVE.EXE"));
 
-  Writer.CreateSfxArchive(Stub);
+  EXPECT_TRUE(Writer.CreateSfxArchive(Stub));
   EXPECT_FALSE(Writer.MakingSfx);
   EXPECT_TRUE(Writer.SfxName.empty());
   EXPECT_FALSE(Writer.SfxStub);
@@ -554,7 +554,7 @@ TEST(ZipWriter, FailedSelfExtractingRunLeavesAnOlderFileAsItWas) {
   TStoringWriter Writer;
   Writer.SetZipName(Archive);
   Writer.FilesList().Add(Dir.Path());  // a folder cannot be packed as a file
-  Writer.CreateSfxArchive(Dir.WriteFile("stub.bin", "MZ"));
+  EXPECT_FALSE(Writer.CreateSfxArchive(Dir.WriteFile("stub.bin", "MZ")));
   EXPECT_EQ(ReadWholeFile(Older), "older");
   EXPECT_EQ(ReadWholeFile(Archive), RawArchive({Entry("one.txt", "first")}));
   EXPECT_FALSE(Writer.MakingSfx);
