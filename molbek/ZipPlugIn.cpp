@@ -152,10 +152,14 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1);
     Dialog.Configure(Zip);
     Zip.SetFilesList(List);
+    const bool Fresh = !FileExists(Target);
     const bool Ran = ZipUnlessCancelled(Zip, Dialog.Cancelled);
     FailedItem = Zip.FailedItem;
+    // A new archive that holds nothing of the selection is no result of it.
+    if (Ran && Fresh && !Missing.empty() && Zip.GetEntryCount() == 0 && !DeleteFileA(Target.c_str()))
+      throw Exception("Nothing of the selection was found, and the empty archive " + Target + " could not be removed");
     // Once cancelled, the self-extracting run would be ended by the start handler at once.
-    if (Ran && FailedItem.empty() && Dialog.Checked("cbAddSFX")) {
+    if (Ran && FailedItem.empty() && FileExists(Target) && Dialog.Checked("cbAddSFX")) {
       const std::string Program = ChangeFileExt(Target, ".EXE");
       if (Zip.CreateSfxArchive(Stub))
         RemoveArchiveBesideProgram(Target, Program);

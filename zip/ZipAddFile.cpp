@@ -51,6 +51,7 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
   if (!FileExists(FileName)) return false;
   // The wide call also reaches a path longer than MAX_PATH.
   CurrentEntry->ExternalAttributes = FileAttributesW(AnsiToWide(FileName));
+  if (CurrentEntry->ExternalAttributes == INVALID_FILE_ATTRIBUTES) return false;
   const std::string FName = Store83Names ? ShortNamePath(FileName) : FileName;
   bool Added = false;
   {

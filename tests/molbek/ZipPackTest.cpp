@@ -396,12 +396,21 @@ TEST(ZipPack, LongPathsNonAsciiNamesAndEmptyFilesComeBackAsTheyWere) {
 
 TEST(ZipPack, ASelectedItemGoneFromTheDiskIsNamedNotPassedBy) {
   TPackFixture F;
-  F.Files.push_back(F.Dir / "in\\gone.txt");
-  TWindowDriver Driver(IsOptionsDialog, [](HWND W) { ClickButton(W, "OK"); });
-  const std::string Message = FailureMessage<EPlugInFailure>([&] { RunPlugIn("ZIP", opPack, "", F.Archive, F.Files); });
-  EXPECT_TRUE(Driver.Join());
-  EXPECT_EQ(Message, "These selected items were not found and are not in " + F.Archive + ":\n" + F.Dir / "in\\gone.txt");
-  EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt"})) << "the others are packed";
+  const std::string Gone = F.Dir / "in\\gone.txt";
+  // Alone, it leaves no empty archive behind.
+  for (const bool Alone : {false, true}) {
+    SCOPED_TRACE(Alone ? "alone" : "with others");
+    F.Files = Alone ? std::vector<std::string>{Gone} : std::vector<std::string>{F.Dir / "in\\a.txt", F.Dir / "in\\sub", Gone};
+    TWindowDriver Driver(IsOptionsDialog, [](HWND W) { ClickButton(W, "OK"); });
+    const std::string Message = FailureMessage<EPlugInFailure>([&] { RunPlugIn("ZIP", opPack, "", F.Archive, F.Files); });
+    EXPECT_TRUE(Driver.Join());
+    EXPECT_EQ(Message, "These selected items were not found and are not in " + F.Archive + ":\n" + Gone);
+    if (Alone)
+      EXPECT_EQ(NamesBelow(F.Dir.Path()), (std::vector<std::string>{"in\\", "in\\a.txt", "in\\sub\\", "in\\sub\\b.txt"}));
+    else
+      EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt"})) << "the others are packed";
+    DeleteFileA(F.Archive.c_str());
+  }
 }
 
 TEST(ZipPack, ASelectedFileWithBracketsInItsNameIsThatFile) {

@@ -368,6 +368,22 @@ TEST(ZipWriter, SplitVolumesFillTheirCapacityAndTheLastTakesTheName) {
   EXPECT_EQ(StoredData(Reader, Volumes), Data);
 }
 
+TEST(ZipWriter, FailedSplitRunLeavesNoVolume) {
+  TScratchDir Dir;
+  TStoringWriter Writer;
+  Writer.SetZipName(Dir / "DATA.ZIP");
+  Writer.FilesList().Add(Dir.WriteFile("in\\f0.txt", Filler(2500)));
+  Writer.FilesList().Add(Dir / "in");  // a folder cannot be packed as a file
+  TMultiZipInfo Info;
+  Info.MultiMode = mmBlocks;
+  Info.FirstBlockSize = 1000;
+  Info.BlockSize = 1000;
+  Writer.SetMultiZipInfo(Info);
+  Writer.Zip();
+  EXPECT_EQ(Writer.FailedItem, Dir / "in");
+  EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"in\\", "in\\f0.txt"}));
+}
+
 TEST(ZipWriter, SplitArchiveThatFitsTheFirstVolumeKeepsItsName) {
   TScratchDir Dir;
   TStoringWriter Writer;
@@ -587,6 +603,7 @@ TEST(ZipWriter, SplitUpdateMakesItsVolumesBesideTheArchiveOnlyAtTheEnd) {
     EXPECT_LE(ReadWholeFile(Volumes.back()).size(), 400u);
   }
   ASSERT_GT(Volumes.size(), 2u);
+  EXPECT_FALSE(FileExists(Archive)) << "the set takes the archive's place";
   EXPECT_EQ(Writer.ZipName(), Volumes.back());
   TZipReader Reader;
   ReadSet(Reader, Volumes);
