@@ -18,6 +18,15 @@ namespace {
 
 constexpr uint32_t DataDescriptorSignature = 0x08074B50;
 
+void PutLE16(std::string& Record, size_t At, uint16_t Value) {
+  Record[At] = static_cast<char>(Value);
+  Record[At + 1] = static_cast<char>(Value >> 8);
+}
+void PutLE32(std::string& Record, size_t At, uint32_t Value) {
+  PutLE16(Record, At, static_cast<uint16_t>(Value));
+  PutLE16(Record, At + 2, static_cast<uint16_t>(Value >> 16));
+}
+
 // Gives back the reader's settings that a run overrides, whatever way the run ends.
 class TRunSettingsScope {
  public:
@@ -50,6 +59,7 @@ int TZipWriter::BuildArchive() {
   KeepZipOpen = true;
   ApplySortMode(ByNone);
   AsideFiles.clear();
+  KeptCentral.clear();
   TempArchiveName.clear();
   Updating = false;
   FailedItem.clear();
@@ -143,39 +153,67 @@ void TZipWriter::ProcessExistingEntries(TRunState& Run) {
   CurrentEntry = nullptr;
 }
 
-// The entry now lies on the present volume, whatever the old archive said; with volumes it
-// moves on to the next one by the rule for a packed file's header.
+// The entry's bytes are copied as they stand: local header, data and descriptor. It now lies on
+// the present volume, whatever the old archive said; with volumes it moves on to the next one
+// by the rule for a packed file's header.
 void TZipWriter::CopyExistingEntry() {
   TStream& In = *ArchiveStream;
+  KeptCentral[CurrentEntry] = ReadCentralRecord(In, CurrentEntry->CentralOffset, CurrentEntry->FullName());
   In.SetPosition(CurrentEntry->RelativeOffset);
   uint8_t Local[LocalHeaderBytes];
   In.ReadBuffer(Local, LocalHeaderBytes);
   if (GetLE32(Local) != LocalHeaderSignature)
     throw EFatalUnzipError("No local header where the directory places " + CurrentEntry->FullName());
-  In.Seek(GetLE16(Local + 26), soCurrent);
+  const int HeaderBytes = LocalHeaderBytes + GetLE16(Local + 26) + GetLE16(Local + 28);
   CurrentEntry->ExtraFieldLength = GetLE16(Local + 28);
-  const bool Volumes = GetMultiMode() != mmNone;
-  if (Volumes && GetVolumeSpaceLeft() <= CurrentEntry->LocalSize()) NextVolume();
-  CurrentEntry->DiskNumberStart = static_cast<uint16_t>(CurrentDisk);
-  CurrentEntry->WriteLocal(*OutStream);
-  int64_t Count = int64_t(CurrentEntry->ExtraFieldLength) + CurrentEntry->CompressedSize;
+  int64_t DataBytes = CurrentEntry->CompressedSize;
   if (CurrentEntry->HasDescriptor()) {
     // The descriptor goes along, with or without its signature, so the entry stays as it was.
     uint8_t Signature[4] = {};
-    In.Seek(Count, soCurrent);
+    In.SetPosition(CurrentEntry->RelativeOffset + HeaderBytes + DataBytes);
     const bool Signed = In.Read(Signature, 4) == 4 && GetLE32(Signature) == DataDescriptorSignature;
-    In.Seek(-(Count + 4), soCurrent);
-    Count += Signed ? DataDescriptorBytes : DataDescriptorBytes - 4;
+    DataBytes += Signed ? DataDescriptorBytes : DataDescriptorBytes - 4;
   }
-  if (!Volumes) {
-    if (Count > 0) OutStream->CopyFrom(In, Count);
-    return;
-  }
+  In.SetPosition(CurrentEntry->RelativeOffset);
+  const bool Volumes = GetMultiMode() != mmNone;
+  if (Volumes && GetVolumeSpaceLeft() <= HeaderBytes) NextVolume();
+  CurrentEntry->DiskNumberStart = static_cast<uint16_t>(CurrentDisk);
+  CurrentEntry->RelativeOffset = static_cast<int32_t>(OutStream->Position());
+  if (!Volumes) return CopyKeptBytes(In, *OutStream, HeaderBytes + DataBytes);
   // With volumes a kept entry is spread over them like a file just packed.
+  CopyKeptBytes(In, *OutStream, HeaderBytes);
   OpenFileTemp();
-  if (Count > 0) FileTempStream->CopyFrom(In, Count);
+  CopyKeptBytes(In, *FileTempStream, DataBytes);
   CopyToVolumes();
   CloseFileTemp();
+}
+
+// The central record at Offset of the old archive, name, extra field and comment included.
+std::string TZipWriter::ReadCentralRecord(TStream& In, int64_t Offset, const std::string& Name) {
+  uint8_t Fixed[CentralHeaderBytes];
+  In.SetPosition(Offset);
+  In.ReadBuffer(Fixed, CentralHeaderBytes);
+  if (GetLE32(Fixed) != CentralHeaderSignature) throw EFatalUnzipError("The central record of " + Name + " has gone");
+  std::string Record(reinterpret_cast<const char*>(Fixed), CentralHeaderBytes);
+  Record.resize(CentralHeaderBytes + GetLE16(Fixed + 28) + GetLE16(Fixed + 30) + GetLE16(Fixed + 32));
+  In.ReadBuffer(Record.data() + CentralHeaderBytes, static_cast<int32_t>(Record.size()) - CentralHeaderBytes);
+  return Record;
+}
+
+// Only the comment (which may have been changed), the disk and the offset differ from the old
+// record of a kept entry.
+std::string TZipWriter::KeptCentralRecord(const TZipHeaderInfo& Entry, const std::string& Old) {
+  const auto* Fixed = reinterpret_cast<const uint8_t*>(Old.data());
+  std::string Record = Old.substr(0, CentralHeaderBytes + GetLE16(Fixed + 28) + GetLE16(Fixed + 30));
+  if (Entry.FileCommentLength != 0 && Entry.FileComment) Record += *Entry.FileComment;
+  PutLE16(Record, 32, Entry.FileCommentLength);
+  PutLE16(Record, 34, Entry.DiskNumberStart);
+  PutLE32(Record, 42, static_cast<uint32_t>(Entry.RelativeOffset));
+  return Record;
+}
+
+void TZipWriter::CopyKeptBytes(TStream& In, TStream& Out, int64_t Count) {
+  if (Count > 0) Out.CopyFrom(In, Count);
 }
 
 void TZipWriter::AddNewEntry(TRunState& Run, int ItemIndex) {
@@ -196,7 +234,11 @@ void TZipWriter::WriteCentralDirectory() {
   int64_t Start = End.CentralOffset;
   for (int I = 0; I < NewEntries->Count(); ++I) {
     CurrentEntry = NewEntries->Entry(I);
-    if (Volumes && GetVolumeSpaceLeft() < CurrentEntry->CentralSize()) {
+    const auto Kept = KeptCentral.find(CurrentEntry);
+    const bool IsKept = Kept != KeptCentral.end();
+    const std::string Record = IsKept ? KeptCentralRecord(*CurrentEntry, Kept->second) : std::string();
+    const int64_t RecordBytes = IsKept ? int64_t(Record.size()) : CurrentEntry->CentralSize();
+    if (Volumes && GetVolumeSpaceLeft() < RecordBytes) {
       Total += OutStream->Position() - Start;
       Start = 0;
       NextVolume();
@@ -205,7 +247,10 @@ void TZipWriter::WriteCentralDirectory() {
         End.CentralStartDisk = static_cast<uint16_t>(CurrentDisk);
       }
     }
-    CurrentEntry->WriteCentral(*OutStream);
+    if (IsKept)
+      OutStream->WriteBuffer(Record.data(), static_cast<int32_t>(Record.size()));
+    else
+      CurrentEntry->WriteCentral(*OutStream);
     ++End.EntriesThisDisk;
   }
   End.CentralSize = static_cast<uint32_t>(Total + OutStream->Position() - Start);
@@ -221,6 +266,7 @@ void TZipWriter::FinishRun(TRunState& Run, bool Succeeded) {
   CloseFileTemp();
   InStream.reset();
   FreeDeflateBuffers();
+  KeptCentral.clear();
   if (!Succeeded) {
     NewEntries.reset();
     PendingEntry.reset();

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,10 @@ class TZipWriter : public TZipReader {
   // The packing run.
   int BuildArchive();
   void CopyExistingEntry();
+  static std::string ReadCentralRecord(TStream& In, int64_t Offset, const std::string& Name);
+  static std::string KeptCentralRecord(const TZipHeaderInfo& Entry, const std::string& Old);
+  // Count bytes of a kept entry from the old archive.
+  void CopyKeptBytes(TStream& In, TStream& Out, int64_t Count);
   // Writes the 12-byte encryption header of CurrentEntry, whose Crc32 is final, and leaves the
   // keys ready for its data.
   void WriteEncryptionHeader(const std::string& Key);
@@ -166,6 +171,8 @@ class TZipWriter : public TZipReader {
   // The files this run writes beside their targets, in order (several with split volumes);
   // a file not put in place is deleted with its owner.
   std::vector<std::unique_ptr<TWriteAside>> AsideFiles;
+  // The old central records of the entries kept from the archive being updated.
+  std::map<const TZipHeaderInfo*, std::string> KeptCentral;
 
  protected:
   // Adds one file of FilesList to the output; false when it cannot be added.
