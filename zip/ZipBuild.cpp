@@ -78,6 +78,10 @@ int TZipWriter::BuildArchive() {
       // A file of that name that holds no archive would be lost under the new one.
       if (!Entries) throw EInOutError(ZipName() + " is not a ZIP archive; it is left as it was");
       if (DiskCount > 1) throw EInOutError("An archive spread over volumes cannot be updated: " + ZipName());
+      // Entries found by their local headers alone may be incomplete or misplaced.
+      if (Rebuilt)
+        throw EInOutError("The directory of " + ZipName() +
+                          " is missing or damaged, so it cannot be updated without losing entries; it is left as it was");
     }
     if (FilesList().Count() > 0) ExpandFilesList();
     AllocDeflateBuffers();

@@ -652,3 +652,29 @@ TEST(ZipWriter, AnUpdateIsWrittenBesideTheArchiveAndPutInPlaceOnlyWhole) {
     DeleteFileA(Archive.c_str());
   }
 }
+
+TEST(ZipWriter, AnArchiveWhoseDirectoryIsDamagedIsNotUpdated) {
+  TScratchDir Dir;
+  const std::string Sound = RawArchive({Entry("one.txt", "first"), Entry("two.txt", "second")});
+  std::string BadSignature = Sound;
+  BadSignature[BadSignature.find("PK\x01\x02") + 2] = 'X';
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+  };
+  // Bytes in front that the offsets do not count, and a central record that is not one.
+  for (const TCase& C : {TCase{"bytes in front", "junk" + Sound}, TCase{"damaged central record", BadSignature}}) {
+    SCOPED_TRACE(C.Name);
+    const std::string Archive = Dir.WriteFile("a.zip", C.Bytes);
+    const int TempsBefore = RunTempFiles();
+    TStoringWriter Writer;
+    Writer.SetZipName(Archive);
+    Writer.FilesList().Add(Dir.WriteFile("in\\three.txt", "third"));
+    EXPECT_EQ(FailureMessage<EInOutError>([&] { Writer.Zip(); }),
+              "The directory of " + Archive +
+                  " is missing or damaged, so it cannot be updated without losing entries; it is left as it was");
+    EXPECT_EQ(ReadWholeFile(Archive), C.Bytes);
+    EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"a.zip", "in\\", "in\\three.txt"}));
+    EXPECT_EQ(RunTempFiles(), TempsBefore);
+  }
+}
