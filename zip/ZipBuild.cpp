@@ -251,6 +251,8 @@ void TZipWriter::WriteCentralDirectory() {
         End.CentralStartDisk = static_cast<uint16_t>(CurrentDisk);
       }
     }
+    // The list becomes the new archive's directory, read by the next run without the file.
+    CurrentEntry->CentralOffset = static_cast<int32_t>(OutStream->Position());
     if (IsKept)
       OutStream->WriteBuffer(Record.data(), static_cast<int32_t>(Record.size()));
     else

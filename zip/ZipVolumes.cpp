@@ -31,6 +31,8 @@ void TZipWriter::OpenOutput() {
   if (MakingSfx) {
     SfxStub->SetPosition(0);
     OutStream->CopyFrom(*SfxStub, SfxStub->Size());
+  } else if (Updating) {
+    CopyOldStub();
   }
   NewByName = std::make_unique<TSortedZip>(TSortedObjectList::dupError);
   NewByName->SortMode = ByName;
@@ -44,6 +46,15 @@ void TZipWriter::OpenOutput() {
     NewEndCentral->TotalEntries = 0;
     NewEndCentral->EntriesThisDisk = 0;
   }
+}
+
+// The bytes in front of the old archive's first entry (a self-extractor's program) stay in
+// front; offsets count from the file's start, so the entries keep their distance from it.
+void TZipWriter::CopyOldStub() {
+  int64_t StubBytes = EndCentral.CentralOffset;
+  for (int I = 0; I < Entries->Count(); ++I) StubBytes = std::min<int64_t>(StubBytes, Entries->Entry(I)->RelativeOffset);
+  ArchiveStream->SetPosition(0);
+  CopyKeptBytes(*ArchiveStream, *OutStream, StubBytes);
 }
 
 // Every file but a spanned disk is written beside its target under a name of its own, and gets

@@ -207,6 +207,7 @@ class TZipWriter : public TZipReader {
   void RemoveReplacedArchive(const std::string& Archive);
   void DisposeFiles(const TStringList& DisposeList);
   void StartVolume();
+  void CopyOldStub();
 
   std::unique_ptr<TMultiZipInfo> FMultiZipInfo = std::make_unique<TMultiZipInfo>();
   bool FStorePaths = false;

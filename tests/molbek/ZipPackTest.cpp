@@ -227,6 +227,19 @@ TEST(ZipPack, SelfExtractingProgramReplacesTheArchive) {
     EXPECT_EQ(ReadWholeFile(Program).substr(0, 6), "MZstub");
     EXPECT_EQ(List(Program).Names, Names);
   }
+
+  // Packed into again without "Make SFX archive", a self-extracting target keeps its program.
+  TPackFixture F;
+  F.Archive = F.Dir / "x.exe";
+  ASSERT_EQ(F.Pack([](HWND W) {
+              Click(W, "Make SFX archive");
+              ClickButton(W, "OK");
+            }),
+            prOk);
+  F.Files = {F.Dir.WriteFile("in\\c.txt", "c")};
+  ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
+  EXPECT_EQ(ReadWholeFile(F.Archive).substr(0, 6), "MZstub");
+  EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt", "c.txt"}));
 }
 
 namespace {

@@ -190,6 +190,16 @@ def main():
         warnings = run(["unzip", "-tq", "SFX.EXE"], work).stdout.decode(errors="replace")
         check(case, "offsets count from the stub's start", "extra bytes" in warnings, False)
         check(case, "contents", contents(work, "SFX.EXE"), files)
+        # Updated, it keeps its program in front.
+        with open(os.path.join(work, "stub.bin"), "rb") as f:
+            stub = f.read()
+        zipwrite(case, work, "update", "SFX.EXE", "added.txt")
+        peers_accept(case, work, "SFX.EXE")
+        warnings = run(["unzip", "-tq", "SFX.EXE"], work).stdout.decode(errors="replace")
+        check(case, "updated: no extra bytes", "extra bytes" in warnings, False)
+        with open(os.path.join(work, "SFX.EXE"), "rb") as f:
+            check(case, "updated: program kept", f.read(len(stub)) == stub, True)
+        check(case, "updated: contents", contents(work, "SFX.EXE"), dict(files, **{"added.txt": b"added by the writer\n"}))
     finally:
         shutil.rmtree(work)
     for failure in failures:

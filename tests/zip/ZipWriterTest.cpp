@@ -536,6 +536,25 @@ TEST(ZipWriter, SelfExtractingFileIsTheStubFollowedByTheArchive) {
   EXPECT_EQ(StoredData(Second, {Dir / "ARCHIVE.EXE"}), (std::vector<std::string>{"first"}));
 }
 
+TEST(ZipWriter, AnUpdateKeepsTheProgramInFrontOfTheFirstEntry) {
+  TScratchDir Dir;
+  const std::string Stub = Dir.WriteFile("stub.bin", "MZ" + Filler(300));
+  TZipWriter Sfx;
+  Sfx.SetZipName(Dir.WriteFile("ARCHIVE.ZIP", RawArchive({Entry("one.txt", "first")})));
+  ASSERT_TRUE(Sfx.CreateSfxArchive(Stub));
+  TStoringWriter Writer;
+  Writer.SetZipName(Dir / "ARCHIVE.EXE");
+  Writer.FilesList().Add(Dir.WriteFile("two.txt", "second"));
+  EXPECT_EQ(Writer.Zip(), 1);
+  EXPECT_EQ(ReadWholeFile(Dir / "ARCHIVE.EXE").substr(0, 302), ReadWholeFile(Stub));
+  TZipReader Reader;
+  Reader.SetZipName(Dir / "ARCHIVE.EXE");
+  Reader.OpenArchive();
+  EXPECT_FALSE(Reader.Rebuilt);
+  EXPECT_EQ(StoredData(Reader, {Dir / "ARCHIVE.EXE"}), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(Reader.Entries->Entry(0)->RelativeOffset, 302);
+}
+
 TEST(ZipWriter, CommentsOfAnArchiveNotOnDiskYetStartNoRun) {
   TScratchDir Dir;
   TZipWriter Writer;
