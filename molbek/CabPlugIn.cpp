@@ -2,7 +2,9 @@
 // or unpacks a cabinet and the rest of its set into a folder, with progress and cancel.
 #include "CabPlugIn.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "CabConsts.h"
 #include "CabReader.h"
@@ -11,6 +13,7 @@
 #include "FileTools.h"
 #include "MessagePump.h"
 #include "SysTools.h"
+#include "WriteAside.h"
 
 namespace {
 const char* const PackCaption = "CAB Packing...";
@@ -69,6 +72,20 @@ std::string NameInCabinet(const std::string& File, const std::string& BaseFolder
   return ExtractFileName(File);
 }
 
+// The names the selection goes in under, once every limit of one cabinet is known to hold:
+// nothing is written for a selection that cannot fit.
+std::vector<std::string> NamesInCabinet(const TStringList& Files, const std::string& BaseFolder, int64_t Bytes) {
+  CheckOneCabinetHolds(Files.Count(), Bytes);
+  std::vector<std::string> Names;
+  for (int I = 0; I < Files.Count(); ++I) {
+    Names.push_back(NameInCabinet(Files[I], BaseFolder));
+    CheckNameInCabinet(Names.back());
+  }
+  return Names;
+}
+
+// The cabinet is written beside its target and put in place only once complete: a failed or
+// cancelled run leaves a file of that name as it was.
 int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressProc Progress) {
   TStringList Files;
   MultiSzToList(FileList, Files);
@@ -77,16 +94,21 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   TCABEvent Event(Progress, ExtractFileDir(Files[0]), Target);
   Event.Report(0, PackCaption, Files[0], Event.Folder, ExtractFileDir(Target));
   ExpandFolders(Files, -1);
-  for (int I = 0; I < Files.Count(); ++I) Event.Total += GetFileSize64(Files[I]);
+  for (int I = 0; I < Files.Count(); ++I) Event.Total += std::max<int64_t>(GetFileSize64(Files[I]), 0);
+  std::vector<std::string> Names = NamesInCabinet(Files, Event.Folder, Event.Total);
+  std::string Cabinet = ExpandFileName(Target);
+  if (!IsDirectory(ExtractFileDir(Cabinet))) CreateDirTree(ExtractFileDir(Cabinet));
+  TWriteAside Output(Cabinet, "cab");
   bool Completed = true;
   {
     TCabWriter Writer;
     Writer.OnFileStatus = std::bind_front(&TCABEvent::FileStatus, &Event);
     Writer.SetCompressionType(cctMsZip);
-    Writer.Open(Target);
+    Writer.OneCabinetOnly = true;
+    Writer.Open(Output.Path());
     for (int I = 0; I < Files.Count(); ++I) {
       Event.FileName = Files[I];
-      Writer.AddFile(Files[I], NameInCabinet(Files[I], Event.Folder), false);
+      Writer.AddFile(Files[I], Names[I], false);
       Event.Pump.PumpIfDue();
       if (Event.Cancel) {
         Completed = false;
@@ -97,6 +119,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     // file's full name: a cancelled cabinet is abandoned rather than completed.
     Writer.Close(!Writer.Aborted());
   }
+  if (Completed) Output.Replace();
   Event.Report(100, PackCaption, "", "", "");
   return Completed ? prOk : prCancelled;
 }

@@ -12,3 +12,10 @@ inline constexpr const char* SCabinetNotWritten = "The cabinet %s cannot be writ
 inline constexpr const char* SCabFileNotAdded = "The file %s cannot be added to the cabinet (%s)";
 inline constexpr const char* SCabNameLongerThanField = "The cabinet name or path %s is too long";
 inline constexpr const char* SNotACabinet = "The file %s is not a cabinet";
+inline constexpr const char* SCabNameTooLongForCabinet =
+    "The name %s is too long for a cabinet, which holds names of up to 255 characters";
+inline constexpr const char* SCabTooManyFiles = "The selection holds %lld files; a cabinet holds at most 65,535";
+inline constexpr const char* SCabTooMuchData =
+    "The selection holds %lld bytes; a cabinet holds at most 2 GiB (2,147,483,647 bytes)";
+inline constexpr const char* SCabinetFull =
+    "The data does not fit in the one cabinet %s (a cabinet holds at most 2 GiB)";

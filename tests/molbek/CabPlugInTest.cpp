@@ -147,3 +147,41 @@ TEST(CabPlugIn, FailuresReachTheHostWithAClearMessage) {
   });
   EXPECT_NE(Message.find(Missing), std::string::npos) << Message;
 }
+
+// The cabinet is written beside its target: whatever ends the run, an older cabinet of that
+// name stays byte for byte, no file is left beside it, and no source file stays open.
+TEST(CabPlugIn, AFailedOrCancelledPackLeavesTheOldCabinetAndNoOpenFile) {
+  struct TCase {
+    const char* Name;
+    size_t CancelAt;           // 0: not cancelled
+    bool LongName;             // a selected file whose name in the cabinet is too long
+    bool Missing;              // a selected file that does not exist
+    const char* Message;       // of the failure; nullptr: cancelled
+  };
+  const TCase Cases[] = {{"CancelledInTheFirstFile", 2, false, false, nullptr},
+                         {"CancelledLater", 5, false, false, nullptr},
+                         {"NameTooLong", 0, true, false, "is too long for a cabinet"},
+                         {"MissingFile", 0, false, true, "cannot be added"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratchDir Scratch;
+    std::vector<std::string> Files;
+    for (int I = 1; I <= 4; ++I)
+      Files.push_back(Scratch.WriteFile("sel\\" + IntToStr(I) + ".bin", Incompressible(100000, I)));
+    if (C.LongName)
+      Files.push_back(Scratch.WriteFile("sel\\" + std::string(150, 'd') + "\\" + std::string(120, 'n') + ".txt", "n"));
+    if (C.Missing) Files.push_back(Scratch / "sel\\missing.bin");
+    std::string Cabinet = Scratch.WriteFile("out\\old.cab", "the old cabinet");
+    CancelAtReport = C.CancelAt;
+    if (C.Message) {
+      std::string Message = FailureMessage<EPlugInFailure>([&] { Pack(Cabinet, Files); });
+      EXPECT_NE(Message.find(C.Message), std::string::npos) << Message;
+    } else {
+      EXPECT_EQ(Pack(Cabinet, Files), prCancelled);
+    }
+    CancelAtReport = 0;
+    EXPECT_TRUE(ReadWholeFile(Cabinet) == "the old cabinet");
+    EXPECT_EQ(NamesBelow(Scratch / "out"), std::vector<std::string>{"old.cab"});
+    for (int I = 0; I < 4; ++I) EXPECT_TRUE(DeleteFileA(Files[I].c_str())) << Files[I] << " is still open";
+  }
+}
