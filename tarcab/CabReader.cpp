@@ -231,21 +231,29 @@ bool TCabReader::CopyCabinet(const std::string& Cabinet) {
     TCabReader& Reader;
     ~TCloseOnExit() { Reader.CloseAbandonedOutputs(); }
   } Close{*this};
-  bool Ok = FDICopy(GetContext(), Name.data(), Folder.data(), 0, FdiNotify, nullptr, this);
+  bool Ok;
+  {
+    TCabFilesScope Scope(FFiles);
+    Ok = FDICopy(GetContext(), Name.data(), Folder.data(), 0, FdiNotify, nullptr, this);
+  }
   for (auto& [Key, Copies] : FCopies) Copies.Earlier = std::max(Copies.Earlier, std::exchange(Copies.ThisCopy, 0));
   if (!Ok && FErrorInfo.erfType == 0) FErrorInfo.erfType = int32_t(CabLastIOError);
   return Ok;
 }
 
-// Outputs the library left open when it stopped hold part of a file: they are removed.
+// Outputs the library left open when it stopped hold part of a file: they are removed, and the
+// targets they were to replace stay as they were.
 void TCabReader::CloseAbandonedOutputs() {
-  for (const TOpenOutput& Output : FOpenOutputs) {
-    int Ignored;
-    CabFileClose(Output.Handle, Ignored);
-    DeleteFileLong(Output.Target);
-    FLeftOut.Add(Output.Name, "its data is incomplete");
-  }
+  for (const TOpenOutput& Output : FOpenOutputs) Abandon(Output);
   FOpenOutputs.clear();
+  FFiles.CloseAll();
+}
+
+void TCabReader::Abandon(const TOpenOutput& Output) {
+  int Ignored;
+  if (FFiles.Release(Output.Handle)) CabFileClose(Output.Handle, Ignored);
+  DeleteFileLong(Output.Written);
+  FLeftOut.Add(Output.Name, "its data is incomplete");
 }
 
 bool TCabReader::Aborting(bool anAbort) {
@@ -323,19 +331,32 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
   }
   bool MayExist = !FLastFolderMade || !FWrittenOutputs.insert(PathKey(Target)).second;
   DWORD Attributes = MayExist ? FileAttributesW(Target) : INVALID_FILE_ATTRIBUTES;
-  if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) {
-    if (Options & croDontOverwriteReadOnlyFiles) return 0;
-    SetFileAttributesW(LongPathForm(Target).c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-  }
+  bool ReadOnly = Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY);
+  if (ReadOnly && (Options & croDontOverwriteReadOnlyFiles)) return 0;
   int Err = 0;
-  INT_PTR Handle = CabFileOpen(Target, cabO_WRONLY | cabO_CREAT | cabO_TRUNC | cabO_SEQUENTIAL, 0, Err);
+  std::wstring Written;
+  INT_PTR Handle = CabCreateFileBeside(Target, Written, Err);
   if (Handle == -1) {
     CabLastIOError = DWORD(Err);
     FLeftOut.Add(Name, SysErrorMessage(DWORD(Err)));
     return 0;
   }
-  FOpenOutputs.push_back({std::move(Raw), std::move(Target), Handle});
+  FFiles.Adopt(Handle);
+  FOpenOutputs.push_back({std::move(Raw), std::move(Target), std::move(Written), Handle, uint32_t(N.cb), ReadOnly});
   return Handle;
+}
+
+// The complete output replaces its target; a read-only target gives way only for the rename.
+bool TCabReader::PutInPlace(const TOpenOutput& Output, USHORT Attribs) {
+  DWORD Attributes = Output.ReplacesReadOnly ? FileAttributesW(Output.Target) : INVALID_FILE_ATTRIBUTES;
+  std::wstring Long = LongPathForm(Output.Target);
+  if (Attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Long.c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  if (MoveFileLong(Output.Written, Output.Target)) return true;
+  DWORD Err = GetLastError();
+  if (Attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Long.c_str(), Attributes);
+  DeleteFileLong(Output.Written);
+  FLeftOut.Add(NameOf(Output.Name, Attribs), SysErrorMessage(Err));
+  return false;
 }
 
 INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
@@ -343,12 +364,23 @@ INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
   int Ignored = 0;
   std::wstring Target;
   auto Open = std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == N.hf; });
-  bool InfoSet = Open != FOpenOutputs.end() && CabSetOutputInfo(N.hf, N.date, N.time, N.attribs);
-  CabFileClose(N.hf, Ignored);
+  // A library that ran out of data may close a file it has not written whole.
+  LARGE_INTEGER Written{};
+  bool Whole = Open != FOpenOutputs.end() && GetFileSizeEx(reinterpret_cast<HANDLE>(N.hf), &Written) &&
+               Written.QuadPart == Open->Size;
+  bool InfoSet = Whole && CabSetOutputInfo(N.hf, N.date, N.time, N.attribs);
   if (Open != FOpenOutputs.end()) {
-    Target = std::move(Open->Target);
+    TOpenOutput Output = std::move(*Open);
     FOpenOutputs.erase(Open);
-    if (!InfoSet) CabSetFileInfo(Target, N.date, N.time, N.attribs, Ignored);
+    if (!Whole) {
+      Abandon(Output);
+    } else {
+      if (FFiles.Release(N.hf)) CabFileClose(N.hf, Ignored);
+      if (!InfoSet) CabSetFileInfo(Output.Written, N.date, N.time, N.attribs, Ignored);
+      if (PutInPlace(Output, N.attribs)) Target = std::move(Output.Target);
+    }
+  } else if (FFiles.Release(N.hf)) {
+    CabFileClose(N.hf, Ignored);
   }
   if (!OnCloseFile) return 1;
   bool Exec = N.cb & 1;

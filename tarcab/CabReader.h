@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CabComps.h"
 #include "CabIntf.h"
 #include "LeftOutEntries.h"
 #include "SafePath.h"
@@ -83,17 +84,25 @@ class TCabReader {
   INT_PTR NotifyNextCabinet(TFDINOTIFICATION& N);
   bool Aborting(bool anAbort);
 
+  // An output is written under a name of its own beside its target and takes the target's
+  // place only once complete.
   struct TOpenOutput {
     std::string Name;
     std::wstring Target;
+    std::wstring Written;
     INT_PTR Handle;
+    uint32_t Size;          // as the cabinet gives it
+    bool ReplacesReadOnly;  // the target exists and is read-only
   };
+  void Abandon(const TOpenOutput& Output);
+  bool PutInPlace(const TOpenOutput& Output, USHORT Attribs);
   struct TExpectedFile {
     std::string Name;
     int Count = 0;
   };
 
   HFDI FContext = nullptr;
+  TCabFiles FFiles;
   TERF FErrorInfo{};
   std::string FCabinetFileName;
   std::string FTargetDir;

@@ -131,7 +131,7 @@ TEST(CabPlugIn, FailuresReachTheHostWithAClearMessage) {
     std::string Bytes;
     const char* Message;
   };
-  std::string Good = BuildStoredCabinet({{"first.txt", "1"}, {"second.txt", std::string(40000, '2')}});
+  std::string Good = BuildStoredCabinet({{"first.txt", std::string(32768, '1')}, {"second.txt", std::string(40000, '2')}});
   const TCase Cases[] = {{"NotACabinet", std::string(200, 'x'), "is not a cabinet"},
                          {"ShortHeader", Good.substr(0, 20), "is not a cabinet"},
                          {"TruncatedData", Good.substr(0, Good.size() - 20000), "is damaged"}};

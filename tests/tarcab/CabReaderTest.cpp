@@ -284,12 +284,13 @@ TEST(CabReader, ACabinetNamingItselfOrItsPredecessorEndsTheWalk) {
 
 TEST(CabReader, DamageEndsTheRunWithAMessageAndKeepsWhatCameBefore) {
   TScratchDir Dir;
-  std::string Good = BuildStoredCabinet({{"first.txt", "1"}, {"second.txt", std::string(40000, '2')}});
+  std::string Good = BuildStoredCabinet({{"first.txt", std::string(32768, '1')}, {"second.txt", std::string(40000, '2')}});
   std::string Cabinet = Dir.WriteFile("d.cab", Good.substr(0, Good.size() - 20000));
   TCabReader Reader;
   std::string Message = ExtractFailure(Reader, Cabinet, Dir / "out");
   EXPECT_EQ(Message.rfind("The cabinet " + Cabinet + " is damaged", 0), 0u) << Message;
   EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"first.txt"});
+  EXPECT_TRUE(ReadWholeFile(Dir / "out\\first.txt") == std::string(32768, '1'));
 }
 
 TEST(CabReader, HandlerAbortStopsQuietlyAndAnExceptionComesThrough) {
@@ -304,4 +305,39 @@ TEST(CabReader, HandlerAbortStopsQuietlyAndAnExceptionComesThrough) {
   Reader.OnCopyFile = [&](TCabReader*, const std::string&, int64_t, uint16_t, uint16_t, uint16_t, uint16_t,
                           std::string&, bool&) { throw EAbort("from the handler"); };
   EXPECT_EQ(FailureMessage<EAbort>([&] { Reader.Extract(Cabinet, Dir / "out", false); }), "from the handler");
+}
+
+// A file whose data runs out (a cut cabinet, a set without its next part) is named, and the
+// complete copy already in the target stays byte for byte; no part of it is left behind.
+TEST(CabReader, AFileThatCannotBeCompletedLeavesTheOlderCopy) {
+  struct TCase {
+    const char* Name;
+    const char* Cut;  // the file whose data runs out
+  };
+  for (const TCase& C : {TCase{"CutCabinet", "second.txt"}, TCase{"MissingPart", "n1.bin"}}) {
+    SCOPED_TRACE(C.Name);
+    TScratchDir Dir;
+    std::string Cabinet;
+    std::vector<std::string> Complete;
+    if (std::string(C.Name) == "CutCabinet") {
+      std::string Good = BuildStoredCabinet({{"first.txt", std::string(32768, '1')}, {"second.txt", std::string(40000, '2')}});
+      Cabinet = Dir.WriteFile("d.cab", Good.substr(0, Good.size() - 20000));
+      Complete = {"first.txt"};
+    } else {
+      TCabWriter Writer;
+      Writer.SetCompressionType(cctMsZip);
+      Writer.CabinetSizeThreshold = 40000;
+      Cabinet = PackInputs(Dir, {{"small.txt", "s"}, {"n1.bin", Incompressible(70000, 1)}}, Writer, "span.cab");
+      ASSERT_TRUE(DeleteFileA((Dir / "span1.cab").c_str()));
+      Complete = {"small.txt"};
+    }
+    Dir.WriteFile(std::string("out\\") + C.Cut, "the older copy");
+    TCabReader Reader;
+    std::string Message = ExtractFailure(Reader, Cabinet, Dir / "out");
+    EXPECT_NE(Message.find(std::string("\"") + C.Cut + "\""), std::string::npos) << Message;
+    EXPECT_EQ(ReadWholeFile(Dir / "out\\" + C.Cut), "the older copy");
+    Complete.push_back(C.Cut);
+    std::sort(Complete.begin(), Complete.end());
+    EXPECT_EQ(NamesBelow(Dir / "out"), Complete);
+  }
 }
