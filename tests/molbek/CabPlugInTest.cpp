@@ -185,3 +185,31 @@ TEST(CabPlugIn, AFailedOrCancelledPackLeavesTheOldCabinetAndNoOpenFile) {
     for (int I = 0; I < 4; ++I) EXPECT_TRUE(DeleteFileA(Files[I].c_str())) << Files[I] << " is still open";
   }
 }
+
+// What one cabinet cannot hold is refused before anything is written, naming the limit: more
+// files than its 16-bit count (the same file selected again and again) and more than 2 GiB (a
+// sparse file).
+TEST(CabPlugIn, ASelectionBeyondOneCabinetIsRefusedBeforeWriting) {
+  TScratchDir Scratch;
+  std::string Small = Scratch.WriteFile("small.txt", "s");
+  std::string Huge = Scratch / "huge.bin";
+  HANDLE File = CreateFileA(Huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(File, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER Size;
+  Size.QuadPart = 0x80000000ll;
+  ASSERT_TRUE(SetFilePointerEx(File, Size, nullptr, FILE_BEGIN) && SetEndOfFile(File));
+  CloseHandle(File);
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Files;
+    const char* Message;
+  };
+  const TCase Cases[] = {{"TooManyFiles", std::vector<std::string>(65536, Small), "at most 65,535"},
+                         {"TooMuchData", {Small, Huge}, "at most 2 GiB"}};
+  for (const TCase& C : Cases) {
+    std::string Cabinet = Scratch / (std::string(C.Name) + "\\out.cab");
+    std::string Message = FailureMessage<EPlugInFailure>([&] { Pack(Cabinet, C.Files); });
+    EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Name << ": " << Message;
+    EXPECT_EQ(NamesBelow(Scratch / C.Name), std::vector<std::string>{}) << C.Name;
+  }
+}

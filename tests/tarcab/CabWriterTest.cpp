@@ -205,3 +205,39 @@ TEST(CabWriter, FoldersWithoutDataAreWritten) {
     EXPECT_EQ(HeaderOf(Dir / "e.cab").FileCount, 3);
   }
 }
+
+TEST(CabWriter, TheLimitsOfOneCabinetAreNamed) {
+  struct TCase {
+    int64_t Files, Bytes;
+    size_t NameLength;
+    const char* Message;  // nullptr: within the limits
+  };
+  const TCase Cases[] = {{65535, 0x7FFFFFFF, 255, nullptr},
+                         {65536, 0, 1, "a cabinet holds at most 65,535"},
+                         {1, 0x80000000ll, 1, "a cabinet holds at most 2 GiB"},
+                         {1, 0, 256, "holds names of up to 255 characters"}};
+  for (const TCase& C : Cases) {
+    std::string Message = FailureMessage<Exception>([&] {
+      CheckOneCabinetHolds(C.Files, C.Bytes);
+      CheckNameInCabinet(std::string(C.NameLength, 'n'));
+    });
+    if (C.Message)
+      EXPECT_NE(Message.find(C.Message), std::string::npos) << Message;
+    else
+      EXPECT_EQ(Message, "(no failure)");
+  }
+}
+
+// The library finds the cabinet full: a writer kept to one cabinet fails instead of starting a
+// second one beside it.
+TEST(CabWriter, OneCabinetOnlyFailsWhenTheCabinetIsFull) {
+  TScratchDir Dir;
+  std::string Big = Dir.WriteFile("in\\big.bin", Incompressible(70000));
+  TCabWriter Writer;
+  Writer.SetCompressionType(cctMsZip);
+  Writer.CabinetSizeThreshold = 40000;
+  Writer.OneCabinetOnly = true;
+  std::string Message = FailureMessage<Exception>([&] { WriteCabinet(Writer, Dir / "out\\one.cab", {Big}); });
+  EXPECT_NE(Message.find("does not fit in the one cabinet"), std::string::npos) << Message;
+  EXPECT_FALSE(FileExists(Dir / "out\\one1.cab"));
+}
