@@ -17,13 +17,20 @@ void SeekExact(TStream& Stream, int64_t Pos) {
   Stream.SetPosition(Pos);
   if (Stream.Position() != Pos) throw Exception(SStreamSeekFailed);
 }
+
+// The cabinet's records end before the header says they do.
+[[noreturn]] void RaiseCutShort(const std::string& CabName) { throw Exception(Format(SCabinetCutShort, CabName.c_str())); }
+
+void ReadExact(TStream& Stream, void* Buffer, int32_t Count, const std::string& CabName) {
+  if (Stream.Read(Buffer, Count) != Count) RaiseCutShort(CabName);
+}
 }  // namespace
 
 std::string ReadCabinetName(TStream& Stream, const std::string& CabName) {
   std::string Name;
   for (;;) {
     char C;
-    Stream.ReadBuffer(&C, 1);
+    ReadExact(Stream, &C, 1, CabName);
     if (C == 0) return Name;
     if (Name.size() + 1 >= CabNameBytes) throw Exception(Format(SCabinetNameTooLong, CabName.c_str()));
     Name += C;
@@ -33,7 +40,7 @@ std::string ReadCabinetName(TStream& Stream, const std::string& CabName) {
 void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& Header) {
   uint8_t Fixed[HeaderBytes];
   Stream.SetPosition(0);
-  Stream.ReadBuffer(Fixed, HeaderBytes);
+  ReadExact(Stream, Fixed, HeaderBytes, CabName);
   if (std::memcmp(Fixed, "MSCF", 4) != 0) throw Exception(SInvalidCabinetFormat);
   Header = {};
   Header.FilesOffset = Get32(Fixed + 16);
@@ -45,7 +52,7 @@ void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& 
   uint8_t FolderReserve = 0;
   if (Header.Flags & cfhdrRESERVE_PRESENT) {
     uint8_t Reserve[4];  // cbCFHeader (2), cbCFFolder (1), cbCFData (1)
-    Stream.ReadBuffer(Reserve, 4);
+    ReadExact(Stream, Reserve, 4, CabName);
     FolderReserve = Reserve[2];
     Stream.Seek(Get16(Reserve), soCurrent);
   }
@@ -59,25 +66,26 @@ void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& 
   }
   for (int I = 0; I < Header.FolderCount; ++I) {
     uint8_t Folder[FolderFixedBytes];  // coffCabStart (4), cCFData (2), typeCompress (2)
-    Stream.ReadBuffer(Folder, FolderFixedBytes);
+    ReadExact(Stream, Folder, FolderFixedBytes, CabName);
     Header.FolderCompression.push_back(Get16(Folder + 6));
     Stream.Seek(FolderReserve, soCurrent);
   }
 }
 
 std::vector<TCabFileEntry> ReadCabinetFiles(TStream& Stream, const TCabHeader& Header, const std::string& CabName) {
+  if (Header.FilesOffset > Stream.Size()) RaiseCutShort(CabName);
   SeekExact(Stream, Header.FilesOffset);
   // The table is read in one piece, as far as the longest table of FileCount entries can reach,
   // and taken apart in memory.
   int64_t Reach = std::min<int64_t>(int64_t(Header.FileCount) * (FileFixedBytes + CabNameBytes),
                                     Stream.Size() - Header.FilesOffset);
   std::string Table(size_t(std::max<int64_t>(Reach, 0)), '\0');
-  Stream.ReadBuffer(Table.data(), int32_t(Table.size()));
+  ReadExact(Stream, Table.data(), int32_t(Table.size()), CabName);
   const char* At = Table.data();
   const char* End = At + Table.size();
   std::vector<TCabFileEntry> Files(Header.FileCount);
   for (TCabFileEntry& File : Files) {
-    if (End - At < FileFixedBytes) throw EReadError("Stream read error");
+    if (End - At < FileFixedBytes) RaiseCutShort(CabName);
     // cbFile (4), uoffFolderStart (4), iFolder, date, time, attribs (2 each), then the name
     const uint8_t* Fixed = reinterpret_cast<const uint8_t*>(At);
     File.Size = Get32(Fixed);
@@ -89,7 +97,7 @@ std::vector<TCabFileEntry> ReadCabinetFiles(TStream& Stream, const TCabHeader& H
     size_t Room = std::min<size_t>(End - At, CabNameBytes);
     const char* Zero = static_cast<const char*>(std::memchr(At, 0, Room));
     if (!Zero && Room == CabNameBytes) throw Exception(Format(SCabinetNameTooLong, CabName.c_str()));
-    if (!Zero) throw EReadError("Stream read error");
+    if (!Zero) RaiseCutShort(CabName);
     File.Name.assign(At, Zero);
     At = Zero + 1;
   }

@@ -27,7 +27,7 @@ struct TCabFileEntry {
   uint16_t FolderNo = 0, Date = 0, Time = 0, Attribs = 0;
 };
 
-// Reads from the stream's start; raises EReadError on a short file, Exception with
+// Reads from the stream's start; raises Exception with SCabinetCutShort on a short file, with
 // SInvalidCabinetFormat for a wrong signature, and Exception for a name of CabNameBytes or more.
 void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& Header);
 // A name field up to its 0 byte, at most CabNameBytes - 1 characters.

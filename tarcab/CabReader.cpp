@@ -29,15 +29,58 @@ INT_PTR CABAPI FdiNotify(TFDINOTIFICATIONTYPE fdint, TFDINOTIFICATION* pfdin) {
 std::string TextOf(const char* P) { return P ? P : ""; }
 std::string KeyOf(const std::string& Path) { return AnsiUpperCase(Path); }
 
-// A name as the events and messages give it: names marked UTF-8 are recoded to the ANSI code page.
+// A name as the events and messages give it: names marked UTF-8 are recoded to the ANSI code
+// page, and a character that it lacks is given by its code point, as "<U+03A9>".
 std::string NameOf(const std::string& Raw, USHORT Attribs) {
-  return (Attribs & NameIsUtf8) ? Utf8ToAnsi(Raw) : Raw;
+  if (!(Attribs & NameIsUtf8)) return Raw;
+  std::wstring Wide = Utf8ToWide(Raw);
+  std::string Shown;
+  for (size_t I = 0; I < Wide.size();) {
+    int Units = IS_HIGH_SURROGATE(Wide[I]) && I + 1 < Wide.size() && IS_LOW_SURROGATE(Wide[I + 1]) ? 2 : 1;
+    char Ansi[8];
+    BOOL Lost = FALSE;
+    int Bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &Wide[I], Units, Ansi, sizeof Ansi, nullptr, &Lost);
+    if (Bytes > 0 && !Lost) {
+      Shown.append(Ansi, size_t(Bytes));
+    } else {
+      uint32_t Code = Units == 2 ? 0x10000 + ((uint32_t(Wide[I]) - 0xD800) << 10) + (Wide[I + 1] - 0xDC00) : Wide[I];
+      Shown += Format("<U+%04X>", unsigned(Code));
+    }
+    I += size_t(Units);
+  }
+  return Shown;
 }
 std::string NameOf(const TFDINOTIFICATION& N) { return NameOf(TextOf(N.psz1), N.attribs); }
 
+// A ".." component after a component it can step back from goes with it: "sub\..\x" is "x".
+// What is left of ".." steps out of the target, and the containment check refuses it.
+std::wstring WithoutStepsBack(const std::wstring& Name) {
+  if (Name.find(L"..") == std::wstring::npos) return Name;
+  struct TPart {
+    std::wstring Component, Separators;
+  };
+  std::vector<TPart> Parts;
+  for (size_t At = 0; At < Name.size();) {
+    size_t End = std::min(Name.find_first_of(L"\\/", At), Name.size());
+    size_t Next = std::min(Name.find_first_not_of(L"\\/", End), Name.size());
+    TPart Part{Name.substr(At, End - At), Name.substr(End, Next - End)};
+    auto SteppedBack = [](const std::wstring& C) {
+      return !C.empty() && C != L"." && C != L".." && C.find_first_of(L":?") == std::wstring::npos;
+    };
+    if (Part.Component == L".." && !Parts.empty() && SteppedBack(Parts.back().Component))
+      Parts.pop_back();
+    else
+      Parts.push_back(std::move(Part));
+    At = Next;
+  }
+  std::wstring Result;
+  for (const TPart& Part : Parts) Result += Part.Component + Part.Separators;
+  return Result;
+}
+
 // The name as the file system takes it, every character kept.
 std::wstring WideNameOf(const std::string& Raw, USHORT Attribs) {
-  return (Attribs & NameIsUtf8) ? Utf8ToWide(Raw) : AnsiToWide(Raw);
+  return WithoutStepsBack((Attribs & NameIsUtf8) ? Utf8ToWide(Raw) : AnsiToWide(Raw));
 }
 
 // A file of a cabinet as the copy requests and the file tables both know it: its name, then a 0
@@ -253,7 +296,7 @@ void TCabReader::Abandon(const TOpenOutput& Output) {
   int Ignored;
   if (FFiles.Release(Output.Handle)) CabFileClose(Output.Handle, Ignored);
   DeleteFileLong(Output.Written);
-  FLeftOut.Add(Output.Name, "its data is incomplete");
+  FLeftOut.Add(NameOf(Output.Name, Output.Attribs), "its data is incomplete");
 }
 
 bool TCabReader::Aborting(bool anAbort) {
@@ -342,12 +385,13 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
     return 0;
   }
   FFiles.Adopt(Handle);
-  FOpenOutputs.push_back({std::move(Raw), std::move(Target), std::move(Written), Handle, uint32_t(N.cb), ReadOnly});
+  FOpenOutputs.push_back(
+      {std::move(Raw), std::move(Target), std::move(Written), Handle, uint32_t(N.cb), N.attribs, ReadOnly});
   return Handle;
 }
 
 // The complete output replaces its target; a read-only target gives way only for the rename.
-bool TCabReader::PutInPlace(const TOpenOutput& Output, USHORT Attribs) {
+bool TCabReader::PutInPlace(const TOpenOutput& Output) {
   DWORD Attributes = Output.ReplacesReadOnly ? FileAttributesW(Output.Target) : INVALID_FILE_ATTRIBUTES;
   std::wstring Long = LongPathForm(Output.Target);
   if (Attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Long.c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
@@ -355,7 +399,7 @@ bool TCabReader::PutInPlace(const TOpenOutput& Output, USHORT Attribs) {
   DWORD Err = GetLastError();
   if (Attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Long.c_str(), Attributes);
   DeleteFileLong(Output.Written);
-  FLeftOut.Add(NameOf(Output.Name, Attribs), SysErrorMessage(Err));
+  FLeftOut.Add(NameOf(Output.Name, Output.Attribs), SysErrorMessage(Err));
   return false;
 }
 
@@ -377,7 +421,7 @@ INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
     } else {
       if (FFiles.Release(N.hf)) CabFileClose(N.hf, Ignored);
       if (!InfoSet) CabSetFileInfo(Output.Written, N.date, N.time, N.attribs, Ignored);
-      if (PutInPlace(Output, N.attribs)) Target = std::move(Output.Target);
+      if (PutInPlace(Output)) Target = std::move(Output.Target);
     }
   } else if (FFiles.Release(N.hf)) {
     CabFileClose(N.hf, Ignored);

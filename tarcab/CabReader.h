@@ -92,10 +92,11 @@ class TCabReader {
     std::wstring Written;
     INT_PTR Handle;
     uint32_t Size;          // as the cabinet gives it
+    USHORT Attribs;
     bool ReplacesReadOnly;  // the target exists and is read-only
   };
   void Abandon(const TOpenOutput& Output);
-  bool PutInPlace(const TOpenOutput& Output, USHORT Attribs);
+  bool PutInPlace(const TOpenOutput& Output);
   struct TExpectedFile {
     std::string Name;
     int Count = 0;

@@ -134,11 +134,13 @@ TEST(CabPlugIn, FailuresReachTheHostWithAClearMessage) {
   std::string Good = BuildStoredCabinet({{"first.txt", std::string(32768, '1')}, {"second.txt", std::string(40000, '2')}});
   const TCase Cases[] = {{"NotACabinet", std::string(200, 'x'), "is not a cabinet"},
                          {"ShortHeader", Good.substr(0, 20), "is not a cabinet"},
-                         {"TruncatedData", Good.substr(0, Good.size() - 20000), "is damaged"}};
+                         {"TruncatedData", Good.substr(0, Good.size() - 20000), "is damaged"},
+                         {"NoFileTable", Good.substr(0, 44), "is not a cabinet or is damaged"}};
   for (const TCase& C : Cases) {
     std::string Cabinet = Scratch.WriteFile(std::string(C.Name) + ".cab", C.Bytes);
     std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Cabinet, Scratch / C.Name); });
     EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Name << ": " << Message;
+    EXPECT_NE(Message.find(Cabinet), std::string::npos) << C.Name << ": " << Message;
   }
   EXPECT_EQ(NamesBelow(Scratch / "TruncatedData"), std::vector<std::string>{"first.txt"});
   std::string Missing = Scratch / "missing.txt";

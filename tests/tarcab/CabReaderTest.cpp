@@ -341,3 +341,20 @@ TEST(CabReader, AFileThatCannotBeCompletedLeavesTheOlderCopy) {
     EXPECT_EQ(NamesBelow(Dir / "out"), Complete);
   }
 }
+
+// A ".." that steps back inside the name keeps the file below the target; one that leads out is
+// named, with the characters the ANSI code page lacks given by their code points.
+TEST(CabReader, StepsBackInsideANameStayBelowTheTarget) {
+  TScratchDir Dir;
+  TCabTestFile Omega{"\xce\xa9mega\\..\\..\\up.txt", "o"};  // U+03A9
+  Omega.Attribs = FILE_ATTRIBUTE_ARCHIVE | 0x80;
+  std::string Cabinet = Dir.WriteFile(
+      "s.cab", BuildStoredCabinet({{"sub\\..\\inside.txt", "i"}, {"a\\b\\..\\c/../d.txt", "d"}, Omega}));
+  TCabReader Reader;
+  std::string Message = ExtractFailure(Reader, Cabinet, Dir / "t\\out");
+  EXPECT_EQ(NamesBelow(Dir / "t"), (std::vector<std::string>{"out\\", "out\\a\\", "out\\a\\d.txt", "out\\inside.txt"}));
+  EXPECT_EQ(ReadWholeFile(Dir / "t\\out\\inside.txt"), "i");
+  EXPECT_EQ(Message.find("inside.txt"), std::string::npos) << Message;
+  EXPECT_NE(Message.find("\"<U+03A9>mega\\..\\..\\up.txt\" (its path leads out of the target folder)"), std::string::npos)
+      << Message;
+}
