@@ -135,7 +135,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   TOwnerWindowScope Owner(Wnd);
   TZIPOptionsDialog Dialog;
   const std::string Stub = SfxStubPath();
-  Dialog.FindComponent<TCheckBox>("cbAddSFX").SetEnabled(IsFile(Stub));
+  Dialog.FindComponent<TCheckBox>("cbAddSFX").SetEnabled(FileExists(Stub));
   if (Dialog.ShowModal() != mrOk) return prOk;
   bool CallCancel = false;
   if (Progress) Progress(0, PackCaption, List[0].c_str(), ParentFolder(List[0]).c_str(), Target.c_str(), &CallCancel);

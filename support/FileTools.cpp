@@ -142,12 +142,6 @@ bool IsDirectory(const std::string& Path) {
   return DirectoryExists(Path);
 }
 
-bool IsFile(const std::string& Path) {
-  TErrorModeScope ErrorMode;
-  WIN32_FIND_DATAA Data;
-  return FindFirst(Path, Data) && !HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
-}
-
 int64_t GetFileSize64(const std::string& Path) {
   if (Path.empty()) return 0;
   TErrorModeScope ErrorMode;

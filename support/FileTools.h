@@ -13,7 +13,6 @@ std::string RemoveBackslash(const std::string& S);
 std::string RemoveBackslashNotRoot(const std::string& S);
 bool IsRootPath(const std::string& S);
 bool IsDirectory(const std::string& Path);
-bool IsFile(const std::string& Path);
 int64_t GetFileSize64(const std::string& Path);
 // 0 when made, 22 for a root, else the Windows error code.
 int CreateDirTree(const std::string& Path, LPSECURITY_ATTRIBUTES SecAttr = nullptr);

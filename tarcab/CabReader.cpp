@@ -32,23 +32,7 @@ std::string KeyOf(const std::string& Path) { return AnsiUpperCase(Path); }
 // A name as the events and messages give it: names marked UTF-8 are recoded to the ANSI code
 // page, and a character that it lacks is given by its code point, as "<U+03A9>".
 std::string NameOf(const std::string& Raw, USHORT Attribs) {
-  if (!(Attribs & NameIsUtf8)) return Raw;
-  std::wstring Wide = Utf8ToWide(Raw);
-  std::string Shown;
-  for (size_t I = 0; I < Wide.size();) {
-    int Units = IS_HIGH_SURROGATE(Wide[I]) && I + 1 < Wide.size() && IS_LOW_SURROGATE(Wide[I + 1]) ? 2 : 1;
-    char Ansi[8];
-    BOOL Lost = FALSE;
-    int Bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &Wide[I], Units, Ansi, sizeof Ansi, nullptr, &Lost);
-    if (Bytes > 0 && !Lost) {
-      Shown.append(Ansi, size_t(Bytes));
-    } else {
-      uint32_t Code = Units == 2 ? 0x10000 + ((uint32_t(Wide[I]) - 0xD800) << 10) + (Wide[I + 1] - 0xDC00) : Wide[I];
-      Shown += Format("<U+%04X>", unsigned(Code));
-    }
-    I += size_t(Units);
-  }
-  return Shown;
+  return (Attribs & NameIsUtf8) ? WideToAnsi(Utf8ToWide(Raw), TAnsiFallback::CodePoint) : Raw;
 }
 std::string NameOf(const TFDINOTIFICATION& N) { return NameOf(TextOf(N.psz1), N.attribs); }
 

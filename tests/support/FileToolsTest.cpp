@@ -108,11 +108,11 @@ TEST(FileTests, TellFilesFromFolders) {
       {File, true, false},
       {Scratch.Path(), false, true},
       {Scratch / "missing", false, false},
-      {Scratch / "*.txt", true, false},  // the first match is a file
+      {Scratch / "*.txt", false, false},  // a pattern names no file
       {"\\\\pdl-unreachable.invalid\\share\\dir", false, false},
   };
   for (const TKindCase& C : Cases) {
-    EXPECT_EQ(IsFile(C.Path), C.File) << C.Path;
+    EXPECT_EQ(FileExists(C.Path), C.File) << C.Path;
     EXPECT_EQ(IsDirectory(C.Path), C.Directory) << C.Path;
   }
 }

@@ -13,17 +13,9 @@ import tempfile
 import time
 import zipfile
 
-BUILD = os.path.abspath(sys.argv[1])
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from PeerChecks import BUILD, PASSWORD, WINE_RUN, check, failures
+
 ZIPPACK = os.path.join(BUILD, "zippack.exe")
-WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
-PASSWORD = "Secret7"
-failures = []
-
-
-def check(case, what, ours, expected):
-    if ours != expected:
-        failures.append(f"{case}: {what}: got {ours!r}, expected {expected!r}")
 
 
 def win(path):
