@@ -14,6 +14,7 @@
 #include "LeftOutEntries.h"
 #include "LongPaths.h"
 #include "SafePath.h"
+#include "ScopeExit.h"
 #include "SysUtils.h"
 
 namespace {
@@ -24,6 +25,16 @@ constexpr uint16_t ifoldCONTINUED_FROM_PREV = 0xFFFD, ifoldCONTINUED_PREV_AND_NE
 
 INT_PTR CABAPI FdiNotify(TFDINOTIFICATIONTYPE fdint, TFDINOTIFICATION* pfdin) {
   return CabCallback<INT_PTR>(-1, [&] { return static_cast<TCabReader*>(pfdin->pv)->DoNotify(fdint, *pfdin); });
+}
+
+// The reader inside FDICopy: the library's write callback carries no context of its own.
+TCabReader* CopyingReader = nullptr;
+
+// The library writes only to the outputs it was handed.
+UINT CABAPI ReaderWrite(INT_PTR hf, void* pv, UINT cb) {
+  UINT Written = FdiWrite(hf, pv, cb);
+  if (Written == UINT(-1) || !CopyingReader) return Written;
+  return CabCallback<UINT>(UINT(-1), [&] { return CopyingReader->DoWrite(Written) ? Written : UINT(-1); });
 }
 
 std::string TextOf(const char* P) { return P ? P : ""; }
@@ -107,7 +118,7 @@ TCabReader::~TCabReader() {
 void TCabReader::CreateContext() {
   if (FContext) return;
   FErrorInfo = {};
-  FContext = FDICreate(CabAlloc, CabFree, FdiOpen, FdiRead, FdiWrite, FdiClose, FdiSeek, cpuUNKNOWN, &FErrorInfo);
+  FContext = FDICreate(CabAlloc, CabFree, FdiOpen, FdiRead, ReaderWrite, FdiClose, FdiSeek, cpuUNKNOWN, &FErrorInfo);
   if (!FContext) throw Exception(Format(SCabLibraryFailed, FdiErrorText(FErrorInfo.erfOper).c_str()));
 }
 
@@ -214,18 +225,8 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
 // The files that begin in Cabinet, by the file table its header points at: each one must come
 // out or be named as left out. A table read twice (a set the library continued into) counts once.
 void TCabReader::ExpectFilesOf(const std::string& Cabinet) {
-  std::vector<TCabFileEntry> Files;
-  try {
-    TFileStream Stream(Cabinet, fmOpenRead | fmShareDenyWrite);
-    TCabHeader Header;
-    ReadCabinetHeader(Stream, Cabinet, Header);
-    Files = ReadCabinetFiles(Stream, Header, Cabinet);
-  } catch (const Exception&) {
-    return;  // the library reports the damage when it reads the cabinet
-  }
   std::unordered_map<std::string, int> Counts;
-  for (const TCabFileEntry& File : Files) {
-    if (File.FolderNo == ifoldCONTINUED_FROM_PREV || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT) continue;
+  for (const TCabFileEntry& File : FilesBeginningIn(Cabinet)) {
     std::string Key = FileKeyOf(File.Name, File.Size, File.Date, File.Time);
     auto [Expected, First] = FExpected.try_emplace(Key);
     if (First) {
@@ -234,6 +235,31 @@ void TCabReader::ExpectFilesOf(const std::string& Cabinet) {
     }
     Expected->second.Count = std::max(Expected->second.Count, ++Counts[Key]);
   }
+}
+
+std::vector<TCabFileEntry> TCabReader::FilesBeginningIn(const std::string& Cabinet) {
+  std::vector<TCabFileEntry> Files;
+  try {
+    TFileStream Stream(Cabinet, fmOpenRead | fmShareDenyWrite);
+    TCabHeader Header;
+    ReadCabinetHeader(Stream, Cabinet, Header);
+    Files = ReadCabinetFiles(Stream, Header, Cabinet);
+  } catch (const Exception&) {
+    return {};  // the damage is reported when the cabinet is extracted
+  }
+  std::erase_if(Files, [](const TCabFileEntry& File) {
+    return File.FolderNo == ifoldCONTINUED_FROM_PREV || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT;
+  });
+  return Files;
+}
+
+int64_t TCabReader::SetSize(const std::string& CabFileName) {
+  int64_t Size = 0;
+  std::set<std::string> Seen;
+  for (std::string Cabinet = FirstCabinetOfSet(ExpandFileName(CabFileName));
+       !Cabinet.empty() && Seen.insert(KeyOf(Cabinet)).second; Cabinet = NeighbourOf(Cabinet, true))
+    for (const TCabFileEntry& File : FilesBeginningIn(Cabinet)) Size += File.Size;
+  return Size;
 }
 
 // A listed file that the library never asked to write is lost: it is named, so the run fails.
@@ -261,6 +287,8 @@ bool TCabReader::CopyCabinet(const std::string& Cabinet) {
   bool Ok;
   {
     TCabFilesScope Scope(FFiles);
+    TCabReader* Previous = std::exchange(CopyingReader, this);
+    TScopeExit Restore([&] { CopyingReader = Previous; });
     Ok = FDICopy(GetContext(), Name.data(), Folder.data(), 0, FdiNotify, nullptr, this);
   }
   for (auto& [Key, Copies] : FCopies) Copies.Earlier = std::max(Copies.Earlier, std::exchange(Copies.ThisCopy, 0));
@@ -281,6 +309,13 @@ void TCabReader::Abandon(const TOpenOutput& Output) {
   if (FFiles.Release(Output.Handle)) CabFileClose(Output.Handle, Ignored);
   DeleteFileLong(Output.Written);
   FLeftOut.Add(NameOf(Output.Name, Output.Attribs), "its data is incomplete");
+}
+
+bool TCabReader::DoWrite(uint32_t Bytes) {
+  if (FAborted) return false;
+  bool Abort = false;
+  if (OnWrite) OnWrite(this, Bytes, Abort);
+  return !Aborting(Abort);
 }
 
 bool TCabReader::Aborting(bool anAbort) {
@@ -400,6 +435,11 @@ INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
   if (Open != FOpenOutputs.end()) {
     TOpenOutput Output = std::move(*Open);
     FOpenOutputs.erase(Open);
+    // The library writes on after a refused write: a file stopped in its data is not kept.
+    if (FAborted) {
+      Abandon(Output);
+      return -1;
+    }
     if (!Whole) {
       Abandon(Output);
     } else {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CabComps.h"
+#include "CabHeader.h"
 #include "CabIntf.h"
 #include "LeftOutEntries.h"
 #include "SafePath.h"
@@ -54,6 +55,9 @@ class TCabReader {
   TCloseFileEvent OnCloseFile;
   TNextCabinetEvent OnNextCabinet;
   TUnrecognizedNotifyEvent OnUnrecognizedNotify;
+  // Data of an output as the library writes it.
+  using TWriteEvent = std::function<void(TCabReader* Sender, uint32_t aBytes, bool& anAbort)>;
+  TWriteEvent OnWrite;
 
   bool IsCabinet(const std::string& FileName, TFDICABINETINFO& Info);
   // Extracts CabFileName alone, or with OnlyThisCabinet false every cabinet of its set from the
@@ -62,10 +66,15 @@ class TCabReader {
   // extracted stays. A handler's abort ends the run without a failure.
   void Extract(const std::string& CabFileName, const std::string& TargetDir, bool OnlyThisCabinet);
   bool EnumerateFiles(const std::string& CabFileName, const TEnumFileEvent& Callback);
+  // The uncompressed size of the files of CabFileName's set, each counted in the cabinet where it
+  // begins; a part that cannot be read adds nothing (its damage is reported when extracting).
+  int64_t SetSize(const std::string& CabFileName);
   // A handler set anAbort during the last Extract.
   bool Aborted() const { return FAborted; }
 
   INT_PTR DoNotify(TFDINOTIFICATIONTYPE NotifyType, TFDINOTIFICATION& N);
+  // False when the write handler aborted.
+  bool DoWrite(uint32_t Bytes);
 
  private:
   HFDI GetContext();
@@ -73,6 +82,7 @@ class TCabReader {
   void DestroyContext();
   bool CopyCabinet(const std::string& Cabinet);
   void ExpectFilesOf(const std::string& Cabinet);
+  static std::vector<TCabFileEntry> FilesBeginningIn(const std::string& Cabinet);
   void NameFilesNotExtracted();
   std::string FirstCabinetOfSet(const std::string& Cabinet);
   std::string NeighbourOf(const std::string& Cabinet, bool Next);

@@ -52,8 +52,20 @@ wwork=$(winepath -w "$out/work")
 start=$first
 end=$((first + count))
 while [ "$start" -lt "$end" ]; do
-  wine "$out/bin/cab_mutate.exe" "$wseeds" "$wwork" "$start" "$end" 2>"$out/work/stderr"
-  rc=$?
+  wine "$out/bin/cab_mutate.exe" "$wseeds" "$wwork" "$start" "$end" 2>"$out/work/stderr" &
+  pid=$!
+  # The harness ends a hung case itself; one that it cannot end is ended here.
+  rc=
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 5
+    if [ -f "$out/work/current" ] && [ $(($(date +%s) - $(stat -c %Y "$out/work/current"))) -gt 60 ]; then
+      kill -9 "$pid" 2>/dev/null
+      rc=3
+    fi
+  done
+  wait "$pid"
+  status=$?
+  rc=${rc:-$status}
   [ "$rc" -eq 0 ] && break
   read -r n seed file <"$out/work/current"
   case $rc in 3) kind=hang ;; 4) kind=crash ;; *) kind="exit$rc" ;; esac

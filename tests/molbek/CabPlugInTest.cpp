@@ -2,6 +2,9 @@
 // sets of cabinets and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "CabTestCabinets.h"
 #include "PdlLibrary.h"
 #include "PlugInRun.h"
@@ -69,11 +72,13 @@ TEST(CabPlugIn, ProgressMovesWithTheDataAndClosesAt100) {
 
   std::string Out = Scratch / "out";
   ASSERT_EQ(Unpack(Cabinet, Out), prOk);
-  EXPECT_EQ(Positions(), (std::vector<int>{0, 25, 50, 75, 99, 100}));
+  // Each file is named as it begins, and the share moves with its data.
+  EXPECT_EQ(Positions(), (std::vector<int>{0, 0, 25, 25, 50, 50, 75, 75, 99, 100}));
   for (const TReport& R : Reports) EXPECT_EQ(R.Caption, "CAB Unpacking...");
   EXPECT_EQ(Texts(Reports[0]), Cabinet + "|" + Cabinet + "|" + Out);
   EXPECT_EQ(Texts(Reports[1]), "1.bin|" + Cabinet + "|" + Out);
-  EXPECT_EQ(Texts(Reports[5]), Cabinet + "|" + Cabinet + "|" + Out);
+  EXPECT_EQ(Texts(Reports[3]), "2.bin|" + Cabinet + "|" + Out);
+  EXPECT_EQ(Texts(Reports.back()), Cabinet + "|" + Cabinet + "|" + Out);
   for (const std::string& File : Files)
     EXPECT_EQ(ReadWholeFile(Out + "\\" + ExtractFileName(File)), ReadWholeFile(File));
 }
@@ -95,11 +100,20 @@ TEST(CabPlugIn, CancelInBothDirectionsKeepsWhatWasDone) {
   std::string Cabinet = Scratch / "c.cab";
   ASSERT_EQ(Pack(Cabinet, Files), prOk);
 
-  CancelAtReport = 3;  // while the second file is asked for
-  EXPECT_EQ(Unpack(Cabinet, Scratch / "out"), prCancelled);
-  EXPECT_EQ(NamesBelow(Scratch / "out"), std::vector<std::string>{"1.bin"});
-  EXPECT_TRUE(ReadWholeFile(Scratch / "out\\1.bin") == ReadWholeFile(Files[0]));
-  EXPECT_EQ(Reports.back().Position, 100);
+  // Cancelled when the second file begins, and inside it: the first file stays, no part of the
+  // second is left.
+  ASSERT_EQ(Unpack(Cabinet, Scratch / "all"), prOk);
+  auto Second = std::find_if(Reports.begin(), Reports.end(), [](const TReport& R) { return R.FileName == "2.bin"; });
+  ASSERT_NE(Second, Reports.end());
+  size_t SecondBegins = size_t(Second - Reports.begin()) + 1;
+  for (size_t At : {SecondBegins, SecondBegins + 1}) {
+    CancelAtReport = At;
+    std::string Out = Scratch / ("out" + IntToStr(int(At)));
+    EXPECT_EQ(Unpack(Cabinet, Out), prCancelled) << At;
+    EXPECT_EQ(NamesBelow(Out), std::vector<std::string>{"1.bin"}) << At;
+    EXPECT_TRUE(ReadWholeFile(Out + "\\1.bin") == ReadWholeFile(Files[0]));
+    EXPECT_EQ(Reports.back().Position, 100);
+  }
 
   // Stopped inside a file, the library would keep part of it under its full name: no cabinet
   // is left rather than one holding a cut file.
@@ -120,6 +134,8 @@ TEST(CabPlugIn, ASetOfThreeCabinetsUnpacksFromAnyPart) {
   for (const char* Start : {"s1.cab", "s3.cab"}) {
     ASSERT_EQ(Unpack(Scratch / Start, Scratch / "out"), prOk) << Start;
     EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"one.txt", "three.txt", "two.txt"})) << Start;
+    // The share is of the whole set's data.
+    EXPECT_EQ(Positions(), (std::vector<int>{0, 0, 33, 33, 67, 67, 99, 100})) << Start;
     RemoveTree(Scratch / "out");
   }
 }
@@ -214,4 +230,19 @@ TEST(CabPlugIn, ASelectionBeyondOneCabinetIsRefusedBeforeWriting) {
     EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Name << ": " << Message;
     EXPECT_EQ(NamesBelow(Scratch / C.Name), std::vector<std::string>{}) << C.Name;
   }
+}
+
+// One large file reports its share as its data comes, not only at its start and end.
+TEST(CabPlugIn, UnpackProgressMovesWithinALargeFile) {
+  TScratchDir Scratch;
+  std::string Cabinet = Scratch / "large.cab";
+  ASSERT_EQ(Pack(Cabinet, {Scratch.WriteFile("large.bin", Incompressible(400000))}), prOk);
+  ASSERT_EQ(Unpack(Cabinet, Scratch / "out"), prOk);
+  std::vector<int> Seen = Positions();
+  EXPECT_TRUE(std::is_sorted(Seen.begin(), Seen.end()));
+  std::set<int> Within(Seen.begin(), Seen.end());
+  Within.erase(0);
+  Within.erase(99);
+  Within.erase(100);
+  EXPECT_GE(Within.size(), 5u) << "positions between the start and the end";
 }
