@@ -4,6 +4,7 @@
 inline constexpr const char* SInvalidCabinetFormat = "Cabinet file does not have the correct format";
 inline constexpr const char* SStreamSeekFailed = "Failure setting file stream position";
 inline constexpr const char* SCabinetCutShort = "The file %s is not a cabinet or is damaged: its records end early";
+inline constexpr const char* SCabinetRecordsFault = "The cabinet %s is damaged: %s";
 inline constexpr const char* SCabinetNameTooLong = "The cabinet %s is damaged: a name in it is too long";
 inline constexpr const char* SCabLibraryFailed = "The cabinet library cannot start (%s)";
 inline constexpr const char* SCabinetDamaged = "The cabinet %s is damaged or uses an unsupported format (%s)";

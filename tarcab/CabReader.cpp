@@ -20,8 +20,6 @@
 namespace {
 constexpr USHORT NameIsUtf8 = 0x80;  // _A_NAME_IS_UTF
 constexpr int MaxNextCabinetRequests = 8;  // a library that keeps asking for one cabinet is refused
-// iFolder of a file that began in an earlier cabinet of the set.
-constexpr uint16_t ifoldCONTINUED_FROM_PREV = 0xFFFD, ifoldCONTINUED_PREV_AND_NEXT = 0xFFFF;
 
 INT_PTR CABAPI FdiNotify(TFDINOTIFICATIONTYPE fdint, TFDINOTIFICATION* pfdin) {
   return CabCallback<INT_PTR>(-1, [&] { return static_cast<TCabReader*>(pfdin->pv)->DoNotify(fdint, *pfdin); });
@@ -203,14 +201,22 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   FAborted = false;
   std::string Failure;
   std::string Current = OnlyThisCabinet ? FCabinetFileName : FirstCabinetOfSet(FCabinetFileName);
+  std::optional<TCabHeader> Previous;
   while (!Current.empty()) {
+    // Only a cabinet whose records hold together reaches the library.
+    TCabHeader Header;
+    Failure = CabinetFault(Current, Previous ? &*Previous : nullptr, Header);
+    if (!Failure.empty()) break;
+    Previous = Header;
+    FLibraryHeader = Header;
+    FFolderLimit = Header.Folders.size();
     FVisited.insert(KeyOf(Current));
     ExpectFilesOf(Current);
     if (!CopyCabinet(Current)) {
       if (FAborted) return;
-      Failure = FRefusedCabinet.empty()
-                    ? Format(SCabinetDamaged, Current.c_str(), FdiErrorText(FErrorInfo.erfOper).c_str())
-                    : Format(SCabinetSetIncomplete, FRefusedCabinet.c_str(), Current.c_str());
+      Failure = !FRefusedReason.empty()  ? FRefusedReason
+                : FRefusedCabinet.empty() ? Format(SCabinetDamaged, Current.c_str(), FdiErrorText(FErrorInfo.erfOper).c_str())
+                                          : Format(SCabinetSetIncomplete, FRefusedCabinet.c_str(), Current.c_str());
       break;
     }
     if (OnlyThisCabinet) break;
@@ -220,6 +226,20 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   NameFilesNotExtracted();
   if (FLeftOut.Count() > 0) Failure += (Failure.empty() ? "" : "\n") + FLeftOut.Message(FCabinetFileName);
   if (!Failure.empty()) throw Exception(Failure);
+}
+
+std::string TCabReader::CabinetFault(const std::string& Cabinet, const TCabHeader* Previous, TCabHeader& Header) {
+  std::string Fault;
+  try {
+    TFileStream Stream(Cabinet, fmOpenRead | fmShareDenyWrite);
+    ReadCabinetHeader(Stream, Cabinet, Header);
+    std::vector<TCabFileEntry> Files = ReadCabinetFiles(Stream, Header, Cabinet);
+    Fault = CabinetRecordsFault(Stream, Header, Files);
+  } catch (const Exception& E) {
+    return E.what();
+  }
+  if (Fault.empty() && Previous) Fault = CabinetSetFault(*Previous, Header);
+  return Fault.empty() ? "" : Format(SCabinetRecordsFault, Cabinet.c_str(), Fault.c_str());
 }
 
 // The files that begin in Cabinet, by the file table its header points at: each one must come
@@ -275,6 +295,7 @@ void TCabReader::NameFilesNotExtracted() {
 // One FDICopy; answers its success.
 bool TCabReader::CopyCabinet(const std::string& Cabinet) {
   FRefusedCabinet.clear();
+  FRefusedReason.clear();
   FNextCabinetRequests = 0;
   std::string Name = ExtractFileName(Cabinet);
   std::string Folder = ExtractFilePath(Cabinet);
@@ -361,6 +382,10 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
   TCopies& Copies = FCopies[FileKeyOf(Raw, uint32_t(N.cb), N.date, N.time)];
   if (++Copies.ThisCopy <= Copies.Earlier) return 0;  // written in an earlier copy
   std::string Name = NameOf(Raw, N.attribs);
+  if (N.iFolder < ifoldCONTINUED_FROM_PREV && N.iFolder >= FFolderLimit) {
+    FLeftOut.Add(Name, "its folder is not in the cabinet");
+    return 0;
+  }
   TEntryPath Checked = FTargetChecker->Check(WideNameOf(Raw, N.attribs));
   if (Checked.Verdict == TEntryVerdict::ParentStep) {
     FLeftOut.Add(Name, "its path leads out of the target folder");
@@ -480,6 +505,13 @@ INT_PTR TCabReader::NotifyNextCabinet(TFDINOTIFICATION& N) {
   if (Result == 0 && (!IsBareFileName(Name) || !FileExists(Path) || FVisited.contains(KeyOf(Path)) ||
                       ++FNextCabinetRequests > MaxNextCabinetRequests))
     Result = -1;
+  TCabHeader Header;
+  if (Result == 0) FRefusedReason = CabinetFault(Path, &FLibraryHeader, Header);
+  if (Result == 0 && !FRefusedReason.empty()) Result = -1;
   if (Result == -1 && !Abort) FRefusedCabinet = Name;
+  if (Result == 0) {
+    FLibraryHeader = Header;
+    FFolderLimit = std::max(FFolderLimit, Header.Folders.size());
+  }
   return Result;
 }

@@ -81,6 +81,9 @@ class TCabReader {
   void CreateContext();
   void DestroyContext();
   bool CopyCabinet(const std::string& Cabinet);
+  // What makes Cabinet unsafe to hand to the library, as a message; empty when nothing. Previous:
+  // the cabinet that it must continue, when there is one.
+  static std::string CabinetFault(const std::string& Cabinet, const TCabHeader* Previous, TCabHeader& Header);
   void ExpectFilesOf(const std::string& Cabinet);
   static std::vector<TCabFileEntry> FilesBeginningIn(const std::string& Cabinet);
   void NameFilesNotExtracted();
@@ -139,6 +142,9 @@ class TCabReader {
   std::unordered_map<std::string, TExpectedFile> FExpected;
   std::vector<std::string> FExpectedOrder;  // FExpected's keys in table order
   std::string FRefusedCabinet;  // a next cabinet that could not be given to the library
+  std::string FRefusedReason;   // why, when it is there but damaged
+  TCabHeader FLibraryHeader;    // of the cabinet the library reads
+  size_t FFolderLimit = 0;      // the most folders of the cabinets it has read in this copy
   int FNextCabinetRequests = 0;
   TLeftOutEntries FLeftOut;
   bool FAborted = false;

@@ -24,7 +24,8 @@ TEST(CabHeader, ReadsTheSetNamesAndFolders) {
   EXPECT_EQ(H.SetID, 77);
   EXPECT_EQ(H.CabinetNo, 2);
   EXPECT_EQ(H.FileCount, 2);
-  EXPECT_EQ(H.FolderCompression, std::vector<uint16_t>{0});
+  ASSERT_EQ(H.Folders.size(), 1u);
+  EXPECT_EQ(H.Folders[0].Compression, 0);
 }
 
 TEST(CabHeader, RejectsDamage) {

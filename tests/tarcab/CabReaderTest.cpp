@@ -168,13 +168,14 @@ TEST(CabReader, NothingIsWrittenOutsideTheTarget) {
 // in the long form; names marked UTF-8 keep the characters that the ANSI code page lacks.
 TEST(CabReader, LongTargetsAndWideNamesAreWritten) {
   TScratchDir Dir;
-  std::string Deep = std::string(120, 'd') + "\\" + std::string(120, 'e') + "\\" + std::string(40, 'f') + ".txt";
+  std::string Deep = std::string(120, 'e') + "\\" + std::string(40, 'f') + ".txt";
   TCabTestFile Omega{"\xce\xa9.txt", "omega"};  // U+03A9
   Omega.Attribs = FILE_ATTRIBUTE_ARCHIVE | 0x80;
   std::string Cabinet = Dir.WriteFile("l.cab", BuildStoredCabinet({{Deep, "deep"}, {Deep + "2", "two"}, Omega}));
+  std::string Target = Dir / ("out\\" + std::string(120, 'd'));
   TCabReader Reader;
-  Reader.Extract(Cabinet, Dir / "out", false);
-  std::wstring Out = AnsiToWide(Dir / "out\\");
+  Reader.Extract(Cabinet, Target, false);
+  std::wstring Out = AnsiToWide(Target + "\\");
   EXPECT_EQ(ReadWideFile(Out + AnsiToWide(Deep)), "deep");
   EXPECT_EQ(ReadWideFile(Out + AnsiToWide(Deep + "2")), "two");
   EXPECT_EQ(ReadWideFile(Out + L"\u03A9.txt"), "omega");

@@ -40,7 +40,8 @@ TEST(CabWriter, WithoutThresholdsEveryFileGoesIntoOneCabinet) {
   EXPECT_EQ(Header.FileCount, 5);
   EXPECT_EQ(Header.FolderCount, 1);
   EXPECT_EQ(Header.NextCabinet, "");
-  EXPECT_EQ(Header.FolderCompression, std::vector<uint16_t>{tcompTYPE_MSZIP});
+  ASSERT_EQ(Header.Folders.size(), 1u);
+  EXPECT_EQ(Header.Folders[0].Compression, tcompTYPE_MSZIP);
   EXPECT_FALSE(FileExists(Dir / "out\\one1.cab"));
 }
 
@@ -188,7 +189,7 @@ TEST(CabWriter, LzxRequestIsWrittenAsTheLibraryCan) {
   WriteCabinet(Writer, Dir / "l.cab", SomeFiles(Dir, 3));
   TCabHeader Header = HeaderOf(Dir / "l.cab");
   ASSERT_GE(Header.FolderCount, 1);
-  uint16_t Type = Header.FolderCompression[0] & 0x0F;
+  uint16_t Type = Header.Folders.at(0).Compression & 0x0F;
   EXPECT_TRUE(Type == tcompTYPE_LZX || Type == tcompTYPE_NONE) << Type;
   // Stored data is readable in the file itself.
   if (Type == tcompTYPE_NONE) EXPECT_NE(ReadWholeFile(Dir / "l.cab").find(std::string(200, 'c')), std::string::npos);
