@@ -359,3 +359,48 @@ TEST(CabReader, StepsBackInsideANameStayBelowTheTarget) {
   EXPECT_NE(Message.find("\"<U+03A9>mega\\..\\..\\up.txt\" (its path leads out of the target folder)"), std::string::npos)
       << Message;
 }
+
+// A cabinet whose own records do not hold together never reaches the system library (which
+// crashes or hangs on such cabinets): the run ends naming the fault, and the target stays as
+// it was.
+TEST(CabReader, CabinetsWhoseRecordsDoNotHoldTogetherAreRefused) {
+  struct TCase {
+    const char* Name;
+    size_t At;  // of the field changed; the cabinet holds a.txt and b.txt, stored, in one folder
+    uint32_t Value;
+    int Bytes;
+    const char* Fault;
+  };
+  const TCase Cases[] = {
+      {"NoFolders", 26, 0, 2, "the folder of a.txt is not in the cabinet"},
+      {"FolderIndexBeyond", 52, 1, 2, "the folder of a.txt is not in the cabinet"},
+      {"ContinuedWithoutAPrevious", 52, 0xFFFD, 2, "the folder of a.txt is not in the cabinet"},
+      {"FolderDataOutsideTheFile", 36, 0x7FFFFFFF, 4, "the data of folder 0 lies outside the file"},
+      {"BlockBeyondTheLimits", 94, 0xFFFF, 2, "data block 0 of folder 0 has sizes beyond the format's limits"},
+      {"FileBeyondItsFolder", 66, 1000, 4, "b.txt reaches past the data of its folder"},
+  };
+  std::string Good = BuildStoredCabinet({{"a.txt", "aaa"}, {"b.txt", "bbb"}});
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratchDir Dir;
+    std::string Bytes = Good;
+    for (int I = 0; I < C.Bytes; ++I) Bytes[C.At + I] = char(C.Value >> (8 * I));
+    std::string Cabinet = Dir.WriteFile("m.cab", Bytes);
+    Dir.WriteFile("out\\a.txt", "older");
+    TCabReader Reader;
+    EXPECT_EQ(ExtractFailure(Reader, Cabinet, Dir / "out"), "The cabinet " + Cabinet + " is damaged: " + C.Fault);
+    EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(ReadWholeFile(Dir / "out\\a.txt"), "older");
+  }
+}
+
+// A next cabinet that names this one but belongs to another set is not continued into.
+TEST(CabReader, ANextCabinetOfAnotherSetIsRefused) {
+  TScratchDir Dir;
+  std::string First = Dir.WriteFile("s1.cab", BuildStoredCabinet({{"one.txt", "1"}}, {"", "s2.cab", 9, 0}));
+  std::string Other = Dir.WriteFile("s2.cab", BuildStoredCabinet({{"two.txt", "2"}}, {"s1.cab", "", 8, 1}));
+  TCabReader Reader;
+  EXPECT_EQ(ExtractFailure(Reader, First, Dir / "out"),
+            "The cabinet " + Other + " is damaged: it is not the next cabinet of the set");
+  EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"one.txt"});
+}
