@@ -255,6 +255,10 @@ int main(int argc, char** argv) {
   // "inflate": those rows alone, for quick rounds while tuning; a last argument names the text.
   const bool InflateOnly = argc > 1 && std::string(argv[1]) == "inflate";
   const char* TextPath = argc > (InflateOnly ? 2 : 1) ? argv[argc - 1] : nullptr;
+  if (argc > 1 && std::string(argv[1]) == "deflate") {
+    BenchDeflate();
+    return 0;
+  }
   if (InflateOnly) {
     BenchInflate(TextPath);
     return 0;
