@@ -9,6 +9,7 @@
 #include "CabWriter.h"
 #include "EntryGuard.h"
 #include "FileTools.h"
+#include "HostProgress.h"
 #include "MessagePump.h"
 #include "SysTools.h"
 
@@ -20,46 +21,38 @@ const char* const UnpackCaption = "CAB Unpacking...";
 // back as their abort flag. Sizes are 64-bit: a cabinet lists up to 65535 files of 4 GiB.
 class TCABEvent {
  public:
-  TCABEvent(TProgressProc Progress, std::string Folder, std::string Target)
-      : Folder(std::move(Folder)), Target(std::move(Target)), FProgress(Progress) {}
+  TCABEvent(TProgressProc Proc, const char* Caption, std::string Folder, std::string Target)
+      : Folder(std::move(Folder)), Target(std::move(Target)), Progress(Proc, Caption) {}
 
   std::string FileName;
   const std::string Folder;
   const std::string Target;
-  bool Cancel = false;
+  THostProgress Progress;
   TMessagePump Pump;
   int64_t Total = 0;
   int64_t Done = 0;
-
-  void Report(int Position, const char* Caption, const std::string& Name, const std::string& From,
-              const std::string& To) {
-    if (FProgress) FProgress(Position, Caption, Name.c_str(), From.c_str(), To.c_str(), &Cancel);
-  }
 
   void EnumFile(TCabReader*, const std::string&, int64_t Size, uint16_t, uint16_t, uint16_t, uint16_t, bool&) {
     Total += Size;
   }
 
   void FileStatus(TCabWriter*, uint32_t, uint32_t UncompressedBlockSize, bool& anAbort) {
-    Advance(UncompressedBlockSize, PackCaption, FileName, anAbort);
+    Advance(UncompressedBlockSize, FileName, anAbort);
   }
 
   void CopyFile(TCabReader*, const std::string& Name, int64_t Size, uint16_t, uint16_t, uint16_t, uint16_t,
                 std::string&, bool& anAbort) {
-    Advance(Size, UnpackCaption, Name, anAbort);
+    Advance(Size, Name, anAbort);
   }
 
  private:
-  void Advance(int64_t Amount, const char* Caption, const std::string& Name, bool& anAbort) {
+  void Advance(int64_t Amount, const std::string& Name, bool& anAbort) {
     Pump.PumpIfDue();
     if (anAbort) return;
     Done += Amount;
-    int Position = CalcPercent(Total, Done);
-    Report(Position >= 100 ? 99 : Position, Caption, Name, Folder, Target);
-    anAbort = Cancel;
+    Progress.ReportStep(CalcPercent(Total, Done), Name, Folder, Target);
+    anAbort = Progress.Cancelled();
   }
-
-  TProgressProc FProgress;
 };
 
 // The path below the folder of the first selected item, or the bare name for a file elsewhere.
@@ -74,8 +67,8 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   MultiSzToList(FileList, Files);
   if (Files.Count() == 0) return prOk;
   TOwnerWindowScope Owner(Wnd);
-  TCABEvent Event(Progress, ExtractFileDir(Files[0]), Target);
-  Event.Report(0, PackCaption, Files[0], Event.Folder, ExtractFileDir(Target));
+  TCABEvent Event(Progress, PackCaption, ExtractFileDir(Files[0]), Target);
+  Event.Progress.Report(0, Files[0], Event.Folder, ExtractFileDir(Target));
   ExpandFolders(Files, -1);
   for (int I = 0; I < Files.Count(); ++I) Event.Total += GetFileSize64(Files[I]);
   bool Completed = true;
@@ -88,7 +81,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
       Event.FileName = Files[I];
       Writer.AddFile(Files[I], NameInCabinet(Files[I], Event.Folder), false);
       Event.Pump.PumpIfDue();
-      if (Event.Cancel) {
+      if (Event.Progress.Cancelled()) {
         Completed = false;
         break;
       }
@@ -97,13 +90,13 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     // file's full name: a cancelled cabinet is abandoned rather than completed.
     Writer.Close(!Writer.Aborted());
   }
-  Event.Report(100, PackCaption, "", "", "");
+  Event.Progress.Report(100, "", "", "");
   return Completed ? prOk : prCancelled;
 }
 
 int Unpack(const std::string& Source, const std::string& Target, TProgressProc Progress) {
-  TCABEvent Event(Progress, Source, Target);
-  Event.Report(0, UnpackCaption, Source, Source, Target);
+  TCABEvent Event(Progress, UnpackCaption, Source, Target);
+  Event.Progress.Report(0, Source, Source, Target);
   int Result;
   {
     TCabReader Reader;
@@ -111,9 +104,9 @@ int Unpack(const std::string& Source, const std::string& Target, TProgressProc P
     if (!Reader.EnumerateFiles(Source, std::bind_front(&TCABEvent::EnumFile, &Event)))
       throw Exception(Format(SNotACabinet, Source.c_str()));
     Reader.Extract(Source, Target, false);
-    Result = Event.Cancel ? prCancelled : prOk;
+    Result = Event.Progress.Cancelled() ? prCancelled : prOk;
   }
-  Event.Report(100, UnpackCaption, Source, Source, Target);
+  Event.Progress.Report(100, Source, Source, Target);
   return Result;
 }
 

@@ -4,8 +4,6 @@
 #include "Forms.h"
 #include "ZipReader.h"
 
-bool UnpackCancelled = false;
-
 namespace {
 void StopRun(TObject* Sender) { static_cast<TZipReader*>(Sender)->RequestCancel(); }
 }  // namespace
@@ -13,7 +11,7 @@ void StopRun(TObject* Sender) { static_cast<TZipReader*>(Sender)->RequestCancel(
 TPasswordDialog::TPasswordDialog() { Load("PasswordDialog"); }
 
 void TPasswordDialog::HandleStartUnZip(TObject* Sender, int, const std::string& FName, bool& Skip) {
-  if (UnpackCancelled) {
+  if (Progress.Cancelled()) {
     StopRun(Sender);
     Skip = true;
   }
@@ -21,18 +19,14 @@ void TPasswordDialog::HandleStartUnZip(TObject* Sender, int, const std::string& 
 }
 
 void TPasswordDialog::HandleTotalPercentDone(TObject* Sender, int Percent) {
-  // The closing 100 is the operation's own report.
-  const int Position = Percent == 100 ? 99 : Percent;
-  if (Progress)
-    Progress(Position, ProgressCaption.c_str(), CurrentFile.c_str(), ArchiveName.c_str(), TargetDir.c_str(),
-             &UnpackCancelled);
+  Progress.ReportStep(Percent, CurrentFile, ArchiveName, TargetDir);
   // A turn of the loop costs as much as a block's output: at most one per pump interval.
   FPump.PumpIfDue();
-  if (UnpackCancelled) StopRun(Sender);
+  if (Progress.Cancelled()) StopRun(Sender);
 }
 
 void TPasswordDialog::HandleBadPassword(TObject* Sender, int, std::string& NewPassword) {
-  if (UnpackCancelled) {
+  if (Progress.Cancelled()) {
     StopRun(Sender);
     return;
   }
@@ -40,7 +34,7 @@ void TPasswordDialog::HandleBadPassword(TObject* Sender, int, std::string& NewPa
   if (ShowModal() == mrOk) {
     NewPassword = FindComponent<TEdit>("edPaswd").Text();
   } else {
-    UnpackCancelled = true;
+    Progress.Cancel();
     StopRun(Sender);
   }
 }

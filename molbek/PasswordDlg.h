@@ -4,23 +4,20 @@
 #include <string>
 
 #include "CustomForm.h"
+#include "HostProgress.h"
 #include "MessagePump.h"
-#include "PlugIntf.h"
 
 class TObject;
-
-// The cancel flag of the running unpack; the host and a refused prompt set it.
-extern bool UnpackCancelled;
 
 class TPasswordDialog : public TForm {
  public:
   TPasswordDialog();
 
-  TProgressProc Progress = nullptr;
+  // Its cancel flag is the running unpack's: the host and a refused prompt set it.
+  THostProgress Progress{nullptr, ""};
   std::string CurrentFile;  // target of the entry being written
   std::string TargetDir;
   std::string ArchiveName;
-  std::string ProgressCaption;
 
   // The engine's events: before each entry, after each block written, and when the password
   // does not fit an encrypted entry (NewPassword comes in as the one tried).

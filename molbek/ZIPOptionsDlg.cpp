@@ -55,7 +55,7 @@ void TZIPOptionsDialog::btOKClick(TComponent*) {
 }
 
 void TZIPOptionsDialog::HandleStartZip(TObject* Sender, const std::string& FName, TZipHeaderInfo&, bool& Skip) {
-  if (Cancelled) {
+  if (Progress.Cancelled()) {
     StopRun(Sender);
     Skip = true;
     return;
@@ -64,11 +64,7 @@ void TZIPOptionsDialog::HandleStartZip(TObject* Sender, const std::string& FName
 }
 
 void TZIPOptionsDialog::HandleTotalPercentDone(TObject* Sender, int Percent) {
-  // The closing 100 is the operation's own report.
-  const int Position = Percent == 100 ? 99 : Percent;
-  if (Progress)
-    Progress(Position, ProgressCaption.c_str(), CurrentFile.c_str(), ExcludeTrailingPathDelimiter(ExtractFilePath(CurrentFile)).c_str(),
-             ArchiveName.c_str(), &Cancelled);
+  Progress.ReportStep(Percent, CurrentFile, ExcludeTrailingPathDelimiter(ExtractFilePath(CurrentFile)), ArchiveName);
   FPump.PumpIfDue();
-  if (Cancelled) StopRun(Sender);
+  if (Progress.Cancelled()) StopRun(Sender);
 }

@@ -1,11 +1,11 @@
 // The options dialog of a ZIP pack, which also receives the engine's events during the run: it
-// carries the host's callback and the cancel flag.
+// carries the host's progress callback with its cancel flag.
 #pragma once
 #include <string>
 
 #include "CustomForm.h"
+#include "HostProgress.h"
 #include "MessagePump.h"
-#include "PlugIntf.h"
 
 class TObject;
 class TZipHeaderInfo;
@@ -15,11 +15,9 @@ class TZIPOptionsDialog : public TForm {
  public:
   TZIPOptionsDialog();
 
-  TProgressProc Progress = nullptr;
-  std::string ProgressCaption;
+  THostProgress Progress{nullptr, ""};
   std::string CurrentFile;  // the file the engine is adding
   std::string ArchiveName;
-  bool Cancelled = false;  // its address goes to the host's callback during the run
 
   bool Checked(const char* Box) const;
   // The engine configured from the controls, in the order the settings couple.

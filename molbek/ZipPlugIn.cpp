@@ -63,17 +63,15 @@ class TLeftOut {
 
 int Unpack(HWND Wnd, const std::string& Source, const std::string& Target, TProgressProc Progress) {
   // The host's answer to the first and last report is not read.
-  bool CallCancel = false;
-  if (Progress) Progress(0, UnpackCaption, Source.c_str(), Source.c_str(), Target.c_str(), &CallCancel);
+  THostProgress Around(Progress, UnpackCaption);
+  Around.Report(0, Source, Source, Target);
   TOwnerWindowScope Owner(Wnd);
   bool Cancelled;
   {
     TPasswordDialog Dialog;
     Dialog.TargetDir = Target;
-    Dialog.Progress = Progress;
-    Dialog.ProgressCaption = "ZIP unpacking...";
+    Dialog.Progress = THostProgress(Progress, "ZIP unpacking...");
     Dialog.ArchiveName = Source;
-    UnpackCancelled = false;
     TZipWriter Zip;
     Zip.OnStartUnZip = std::bind_front(&TPasswordDialog::HandleStartUnZip, &Dialog);
     Zip.OnTotalPercentDone = std::bind_front(&TPasswordDialog::HandleTotalPercentDone, &Dialog);
@@ -87,10 +85,10 @@ int Unpack(HWND Wnd, const std::string& Source, const std::string& Target, TProg
     // A cut or damaged archive gives what its local headers still hold; the end names the damage.
     Zip.IncompleteZipMode = izAssumeBad;
     Zip.UnZip();
-    Cancelled = UnpackCancelled;
+    Cancelled = Dialog.Progress.Cancelled();
     // The engine reads no directory from what is no archive, and extracts nothing.
     if (!Zip.Entries) throw Exception(Source + " is not a ZIP archive, or it is damaged");
-    if (Progress) Progress(100, UnpackCaption, Source.c_str(), Source.c_str(), Target.c_str(), &CallCancel);
+    Around.Report(100, Source, Source, Target);
     // A cancel is the user's choice; only a run that went to its end reports what it left out.
     if (!Cancelled) LeftOut.Check(Source, Zip.EndCentral.TotalEntries);
   }
@@ -119,13 +117,13 @@ TStamp StampOf(const std::string& Path) {
 // False when the host's cancel stopped the run. The engine may stop with its cancellation
 // error; the host asked for it, so it is an answer, not a failure. The engine has removed what
 // it wrote by then.
-bool ZipUnlessCancelled(TZipWriter& Zip, const bool& Cancelled) {
+bool ZipUnlessCancelled(TZipWriter& Zip, const THostProgress& Progress) {
   try {
     Zip.Zip();
   } catch (const EUserCanceled&) {
-    if (!Cancelled) throw;
+    if (!Progress.Cancelled()) throw;
   }
-  return !Cancelled;
+  return !Progress.Cancelled();
 }
 
 int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressProc Progress) {
@@ -137,8 +135,8 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   const std::string Stub = SfxStubPath();
   Dialog.FindComponent<TCheckBox>("cbAddSFX").SetEnabled(FileExists(Stub));
   if (Dialog.ShowModal() != mrOk) return prOk;
-  bool CallCancel = false;
-  if (Progress) Progress(0, PackCaption, List[0].c_str(), ParentFolder(List[0]).c_str(), Target.c_str(), &CallCancel);
+  Dialog.Progress = THostProgress(Progress, PackCaption);
+  Dialog.Progress.Report(0, List[0], ParentFolder(List[0]), Target);
   std::string Missing;  // selected items gone from the disk, which the engine passes by
   std::string FailedItem;
   {
@@ -146,17 +144,14 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     Zip.OnNoSuchFile = [&](TObject*, const std::string& Name) { Missing += "\n" + Name; };
     Zip.OnStartZip = std::bind_front(&TZIPOptionsDialog::HandleStartZip, &Dialog);
     Zip.SetRootDir(ExtractFilePath(List[0]));
-    Dialog.Progress = Progress;
-    Dialog.ProgressCaption = PackCaption;
     Dialog.CurrentFile.clear();
     Dialog.ArchiveName = Target;
-    Dialog.Cancelled = CallCancel;
     Zip.OnTotalPercentDone = std::bind_front(&TZIPOptionsDialog::HandleTotalPercentDone, &Dialog);
     Zip.SetZipName(Target);
     if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1);
     Dialog.Configure(Zip);
     Zip.SetFilesList(List);
-    const bool Ran = ZipUnlessCancelled(Zip, Dialog.Cancelled);
+    const bool Ran = ZipUnlessCancelled(Zip, Dialog.Progress);
     FailedItem = Zip.FailedItem;
     // Once cancelled, the self-extracting run would be ended by the start handler at once.
     if (Ran && FailedItem.empty() && Dialog.Checked("cbAddSFX")) {
@@ -169,14 +164,14 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
         DeleteFileA(Target.c_str());
     }
   }
-  if (Progress) Progress(100, PackCaption, "", "", "", &CallCancel);
-  if (!FailedItem.empty() && !Dialog.Cancelled)
+  Dialog.Progress.Report(100, "", "", "");
+  if (!FailedItem.empty() && !Dialog.Progress.Cancelled())
     throw Exception(Target + " was not written: " + FailedItem +
                     " could not be added (a folder without subfolders, a file that cannot be read, or a second file "
                     "of the same stored name)");
-  if (!Missing.empty() && !Dialog.Cancelled)
+  if (!Missing.empty() && !Dialog.Progress.Cancelled())
     throw Exception("These selected items were not found and are not in " + Target + ":" + Missing);
-  return Dialog.Cancelled ? prCancelled : prOk;
+  return Dialog.Progress.Cancelled() ? prCancelled : prOk;
 }
 
 std::string TextOf(const char* P) { return P ? P : ""; }
