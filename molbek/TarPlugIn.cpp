@@ -13,6 +13,7 @@
 #include "LeftOutEntries.h"
 #include "LongPaths.h"
 #include "MessagePump.h"
+#include "OwnArchive.h"
 #include "SafePath.h"
 #include "SysTools.h"
 #include "TarFiles.h"
@@ -21,13 +22,6 @@
 namespace {
 const char* const PackCaption = "TAR Packing...";
 const char* const UnpackCaption = "TAR Unpacking...";
-
-// The archive that the pack is writing must not pack itself.
-void LeaveOutTarget(TStringList& Files, const std::string& Target) {
-  std::string FullTarget = ExpandFileName(Target);
-  for (int I = Files.Count() - 1; I >= 0; --I)
-    if (SameText(ExpandFileName(Files[I]), FullTarget)) Files.Delete(I);
-}
 
 int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressProc Proc) {
   TStringList Files;
@@ -39,7 +33,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   bool Completed = true;
   // Expanded before the archive exists, so that its temporary file is not listed either.
   ExpandFolders(Files, -1);
-  LeaveOutTarget(Files, Target);
+  TOwnArchive(Target).LeaveOut(Files);
   // Written beside the target, so a failed pack leaves an existing file of that name alone.
   TWriteAside Output(Target, "tar");
   {
