@@ -14,6 +14,7 @@
 #include "LeftOutEntries.h"
 #include "LongPaths.h"
 #include "SafePath.h"
+#include "ScopeExit.h"
 #include "SysUtils.h"
 
 namespace {
@@ -97,13 +98,10 @@ bool TCabReader::IsCabinet(const std::string& FileName, TFDICABINETINFO& Info) {
   int Err = 0;
   INT_PTR Handle = CabFileOpen(FileName.c_str(), cabO_BINARY, 0, Err);
   if (Handle == -1) throw EOSError(DWORD(Err), FileName + ": " + SysErrorMessage(DWORD(Err)));
-  struct TCloseOnExit {
-    INT_PTR Handle;
-    ~TCloseOnExit() {
-      int Ignored;
-      CabFileClose(Handle, Ignored);
-    }
-  } Close{Handle};
+  TScopeExit Close([Handle] {
+    int Ignored;
+    CabFileClose(Handle, Ignored);
+  });
   return FDIIsCabinet(GetContext(), Handle, &Info) != FALSE;
 }
 
@@ -227,10 +225,7 @@ bool TCabReader::CopyCabinet(const std::string& Cabinet) {
   std::string Folder = ExtractFilePath(Cabinet);
   if (Name.size() >= CabTextBytes || Folder.size() >= CabTextBytes)
     throw Exception(Format(SCabNameLongerThanField, Cabinet.c_str()));
-  struct TCloseOnExit {
-    TCabReader& Reader;
-    ~TCloseOnExit() { Reader.CloseAbandonedOutputs(); }
-  } Close{*this};
+  TScopeExit Close([this] { CloseAbandonedOutputs(); });
   bool Ok = FDICopy(GetContext(), Name.data(), Folder.data(), 0, FdiNotify, nullptr, this);
   for (auto& [Key, Copies] : FCopies) Copies.Earlier = std::max(Copies.Earlier, std::exchange(Copies.ThisCopy, 0));
   if (!Ok && FErrorInfo.erfType == 0) FErrorInfo.erfType = int32_t(CabLastIOError);

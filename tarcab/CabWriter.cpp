@@ -7,6 +7,7 @@
 #include "CabComps.h"
 #include "CabConsts.h"
 #include "FileTools.h"
+#include "ScopeExit.h"
 #include "SysUtils.h"
 
 namespace {
@@ -157,10 +158,7 @@ void TCabWriter::FlushCabinet(bool GetNextCab) {
 
 void TCabWriter::Close(bool Flush) {
   if (!FContext) return;
-  struct TDestroyOnExit {
-    HFCI& Context;
-    ~TDestroyOnExit() { FCIDestroy(std::exchange(Context, nullptr)); }
-  } Destroy{FContext};
+  TScopeExit Destroy([this] { FCIDestroy(std::exchange(FContext, nullptr)); });
   if (Flush) FlushCabinet(false);
 }
 

@@ -4,6 +4,7 @@
 
 #include "FileUtils.h"
 #include "LongPaths.h"
+#include "ScopeExit.h"
 #include "ZipCrypt.h"
 #include "ZipDeflate.h"
 #include "ZipWriter.h"
@@ -22,21 +23,6 @@ uint32_t DosDateOf(HANDLE File) {
   return uint32_t(Date) << 16 | Time;
 }
 
-// The per-file streams go whatever way adding the file ends.
-class TFileStreamsScope {
- public:
-  explicit TFileStreamsScope(TZipWriter& Writer) : FWriter(Writer) {}
-  ~TFileStreamsScope() {
-    FWriter.CloseFileTemp();
-    FWriter.InStream.reset();
-  }
-  TFileStreamsScope(const TFileStreamsScope&) = delete;
-  TFileStreamsScope& operator=(const TFileStreamsScope&) = delete;
-
- private:
-  TZipWriter& FWriter;
-};
-
 }  // namespace
 
 bool TZipWriter::ZipOneFile(const std::string& FileName) {
@@ -50,7 +36,11 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
   const std::string FName = Store83Names ? ShortNamePath(FileName) : FileName;
   bool Added = false;
   {
-    TFileStreamsScope Streams(*this);
+    // The per-file streams go whatever way adding the file ends.
+    TScopeExit Streams([this] {
+      CloseFileTemp();
+      InStream.reset();
+    });
     try {
       InStream = std::make_unique<TLFNFileStream>(FileName, fmOpenRead | fmShareDenyNone);
     } catch (const EStreamError&) {
@@ -123,14 +113,10 @@ bool TZipWriter::IsDuplicateName(const TZipHeaderInfo& Entry) {
     TSortedZip* SavedView = SortedEntries;
     std::swap(Entries, NewByName);
     SortedEntries = Entries.get();
-    struct TRestore {
-      TZipWriter& W;
-      TSortedZip* View;
-      ~TRestore() {
-        std::swap(W.Entries, W.NewByName);
-        W.SortedEntries = View;
-      }
-    } Restore{*this, SavedView};
+    TScopeExit Restore([this, SavedView] {
+      std::swap(Entries, NewByName);
+      SortedEntries = SavedView;
+    });
     OnSkippingFile(this, srNoOverwrite, Index);
   }
   return true;

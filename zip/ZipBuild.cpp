@@ -4,6 +4,7 @@
 #include <exception>
 #include <windows.h>
 
+#include "ScopeExit.h"
 #include "ZipWriter.h"
 
 struct TZipWriter::TRunState {
@@ -18,27 +19,6 @@ namespace {
 
 constexpr uint32_t DataDescriptorSignature = 0x08074B50;
 
-// Gives back the reader's settings that a run overrides, whatever way the run ends.
-class TRunSettingsScope {
- public:
-  TRunSettingsScope(TZipWriter& Writer, TZipSortMode SortMode, bool KeepZipOpen)
-      : FWriter(Writer), FSortMode(SortMode), FKeepZipOpen(KeepZipOpen) {}
-  ~TRunSettingsScope() {
-    FWriter.SortMode = FSortMode;
-    FWriter.KeepZipOpen = FKeepZipOpen;
-    FWriter.NewByName.reset();
-    FWriter.NewEndCentral.reset();
-    FWriter.CloseArchive();
-  }
-  TRunSettingsScope(const TRunSettingsScope&) = delete;
-  TRunSettingsScope& operator=(const TRunSettingsScope&) = delete;
-
- private:
-  TZipWriter& FWriter;
-  TZipSortMode FSortMode;
-  bool FKeepZipOpen;
-};
-
 }  // namespace
 
 int TZipWriter::BuildArchive() {
@@ -46,7 +26,14 @@ int TZipWriter::BuildArchive() {
   CurrentDisk = 0;
   Run.SavedSortMode = SortMode;
   Run.SavedKeepZipOpen = KeepZipOpen;
-  TRunSettingsScope Settings(*this, Run.SavedSortMode, Run.SavedKeepZipOpen);
+  // Gives back the reader's settings that a run overrides, whatever way the run ends.
+  TScopeExit Settings([this, &Run] {
+    SortMode = Run.SavedSortMode;
+    KeepZipOpen = Run.SavedKeepZipOpen;
+    NewByName.reset();
+    NewEndCentral.reset();
+    CloseArchive();
+  });
   KeepZipOpen = true;
   ApplySortMode(ByNone);
   TempVolumes.clear();
