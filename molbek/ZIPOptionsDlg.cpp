@@ -5,10 +5,6 @@
 #include "StdCtrls.h"
 #include "ZipWriter.h"
 
-namespace {
-void StopRun(TObject* Sender) { static_cast<TZipReader*>(Sender)->RequestCancel(); }
-}  // namespace
-
 TZIPOptionsDialog::TZIPOptionsDialog() {
   Publish("cbUsePasswordClick", &TZIPOptionsDialog::cbUsePasswordClick);
   Publish("cbHidePasswordClick", &TZIPOptionsDialog::cbHidePasswordClick);
@@ -52,19 +48,4 @@ void TZIPOptionsDialog::btOKClick(TComponent*) {
     return;
   }
   SetModalResult(mrOk);
-}
-
-void TZIPOptionsDialog::HandleStartZip(TObject* Sender, const std::string& FName, TZipHeaderInfo&, bool& Skip) {
-  if (Progress.Cancelled()) {
-    StopRun(Sender);
-    Skip = true;
-    return;
-  }
-  CurrentFile = FName;
-}
-
-void TZIPOptionsDialog::HandleTotalPercentDone(TObject* Sender, int Percent) {
-  Progress.ReportStep(Percent, CurrentFile, ExcludeTrailingPathDelimiter(ExtractFilePath(CurrentFile)), ArchiveName);
-  FPump.PumpIfDue();
-  if (Progress.Cancelled()) StopRun(Sender);
 }

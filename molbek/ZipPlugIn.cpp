@@ -13,6 +13,7 @@
 #include "StdCtrls.h"
 #include "SysTools.h"
 #include "ZIPOptionsDlg.h"
+#include "ZipRunProgress.h"
 #include "ZipWriter.h"
 
 namespace {
@@ -68,13 +69,13 @@ int Unpack(HWND Wnd, const std::string& Source, const std::string& Target, TProg
   TOwnerWindowScope Owner(Wnd);
   bool Cancelled;
   {
-    TPasswordDialog Dialog;
-    Dialog.TargetDir = Target;
-    Dialog.Progress = THostProgress(Progress, "ZIP unpacking...");
-    Dialog.ArchiveName = Source;
+    TZipRunProgress Run(TZipRunProgress::TKind::Unpack, THostProgress(Progress, "ZIP unpacking..."), Source, Target);
+    TPasswordDialog Dialog(Run.Host);
     TZipWriter Zip;
-    Zip.OnStartUnZip = std::bind_front(&TPasswordDialog::HandleStartUnZip, &Dialog);
-    Zip.OnTotalPercentDone = std::bind_front(&TPasswordDialog::HandleTotalPercentDone, &Dialog);
+    Zip.OnStartUnZip = [&Run](TObject* Sender, int, const std::string& Name, bool& Skip) {
+      Run.StartFile(Sender, Name, Skip);
+    };
+    Zip.OnTotalPercentDone = std::bind_front(&TZipRunProgress::PercentDone, &Run);
     Zip.OnBadPassword = std::bind_front(&TPasswordDialog::HandleBadPassword, &Dialog);
     TLeftOut LeftOut(Zip);
     Zip.DoProcessMessages = true;
@@ -85,7 +86,7 @@ int Unpack(HWND Wnd, const std::string& Source, const std::string& Target, TProg
     // A cut or damaged archive gives what its local headers still hold; the end names the damage.
     Zip.IncompleteZipMode = izAssumeBad;
     Zip.UnZip();
-    Cancelled = Dialog.Progress.Cancelled();
+    Cancelled = Run.Host.Cancelled();
     // The engine reads no directory from what is no archive, and extracts nothing.
     if (!Zip.Entries) throw Exception(Source + " is not a ZIP archive, or it is damaged");
     Around.Report(100, Source, Source, Target);
@@ -135,23 +136,23 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   const std::string Stub = SfxStubPath();
   Dialog.FindComponent<TCheckBox>("cbAddSFX").SetEnabled(FileExists(Stub));
   if (Dialog.ShowModal() != mrOk) return prOk;
-  Dialog.Progress = THostProgress(Progress, PackCaption);
-  Dialog.Progress.Report(0, List[0], ParentFolder(List[0]), Target);
+  TZipRunProgress Run(TZipRunProgress::TKind::Pack, THostProgress(Progress, PackCaption), Target);
+  Run.Host.Report(0, List[0], ParentFolder(List[0]), Target);
   std::string Missing;  // selected items gone from the disk, which the engine passes by
   std::string FailedItem;
   {
     TZipWriter Zip;
     Zip.OnNoSuchFile = [&](TObject*, const std::string& Name) { Missing += "\n" + Name; };
-    Zip.OnStartZip = std::bind_front(&TZIPOptionsDialog::HandleStartZip, &Dialog);
+    Zip.OnStartZip = [&Run](TObject* Sender, const std::string& Name, TZipHeaderInfo&, bool& Skip) {
+      Run.StartFile(Sender, Name, Skip);
+    };
     Zip.SetRootDir(ExtractFilePath(List[0]));
-    Dialog.CurrentFile.clear();
-    Dialog.ArchiveName = Target;
-    Zip.OnTotalPercentDone = std::bind_front(&TZIPOptionsDialog::HandleTotalPercentDone, &Dialog);
+    Zip.OnTotalPercentDone = std::bind_front(&TZipRunProgress::PercentDone, &Run);
     Zip.SetZipName(Target);
     if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1);
     Dialog.Configure(Zip);
     Zip.SetFilesList(List);
-    const bool Ran = ZipUnlessCancelled(Zip, Dialog.Progress);
+    const bool Ran = ZipUnlessCancelled(Zip, Run.Host);
     FailedItem = Zip.FailedItem;
     // Once cancelled, the self-extracting run would be ended by the start handler at once.
     if (Ran && FailedItem.empty() && Dialog.Checked("cbAddSFX")) {
@@ -164,14 +165,14 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
         DeleteFileA(Target.c_str());
     }
   }
-  Dialog.Progress.Report(100, "", "", "");
-  if (!FailedItem.empty() && !Dialog.Progress.Cancelled())
+  Run.Host.Report(100, "", "", "");
+  if (!FailedItem.empty() && !Run.Host.Cancelled())
     throw Exception(Target + " was not written: " + FailedItem +
                     " could not be added (a folder without subfolders, a file that cannot be read, or a second file "
                     "of the same stored name)");
-  if (!Missing.empty() && !Dialog.Progress.Cancelled())
+  if (!Missing.empty() && !Run.Host.Cancelled())
     throw Exception("These selected items were not found and are not in " + Target + ":" + Missing);
-  return Dialog.Progress.Cancelled() ? prCancelled : prOk;
+  return Run.Host.Cancelled() ? prCancelled : prOk;
 }
 
 std::string TextOf(const char* P) { return P ? P : ""; }

@@ -26,7 +26,8 @@ class PasswordDialog : public testing::Test {
  protected:
   TOwnerWindowScope Owner{HostWindow()};
   TZipReader Engine;
-  TPasswordDialog Dialog;
+  THostProgress Progress{nullptr, ""};
+  TPasswordDialog Dialog{Progress};
 };
 }  // namespace
 
@@ -50,7 +51,7 @@ TEST_F(PasswordDialog, ShowsTheMaskedEditWithTheFocusAndHandsOverWhatIsTyped) {
   EXPECT_EQ(OwnerOfDialog, HostWindow());
   EXPECT_EQ(Mask, '*');
   EXPECT_EQ(Focus, Edit) << "the edit is first in the tab order";
-  EXPECT_FALSE(Dialog.Progress.Cancelled());
+  EXPECT_FALSE(Progress.Cancelled());
   EXPECT_FALSE(Engine.CancelRequested);
 
   TWindowDriver Second(IsPasswordDialog, [&](HWND W) {
@@ -76,7 +77,7 @@ TEST_F(PasswordDialog, RefusedPromptCancelsTheRunAndKeepsThePassword) {
       {"close box", [](HWND W) { PostMessageA(W, WM_SYSCOMMAND, SC_CLOSE, 0); }},
   };
   for (const TRefusal& R : Refusals) {
-    Dialog.Progress = THostProgress(nullptr, "");
+    Progress = THostProgress(nullptr, "");
     Engine.CancelRequested = false;
     TWindowDriver Driver(IsPasswordDialog, [&](HWND W) {
       SendMessageA(ChildOfClass(W, "Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("typed"));
@@ -86,7 +87,7 @@ TEST_F(PasswordDialog, RefusedPromptCancelsTheRunAndKeepsThePassword) {
     Dialog.HandleBadPassword(&Engine, 3, Password);
     ASSERT_TRUE(Driver.Join()) << R.How;
     EXPECT_EQ(Password, "tried") << R.How;
-    EXPECT_TRUE(Dialog.Progress.Cancelled()) << R.How;
+    EXPECT_TRUE(Progress.Cancelled()) << R.How;
     EXPECT_TRUE(Engine.CancelRequested) << R.How;
   }
   // Once cancelled, no prompt comes: the engine is asked to stop again.
