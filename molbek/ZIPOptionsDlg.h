@@ -15,7 +15,14 @@ class TZIPOptionsDialog : public TForm {
   void Configure(TZipWriter& Zip) const;
 
   // Form handlers.
+  // "Store paths" and "Relative paths" couple as the engine's settings do.
+  void cbStorePathsClick(TComponent* Sender);
+  void cbRelativePathsClick(TComponent* Sender);
   void cbUsePasswordClick(TComponent* Sender);
   void cbHidePasswordClick(TComponent* Sender);
   void btOKClick(TComponent* Sender);
+
+ private:
+  // False, after a message box naming the fault, when the dialog may not close with these settings.
+  bool SettingsAccepted() const;
 };

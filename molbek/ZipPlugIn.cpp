@@ -149,7 +149,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     Zip.SetRootDir(ExtractFilePath(List[0]));
     Zip.OnTotalPercentDone = std::bind_front(&TZipRunProgress::PercentDone, &Run);
     Zip.SetZipName(Target);
-    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1);
+    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1, &Zip.WideNames);
     Dialog.Configure(Zip);
     Zip.SetFilesList(List);
     const bool Ran = ZipUnlessCancelled(Zip, Run.Host);

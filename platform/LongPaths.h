@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <windows.h>
 
 
@@ -21,6 +22,10 @@ std::string WideToAnsi(const std::wstring& S, TAnsiFallback Fallback = TAnsiFall
 std::optional<std::string> WideToAnsiExact(const std::wstring& S);
 bool IsValidUtf8(const std::string& S);
 bool IsPlainAscii(const std::string& S);
+
+// Paths whose names the ANSI code page cannot hold, by the ANSI form that stands for each: the
+// path with a short (8.3) name for every name without an ANSI form.
+using TWideNames = std::unordered_map<std::string, std::wstring>;
 
 // The form under which a path is known where Windows compares names without case.
 std::wstring PathKey(std::wstring Path);
