@@ -72,8 +72,8 @@ void TZipWriter::SetZipName(const std::string& Value) {
   TZipReader::SetZipName(Value);
 }
 
-void TZipWriter::CreateSfxArchive(const std::string& StubFile) {
-  if (ZipName().empty()) return;
+bool TZipWriter::CreateSfxArchive(const std::string& StubFile) {
+  if (ZipName().empty()) return false;
   SfxStub = std::make_unique<TLFNFileStream>(StubFile, fmOpenRead);
   // Whatever way the run ends, the component is out of the self-extracting state.
   TScopeExit Scope([this] {
@@ -84,4 +84,5 @@ void TZipWriter::CreateSfxArchive(const std::string& StubFile) {
   MakingSfx = true;
   SfxName = ChangeFileExt(ZipName(), ".EXE");
   BuildArchive();
+  return FailedItem.empty();
 }
