@@ -1,6 +1,7 @@
 // Wide-character file names and the "\\?\" form of long paths.
 #include "LongPaths.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "Classes.h"
@@ -53,7 +54,22 @@ std::wstring Utf8ToWide(const std::string& S) { return ToWide(CP_UTF8, S); }
 std::string WideToUtf8(const std::wstring& S) { return FromWide(CP_UTF8, S, nullptr); }
 
 std::string WideToAnsi(const std::wstring& S, TAnsiFallback Fallback) {
-  return FromWide(CP_ACP, S, nullptr, Fallback == TAnsiFallback::LookAlike ? 0 : WC_NO_BEST_FIT_CHARS);
+  if (Fallback == TAnsiFallback::QuestionMark) return FromWide(CP_ACP, S, nullptr, WC_NO_BEST_FIT_CHARS);
+  std::string Result;
+  for (size_t I = 0; I < S.size();) {
+    size_t Units = IS_HIGH_SURROGATE(S[I]) && I + 1 < S.size() && IS_LOW_SURROGATE(S[I + 1]) ? 2 : 1;
+    std::wstring One = S.substr(I, Units);
+    if (std::optional<std::string> Ansi = WideToAnsiExact(One)) {
+      Result += *Ansi;
+    } else {
+      uint32_t Code = Units == 2 ? 0x10000 + ((uint32_t(One[0]) - 0xD800) << 10) + (uint32_t(One[1]) - 0xDC00) : One[0];
+      char Text[16];
+      snprintf(Text, sizeof Text, "<U+%04X>", unsigned(Code));
+      Result += Text;
+    }
+    I += Units;
+  }
+  return Result;
 }
 
 std::optional<std::string> WideToAnsiExact(const std::wstring& S) {

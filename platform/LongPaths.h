@@ -9,9 +9,9 @@
 #include <windows.h>
 
 
-// What WideToAnsi makes of a character that the ANSI code page lacks: '?', or the code page's
-// nearest look-alike (U+0101 as "a"), which names shown in messages may take.
-enum class TAnsiFallback { QuestionMark, LookAlike };
+// What WideToAnsi makes of a character that the ANSI code page lacks: '?', or its code point
+// (U+03A9 as "<U+03A9>"), so that a name shown in a message tells which file it is.
+enum class TAnsiFallback { QuestionMark, CodePoint };
 
 // Conversions. Invalid input bytes become U+FFFD; WideToAnsiExact answers nothing for a
 // character that the ANSI code page lacks.

@@ -343,6 +343,37 @@ def failed_runs(work):
     check("too deep", "archive left", os.path.exists(archive), False)
 
 
+def large_files(work):
+    """Sizes past what 32 bits of a bit count hold, and files that would take the archive to 2 GB."""
+    src = os.path.join(work, "Large")
+    os.makedirs(src)
+    # Its deflated data passes 512 MiB, 2**32 bits.
+    big = os.path.join(src, "big.bin")
+    with open(big, "wb") as f:
+        for _ in range(70):
+            f.write(os.urandom(8 << 20))
+    archive = os.path.join(src, "large.zip")
+    zippack("512 MiB deflated", archive, "-level", "1", win(big))
+    with zipfile.ZipFile(archive) as z:
+        info = z.getinfo("big.bin")
+        check("512 MiB deflated", "sizes", (info.file_size, info.compress_size > 1 << 29), (os.path.getsize(big), True))
+    check("512 MiB deflated", "unzip -t", subprocess.run(["unzip", "-tq", archive], capture_output=True).returncode, 0)
+    check("512 MiB deflated", "7zz t", subprocess.run(["7zz", "t", archive], capture_output=True).returncode, 0)
+    os.remove(big)
+    os.remove(archive)
+    # Sparse files: refused by name before anything is written.
+    for case, size, message in [("file of 3 GB", 3 << 30, "files of 2 GB or more are not supported"),
+                                ("archive past 2 GB", (1 << 31) - 1000, "the archive could reach 2 GB")]:
+        name = os.path.join(src, "sparse.bin")
+        with open(name, "wb") as f:
+            f.truncate(size)
+        out = zippack(case, archive, win(name), status=2)
+        check(case, "message", [win(name) in l and message in l for l in out if l.startswith("error")], [True])
+        check(case, "starts", [l for l in out if l.startswith("start")], [])
+        os.remove(name)
+        check(case, "files left", os.listdir(src), [])
+
+
 def main():
     work = tempfile.mkdtemp(prefix="zippack-")
     try:
@@ -353,6 +384,7 @@ def main():
         list_expansion(work)
         updates(work)
         failed_runs(work)
+        large_files(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for failure in failures:
