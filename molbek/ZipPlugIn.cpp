@@ -4,6 +4,7 @@
 #include "ZipPlugIn.h"
 
 #include <functional>
+#include <optional>
 
 #include "EntryGuard.h"
 #include "FileTools.h"
@@ -20,17 +21,17 @@
 namespace {
 const char* const UnpackCaption = "ZIP Unpacking...";
 
-// Why the run passed an entry by, as the user reads it; nullptr for a refusal the user made.
-const char* SkipReasonText(TSkipReason Reason, const TZipHeaderInfo& Entry) {
+// Why the run passed an entry by, as the user reads it; nothing for a refusal the user made.
+std::optional<std::string> SkipReasonText(TSkipReason Reason, const TZipHeaderInfo& Entry) {
   switch (Reason) {
     case srBadPassword: return "the password did not fit";
-    case srNoOverwrite: return nullptr;
+    case srNoOverwrite: return std::nullopt;
     case srUnsafeName: return "its name cannot be written below the target folder";
     case srTooLarge:
       return Entry.CompressedSize < 0 || Entry.UncompressedSize < 0
                  ? "it passes the 2 GiB limit of this plug-in"
                  : "its sizes follow its data, and the directory that would give them is missing";
-    case srUnknownMethod: return "its method cannot be read";
+    case srUnknownMethod: return CompressionMethodName(Entry.CompressionMethod) + ", which this plug-in does not read";
     case srBadLocalHeader: return "its local header is missing or damaged, or its data runs past the end of the entries";
     case srOverlapping: return "its data overlaps another entry's (damaged, or made to fill the disk)";
     case srEmptyName: return "it has no name";
@@ -47,11 +48,8 @@ class TLeftOut {
       Add(Index, "damaged: its data does not match its size and CRC");
     };
     Reader.OnSkippingFile = [this](TObject*, TSkipReason Reason, int Index) {
-      const TZipHeaderInfo& Entry = *FReader.SortedEntries->Entry(Index);
-      if (Reason == srUnknownMethod)
-        Add(Index, CompressionMethodName(Entry.CompressionMethod) + ", which this plug-in does not read");
-      else if (const char* Why = SkipReasonText(Reason, Entry))
-        Add(Index, Why);
+      if (std::optional<std::string> Why = SkipReasonText(Reason, *FReader.SortedEntries->Entry(Index)))
+        Add(Index, *Why);
     };
   }
   // Raises the failure that names them, when there are any; Listed is the count of entries
