@@ -84,6 +84,7 @@ int TZipWriter::BuildArchive() {
                           " is missing or damaged, so it cannot be updated without losing entries; it is left as it was");
     }
     if (FilesList().Count() > 0) ExpandFilesList();
+    CheckEntryCount();
     AllocDeflateBuffers();
     OpenOutput();
     Run.RunOk = true;

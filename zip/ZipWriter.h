@@ -165,6 +165,7 @@ class TZipWriter : public TZipReader {
   std::string FileTempName;
   int32_t FileBytesRead = 0;
   int64_t FileBytesWritten = 0;  // of the present file's data, by WriteOutput
+  int PlannedEntries = 0;  // the most entries the run can write: listed files and kept entries
   std::string SfxName;
   TStaticTrees StaticTrees;
   std::unique_ptr<TDeflateBuffers> DeflateBuffers;  // the compressor's, for one packing run
@@ -194,6 +195,8 @@ class TZipWriter : public TZipReader {
   std::string StoredPathOf(const std::string& FileName) const;
   // The stored names of FilesList's items, and of an entry, in the form they are matched in.
   std::vector<std::string> ListMatchKeys();
+  // Refuses a run whose archive would hold more entries than the engine's lists, before any is written.
+  void CheckEntryCount();
   static std::string EntryMatchKey(const TZipHeaderInfo& Entry);
   bool ArchiveHoldsName(const std::string& StoredName) const;
   bool IsDuplicateName(const TZipHeaderInfo& Entry);

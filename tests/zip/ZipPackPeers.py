@@ -276,6 +276,29 @@ def large_files(work):
         check(case, "files left", os.listdir(src), [])
 
 
+def entry_limit(work):
+    """An archive full to the engine's limit takes no further file, and says so before packing."""
+    src = os.path.join(work, "Limit")
+    write(os.path.join(src, "more.txt"), b"one more")
+    archive = os.path.join(src, "full.zip")
+    with zipfile.ZipFile(archive, "w") as z:
+        for i in range(65534):
+            z.writestr("e%05d" % i, b"")
+    before = raw(archive)
+    out = zippack("entry limit", archive, win(os.path.join(src, "more.txt")), status=2)
+    check("entry limit", "message", [l for l in out if l.startswith("error")],
+          [f"error {win(archive)} would hold 65535 entries; an archive holds at most 65534 (more would need ZIP64, "
+           "which is not written)"])
+    check("entry limit", "started", [l for l in out if l.startswith("start")], [])
+    check("entry limit", "archive unchanged", raw(archive) == before, True)
+    check("entry limit", "files left", sorted(os.listdir(src)), ["full.zip", "more.txt"])
+    # A file already stored is packed anew in its place: the count stays, and the lists hold it.
+    write(os.path.join(src, "e00007"), b"seven")
+    zippack("entry limit, replace", archive, "-root", win(src) + "\\", "-replace", "e00007")
+    check("entry limit, replace", "entries", len(names(archive)), 65534)
+    check("entry limit, replace", "data", zipfile.ZipFile(archive).read("e00007"), b"seven")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="zippack-")
     try:
@@ -285,6 +308,7 @@ def main():
         updates(work)
         failed_runs(work)
         large_files(work)
+        entry_limit(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for failure in failures:
