@@ -250,10 +250,8 @@ void TZipWriter::FreeDeflateBuffers() { DeflateBuffers.reset(); }
 uint16_t TZipWriter::ReadInput(uint8_t* Buf, uint16_t Size) {
   const int32_t N = InStream->Read(Buf, Size);
   if (N == 0) return 0;
-  if (OnFilePercentDone) {
-    FileBytesRead += N;
-    OnFilePercentDone(this, PercentOf(CurrentEntry->UncompressedSize, FileBytesRead));
-  }
+  FileBytesRead += N;
+  if (OnFilePercentDone) OnFilePercentDone(this, PercentOf(CurrentEntry->UncompressedSize, static_cast<int>(FileBytesRead)));
   if (OnTotalPercentDone) {
     DoneBytes += N;
     OnTotalPercentDone(this, TotalPercent(TotalBytes, DoneBytes));

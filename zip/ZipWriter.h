@@ -163,7 +163,7 @@ class TZipWriter : public TZipReader {
   std::unique_ptr<TZipHeaderInfo> PendingEntry;  // CurrentEntry while it is not in NewEntries yet
   std::string TempArchiveName;  // the file being written: beside its target, or a spanned disk
   std::string FileTempName;
-  int32_t FileBytesRead = 0;
+  int64_t FileBytesRead = 0;  // of the present file, by ReadInput; the stream stops it below 2 GB
   int64_t FileBytesWritten = 0;  // of the present file's data, by WriteOutput
   int PlannedEntries = 0;  // the most entries the run can write: listed files and kept entries
   std::string SfxName;
@@ -201,7 +201,8 @@ class TZipWriter : public TZipReader {
   bool ArchiveHoldsName(const std::string& StoredName) const;
   bool IsDuplicateName(const TZipHeaderInfo& Entry);
   void CheckArchiveRoom(const std::string& FName);
-  void ComputeFileCrc();
+  // Answers the bytes read.
+  int64_t ComputeFileCrc();
   bool AddFileData(const std::string& FName);
   void AddNewEntry(TRunState& Run, int ItemIndex);
   void FailRunAt(TRunState& Run, const std::string& Item);

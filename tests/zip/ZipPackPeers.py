@@ -10,8 +10,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import struct
 import time
 import zipfile
+import zlib
 
 BUILD = os.path.abspath(sys.argv[1])
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -45,6 +47,35 @@ def peers_accept(case, path, password=None):
     check(case, "unzip -t", subprocess.run(unzip, capture_output=True).returncode, 0)
     seven = ["7zz", "t"] + ([f"-p{password}"] if password else []) + [path]
     check(case, "7zz t", subprocess.run(seven, capture_output=True).returncode, 0)
+
+
+def crc_step(crc, byte):
+    return zlib.crc32(bytes([byte]), crc ^ 0xFFFFFFFF) ^ 0xFFFFFFFF
+
+
+def decrypted_header(path, info, password):
+    """The 12 bytes in front of an entry's data, deciphered with the traditional cipher."""
+    keys = [0x12345678, 0x23456789, 0x34567890]
+
+    def update(byte):
+        keys[0] = crc_step(keys[0], byte)
+        keys[1] = ((keys[1] + (keys[0] & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
+        keys[2] = crc_step(keys[2], keys[1] >> 24)
+
+    for c in password.encode():
+        update(c)
+    with open(path, "rb") as f:
+        f.seek(info.header_offset + 26)
+        name_length, extra_length = struct.unpack("<HH", f.read(4))
+        f.seek(name_length + extra_length, os.SEEK_CUR)
+        cipher = f.read(12)
+    plain = []
+    for c in cipher:
+        t = (keys[2] | 2) & 0xFFFF
+        p = c ^ (((t * (t ^ 1)) >> 8) & 0xFF)
+        update(p)
+        plain.append(p)
+    return bytes(plain)
 
 
 def contents(path, password=None):
@@ -108,8 +139,9 @@ def levels_and_password(work):
                     check(case, f"attributes of {info.filename}", info.external_attr & 0xFF, attr)
                     check(case, f"encryption flag of {info.filename}", info.flag_bits & 1, 1 if password else 0)
                     if password:
-                        # The header's last byte is the CRC's top byte: the check byte peers test.
-                        check(case, f"size of {info.filename}", info.compress_size >= 12, True)
+                        # The header ends with the CRC's two high bytes, the last the check byte.
+                        header = decrypted_header(archive, info, password)
+                        check(case, f"check bytes of {info.filename}", header[10:], struct.pack("<I", info.CRC)[2:])
     os.chmod(os.path.join(src, "one.txt"), 0o644)
 
 

@@ -697,3 +697,45 @@ TEST(ZipWriter, AnArchiveWhoseDirectoryIsDamagedIsNotUpdated) {
     EXPECT_EQ(RunTempFiles(), TempsBefore);
   }
 }
+
+TEST(ZipWriter, AFileThatGrowsWhileItIsPackedGetsTheSizeAndCrcOfWhatWasRead) {
+  TScratchDir Dir;
+  const std::string Start = Filler(200000), Grown = Filler(5000, 'q');
+  for (const bool Encrypted : {false, true}) {
+    SCOPED_TRACE(Encrypted ? "with a password" : "plain");
+    const std::string Source = Dir.WriteFile("in\\grows.txt", Start);
+    const std::string Archive = Dir / "out.zip";
+    TZipWriter Writer;
+    Writer.SetZipName(Archive);
+    Writer.PackLevel = 1;
+    if (Encrypted) Writer.Password = "secret";
+    Writer.FilesList().Add(Source);
+    bool Appended = false;
+    // While the compressor reads it, another program adds to the file.
+    Writer.OnFilePercentDone = [&](TObject*, int) {
+      if (std::exchange(Appended, true)) return;
+      TFileHandle File(CreateFileA(Source.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+      DWORD Written = 0;
+      WriteFile(File.Get(), Grown.data(), static_cast<DWORD>(Grown.size()), &Written, nullptr);
+    };
+    if (Encrypted) {
+      // The encryption header holds the CRC of the first reading, which the data no longer has.
+      EXPECT_EQ(FailureMessage<EInOutError>([&] { Writer.Zip(); }),
+                Source + " changed while it was packed: its two readings differ, and the encryption header would not "
+                         "match its data");
+      EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"in\\", "in\\grows.txt"}));
+      continue;
+    }
+    EXPECT_EQ(Writer.Zip(), 1);
+    {
+      TZipReader Reader;
+      Reader.SetZipName(Archive);
+      Reader.OpenArchive();
+      const TZipHeaderInfo& Entry = *Reader.Entries->Entry(0);
+      EXPECT_EQ(Entry.UncompressedSize, int32_t(Start.size() + Grown.size()));
+      EXPECT_EQ(Entry.Crc32, CrcOfText(Start + Grown));
+    }
+    ASSERT_TRUE(DeleteFileA(Archive.c_str()));
+  }
+}
