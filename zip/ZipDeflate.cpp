@@ -278,13 +278,7 @@ uint32_t TZipWriter::WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Cou
   }
   VolumeBytes += int32_t(Result);
   FileBytesWritten += Result;
-  if (DoProcessMessages) {
-    Application.ProcessMessages();
-    if (CancelRequested) {
-      CancelRequested = false;
-      throw EUserCanceled("User Aborted Operation");
-    }
-  }
+  ServeMessages();
   return Result;
 }
 

@@ -20,8 +20,6 @@ std::string MatchKey(std::string S) {
 }  // namespace
 
 void TZipWriter::ExpandFilesList() {
-  TotalBytes = 0;
-  DoneBytes = 0;
   TStringList& List = FilesList();
   std::vector<std::string> Masks;
   // The archive itself is never packed into itself, whether a mask or a selected folder names

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MessagePump.h"
 #include "WriteAside.h"
 #include "ZipReader.h"
 
@@ -116,6 +117,9 @@ class TZipWriter : public TZipReader {
   static std::string KeptCentralRecord(const TZipHeaderInfo& Entry, const std::string& Old);
   // Count bytes of a kept entry from the old archive.
   void CopyKeptBytes(TStream& In, TStream& Out, int64_t Count);
+  // With DoProcessMessages: the pump when it is due, and a cancel request as EUserCanceled.
+  void ServeMessages();
+  TMessagePump Pump;
   // Writes the 12-byte encryption header of CurrentEntry, whose Crc32 is final, and leaves the
   // keys ready for its data.
   void WriteEncryptionHeader(const std::string& Key);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -737,5 +738,33 @@ TEST(ZipWriter, AFileThatGrowsWhileItIsPackedGetsTheSizeAndCrcOfWhatWasRead) {
       EXPECT_EQ(Entry.Crc32, CrcOfText(Start + Grown));
     }
     ASSERT_TRUE(DeleteFileA(Archive.c_str()));
+  }
+}
+
+TEST(ZipWriter, CopyingKeptEntriesReportsProgressAndTakesACancel) {
+  TScratchDir Dir;
+  const std::string Old = RawArchive({Entry("one.bin", Filler(300000)), Entry("two.bin", Filler(300000, 'k'))});
+  const std::string Archive = Dir.WriteFile("a.zip", Old);
+  const int TempsBefore = RunTempFiles();
+  for (const bool Cancel : {false, true}) {
+    SCOPED_TRACE(Cancel ? "cancelled" : "to the end");
+    TStoringWriter Writer;
+    Writer.SetZipName(Archive);
+    std::vector<int> Percents;
+    Writer.OnTotalPercentDone = [&](TObject* Sender, int Percent) {
+      Percents.push_back(Percent);
+      if (Cancel && Percent >= 50) static_cast<TZipReader*>(Sender)->RequestCancel();
+    };
+    if (Cancel)
+      EXPECT_EQ(FailureMessage<EUserCanceled>([&] { Writer.Zip(); }), "User Aborted Operation");
+    else
+      EXPECT_EQ(Writer.Zip(), 0);
+    ASSERT_GT(Percents.size(), 4u);
+    if (Cancel) EXPECT_LT(Percents.back(), 100);
+    else EXPECT_EQ(Percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(Percents.begin(), Percents.end()));
+    EXPECT_EQ(ReadWholeFile(Archive), Old);
+    EXPECT_EQ(NamesBelow(Dir.Path()), std::vector<std::string>{"a.zip"});
+    EXPECT_EQ(RunTempFiles(), TempsBefore);
   }
 }
