@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -741,6 +742,76 @@ TEST(ZipWriter, AnArchiveWhoseDirectoryIsDamagedIsNotUpdated) {
                   " is missing or damaged, so it cannot be updated without losing entries; it is left as it was");
     EXPECT_EQ(ReadWholeFile(Archive), C.Bytes);
     EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"a.zip", "in\\", "in\\three.txt"}));
+    EXPECT_EQ(RunTempFiles(), TempsBefore);
+  }
+}
+
+TEST(ZipWriter, AFileThatGrowsWhileItIsPackedGetsTheSizeAndCrcOfWhatWasRead) {
+  TScratchDir Dir;
+  const std::string Start = Filler(200000), Grown = Filler(5000, 'q');
+  for (const bool Encrypted : {false, true}) {
+    SCOPED_TRACE(Encrypted ? "with a password" : "plain");
+    const std::string Source = Dir.WriteFile("in\\grows.txt", Start);
+    const std::string Archive = Dir / "out.zip";
+    TZipWriter Writer;
+    Writer.SetZipName(Archive);
+    Writer.PackLevel = 1;
+    if (Encrypted) Writer.Password = "secret";
+    Writer.FilesList().Add(Source);
+    bool Appended = false;
+    // While the compressor reads it, another program adds to the file.
+    Writer.OnFilePercentDone = [&](TObject*, int) {
+      if (std::exchange(Appended, true)) return;
+      TFileHandle File(CreateFileA(Source.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+      DWORD Written = 0;
+      WriteFile(File.Get(), Grown.data(), static_cast<DWORD>(Grown.size()), &Written, nullptr);
+    };
+    if (Encrypted) {
+      // The encryption header holds the CRC of the first reading, which the data no longer has.
+      EXPECT_EQ(FailureMessage<EInOutError>([&] { Writer.Zip(); }),
+                Source + " changed while it was packed: its two readings differ, and the encryption header would not "
+                         "match its data");
+      EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"in\\", "in\\grows.txt"}));
+      continue;
+    }
+    EXPECT_EQ(Writer.Zip(), 1);
+    {
+      TZipReader Reader;
+      Reader.SetZipName(Archive);
+      Reader.OpenArchive();
+      const TZipHeaderInfo& Entry = *Reader.Entries->Entry(0);
+      EXPECT_EQ(Entry.UncompressedSize, int32_t(Start.size() + Grown.size()));
+      EXPECT_EQ(Entry.Crc32, CrcOfText(Start + Grown));
+    }
+    ASSERT_TRUE(DeleteFileA(Archive.c_str()));
+  }
+}
+
+TEST(ZipWriter, CopyingKeptEntriesReportsProgressAndTakesACancel) {
+  TScratchDir Dir;
+  const std::string Old = RawArchive({Entry("one.bin", Filler(300000)), Entry("two.bin", Filler(300000, 'k'))});
+  const std::string Archive = Dir.WriteFile("a.zip", Old);
+  const int TempsBefore = RunTempFiles();
+  for (const bool Cancel : {false, true}) {
+    SCOPED_TRACE(Cancel ? "cancelled" : "to the end");
+    TStoringWriter Writer;
+    Writer.SetZipName(Archive);
+    std::vector<int> Percents;
+    Writer.OnTotalPercentDone = [&](TObject* Sender, int Percent) {
+      Percents.push_back(Percent);
+      if (Cancel && Percent >= 50) static_cast<TZipReader*>(Sender)->RequestCancel();
+    };
+    if (Cancel)
+      EXPECT_EQ(FailureMessage<EUserCanceled>([&] { Writer.Zip(); }), "User Aborted Operation");
+    else
+      EXPECT_EQ(Writer.Zip(), 0);
+    ASSERT_GT(Percents.size(), 4u);
+    if (Cancel) EXPECT_LT(Percents.back(), 100);
+    else EXPECT_EQ(Percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(Percents.begin(), Percents.end()));
+    EXPECT_EQ(ReadWholeFile(Archive), Old);
+    EXPECT_EQ(NamesBelow(Dir.Path()), std::vector<std::string>{"a.zip"});
     EXPECT_EQ(RunTempFiles(), TempsBefore);
   }
 }
