@@ -50,7 +50,7 @@ std::string TPathNames::Of(const std::string& Path) {
   if (Rest.size() >= 2 && Rest[1] == ':' && (Rest.size() == 2 || Rest[2] != '\\')) Rest = Rest.substr(0, 2) + "\\" + Rest.substr(2);
   const bool TrailingBackslash = Rest.back() == '\\';
   if (TrailingBackslash) Rest.pop_back();
-  if (Rest.empty() || Rest.size() >= MAX_PATH) return Path;
+  if (Rest.empty()) return Path;
 
   std::string Prefix;
   if (Rest[0] == '\\') Prefix = "\\";
@@ -77,11 +77,13 @@ std::string TPathNames::Of(const std::string& Path) {
     const std::string Component = Rest.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
     Search += Component;
     std::string Found = Component;
-    WIN32_FIND_DATAA Data;
-    TFindHandle Find(Component.empty() ? INVALID_HANDLE_VALUE : FindFirstFileA(Search.c_str(), &Data));
+    // The wide call reaches past MAX_PATH, where a short form may bring the path back below it.
+    WIN32_FIND_DATAW Data;
+    TFindHandle Find(Component.empty() ? INVALID_HANDLE_VALUE
+                                       : FindFirstFileW(LongPathForm(AnsiToWide(Search)).c_str(), &Data));
     if (Find) {
-      if (FForm == nfLong) Found = Data.cFileName;
-      else if (Data.cAlternateFileName[0]) Found = Data.cAlternateFileName;
+      if (FForm == nfLong) Found = WideToAnsi(Data.cFileName);
+      else if (Data.cAlternateFileName[0]) Found = WideToAnsi(Data.cAlternateFileName);
     }
     Result += Found + "\\";
     Search += "\\";

@@ -63,8 +63,8 @@ std::string FindArchiver(const std::string& Program) {
 }  // namespace
 
 std::string GetShortPath(const std::string& Path) {
-  // A path that is not there keeps its long form whole.
-  return FileExists(Path) || DirectoryExists(Path) ? TPathNames().Of(Path) : Path;
+  // A path that is not there, or one past MAX_PATH, stays whole.
+  return Path.size() <= MAX_PATH && (FileExists(Path) || DirectoryExists(Path)) ? TPathNames().Of(Path) : Path;
 }
 
 std::string ArchiverProgram(const std::string& CmdLine) {
