@@ -2,14 +2,13 @@
 #include "ArcTools.h"
 
 #include <cctype>
-#include <cstring>
 #include <vector>
 
+#include "FileUtils.h"
 #include "Forms.h"
 #include "Handles.h"
 
 namespace {
-constexpr DWORD ShortPathChars = MAX_PATH + 1;
 constexpr DWORD PumpIntervalMs = 100;
 
 std::string SystemFolder(UINT(WINAPI* Query)(LPSTR, UINT)) {
@@ -98,11 +97,8 @@ class TArchiverJob {
 }  // namespace
 
 std::string GetShortPath(const std::string& Path) {
-  if (Path.size() >= ShortPathChars) return Path;
-  char Buffer[ShortPathChars];
-  std::memcpy(Buffer, Path.c_str(), Path.size() + 1);
-  DWORD Length = GetShortPathNameA(Buffer, Buffer, ShortPathChars);
-  return Length == 0 || Length >= ShortPathChars ? Path : std::string(Buffer, Length);
+  // A path that is not there, or one past MAX_PATH, stays whole.
+  return Path.size() <= MAX_PATH && (FileExists(Path) || DirectoryExists(Path)) ? TPathNames().Of(Path) : Path;
 }
 
 std::string ArchiverProgram(const std::string& CmdLine) {

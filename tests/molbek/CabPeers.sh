@@ -40,6 +40,25 @@ else
   fail "pack did not answer prOk"
 fi
 
+echo "== local times by the time-zone rule of each file's own date, packed and unpacked in January"
+mkdir -p "$src/times"
+printf j >"$src/times/july.txt"
+printf w >"$src/times/winter.txt"
+touch -d "2024-07-01 12:00:01 UTC" "$src/times/july.txt"
+touch -d "2024-01-15 12:00:00 UTC" "$src/times/winter.txt"
+if TZ=Europe/Berlin pdlhost_ok pack "$build/molbek.pdl" CAB "$work/times.cab" "$src/times" &&
+  TZ=Europe/Berlin pdlhost_ok unpack "$build/molbek.pdl" CAB "$work/times.cab" "$work/out-times"; then
+  listed=$(cabextract -l "$work/times.cab" | sed -n 's/^ *[0-9]* | \(.*\) | times\//\1 /p' | sort -k3)
+  [ "$listed" = "$(printf '01.07.2024 14:00:00 july.txt\n15.01.2024 13:00:00 winter.txt')" ] ||
+    fail "cabextract lists other local times: $listed"
+  times=$(cd "$work/out-times" && TZ=UTC find . -type f -printf '%f %TY-%Tm-%Td %TH:%TM:%.2TS\n' | sort)
+  [ "$times" = "$(printf 'july.txt 2024-07-01 12:00:00\nwinter.txt 2024-01-15 12:00:00')" ] ||
+    fail "unpacked files carry other times: $times"
+else
+  cat "$work/log"
+  fail "pack or unpack of the times did not answer prOk"
+fi
+
 echo "== cabinets of gcab and cabarc, unpacked by the plug-in"
 (cd "$src/sel" && gcab -c -z "$work/gcab.cab" $(find . -type f -printf '%P\n' | sort))
 (cd "$src/sel" && timeout 120 "$root/scripts/wine-run" cabarc.exe -r -p N "Z:$work/cabarc.cab" a b >/dev/null 2>&1)
