@@ -129,7 +129,7 @@ DWORD WINAPI Watch(void*) {
     Sleep(500);
     DWORD Start = CaseStart;
     if (Start != 0 && GetTickCount() - Start > HangMs) {
-      fprintf(stderr, "hang\n");
+      fprintf(stderr, "hang after %lu ms\n", GetTickCount() - Start);
       fflush(stderr);
       TerminateProcess(GetCurrentProcess(), HangStatus);
     }
