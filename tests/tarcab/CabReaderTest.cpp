@@ -340,6 +340,7 @@ TEST(CabReader, AFileThatCannotBeCompletedLeavesTheOlderCopy) {
     Complete.push_back(C.Cut);
     std::sort(Complete.begin(), Complete.end());
     EXPECT_EQ(NamesBelow(Dir / "out"), Complete);
+    EXPECT_TRUE(DeleteFileA(Cabinet.c_str())) << "the cabinet stays open";
   }
 }
 
