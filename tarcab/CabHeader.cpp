@@ -173,7 +173,9 @@ std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const
   return "";
 }
 
-std::string CabinetSetFault(const TCabHeader& This, const TCabHeader& Next) {
+std::string CabinetSetFault(const TCabRecords& ThisRecords, const TCabRecords& NextRecords) {
+  const TCabHeader& This = ThisRecords.Header;
+  const TCabHeader& Next = NextRecords.Header;
   if (!Next.ContinuesFromPrev() || Next.SetID != This.SetID || Next.CabinetNo != This.CabinetNo + 1u)
     return "it is not the next cabinet of the set";
   // The folder that goes on from one cabinet into the next is one stream of one method.
@@ -181,5 +183,17 @@ std::string CabinetSetFault(const TCabHeader& This, const TCabHeader& Next) {
       (This.ContinuesIntoNext() && !This.Folders.empty() && !Next.Folders.empty() &&
        This.Folders.back().Compression != Next.Folders.front().Compression))
     return "its records do not agree with the cabinet before it";
+  // A file that goes on from the cabinet before is one that it lists as going on.
+  std::vector<const TCabFileEntry*> GoingOn;
+  for (const TCabFileEntry& File : ThisRecords.Files)
+    if (File.FolderNo == ifoldCONTINUED_TO_NEXT || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT) GoingOn.push_back(&File);
+  for (const TCabFileEntry& File : NextRecords.Files) {
+    if (File.FolderNo != ifoldCONTINUED_FROM_PREV && File.FolderNo != ifoldCONTINUED_PREV_AND_NEXT) continue;
+    auto Same = [&](const TCabFileEntry* Before) {
+      return Before->Name == File.Name && Before->Size == File.Size && Before->FolderOffset == File.FolderOffset;
+    };
+    if (std::none_of(GoingOn.begin(), GoingOn.end(), Same))
+      return Format("%s does not go on from the cabinet before it", File.Name.c_str());
+  }
   return "";
 }
