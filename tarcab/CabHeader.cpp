@@ -183,17 +183,23 @@ std::string CabinetSetFault(const TCabRecords& ThisRecords, const TCabRecords& N
       (This.ContinuesIntoNext() && !This.Folders.empty() && !Next.Folders.empty() &&
        This.Folders.back().Compression != Next.Folders.front().Compression))
     return "its records do not agree with the cabinet before it";
-  // A file that goes on from the cabinet before is one that it lists as going on.
-  std::vector<const TCabFileEntry*> GoingOn;
-  for (const TCabFileEntry& File : ThisRecords.Files)
-    if (File.FolderNo == ifoldCONTINUED_TO_NEXT || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT) GoingOn.push_back(&File);
-  for (const TCabFileEntry& File : NextRecords.Files) {
-    if (File.FolderNo != ifoldCONTINUED_FROM_PREV && File.FolderNo != ifoldCONTINUED_PREV_AND_NEXT) continue;
-    auto Same = [&](const TCabFileEntry* Before) {
-      return Before->Name == File.Name && Before->Size == File.Size && Before->FolderOffset == File.FolderOffset;
-    };
-    if (std::none_of(GoingOn.begin(), GoingOn.end(), Same))
-      return Format("%s does not go on from the cabinet before it", File.Name.c_str());
-  }
+  // The files that the cabinet before lists as going on are those that go on from it here.
+  auto ListedAs = [](const TCabRecords& Records, uint16_t Continued) {
+    std::vector<const TCabFileEntry*> Files;
+    for (const TCabFileEntry& File : Records.Files)
+      if (File.FolderNo == Continued || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT) Files.push_back(&File);
+    return Files;
+  };
+  std::vector<const TCabFileEntry*> GoingOn = ListedAs(ThisRecords, ifoldCONTINUED_TO_NEXT);
+  std::vector<const TCabFileEntry*> GoneOn = ListedAs(NextRecords, ifoldCONTINUED_FROM_PREV);
+  auto Same = [](const TCabFileEntry* A, const TCabFileEntry* B) {
+    return A->Name == B->Name && A->Size == B->Size && A->FolderOffset == B->FolderOffset;
+  };
+  for (const TCabFileEntry* File : GoneOn)
+    if (std::none_of(GoingOn.begin(), GoingOn.end(), [&](auto* Before) { return Same(Before, File); }))
+      return Format("%s does not go on from the cabinet before it", File->Name.c_str());
+  for (const TCabFileEntry* File : GoingOn)
+    if (std::none_of(GoneOn.begin(), GoneOn.end(), [&](auto* After) { return Same(After, File); }))
+      return Format("%s does not go on in it from the cabinet before it", File->Name.c_str());
   return "";
 }

@@ -405,3 +405,35 @@ TEST(CabReader, ANextCabinetOfAnotherSetIsRefused) {
             "The cabinet " + Other + " is damaged: it is not the next cabinet of the set");
   EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"one.txt"});
 }
+
+// Each cabinet of a set lists the files that go on from it into the next, and the next lists
+// them as coming from it: a set where the two disagree never reaches the library, which hangs
+// on one.
+TEST(CabReader, ASetWhoseContinuedFilesDisagreeIsRefused) {
+  auto Continued = [](std::string Cabinet, uint16_t FolderNo) {
+    uint32_t FilesOffset = uint8_t(Cabinet[16]) | uint8_t(Cabinet[17]) << 8;
+    Cabinet[FilesOffset + 8] = char(FolderNo);
+    Cabinet[FilesOffset + 9] = char(FolderNo >> 8);
+    return Cabinet;
+  };
+  struct TCase {
+    const char* Name;
+    const char* NextFile;
+    uint16_t NextFolderNo;
+    const char* Fault;
+  };
+  const TCase Cases[] = {
+      {"GoesOnUnderAnotherName", "b.txt", 0xFFFD, "b.txt does not go on from the cabinet before it"},
+      {"DoesNotGoOn", "a.txt", 0, "a.txt does not go on in it from the cabinet before it"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratchDir Dir;
+    std::string First = Dir.WriteFile("s1.cab", Continued(BuildStoredCabinet({{"a.txt", "a"}}, {"", "s2.cab", 9, 0}), 0xFFFE));
+    std::string Next = Dir.WriteFile(
+        "s2.cab", Continued(BuildStoredCabinet({{C.NextFile, "b"}}, {"s1.cab", "", 9, 1}), C.NextFolderNo));
+    TCabReader Reader;
+    std::string Message = ExtractFailure(Reader, First, Dir / "out");
+    EXPECT_NE(Message.find("The cabinet " + Next + " is damaged: " + C.Fault), std::string::npos) << Message;
+  }
+}
