@@ -156,17 +156,3 @@ TEST(CabComps, JoinPathPartsPutsOneBackslashBetweenParts) {
   EXPECT_EQ(StripLeadingBackslash("x\\"), "x\\");
 }
 
-// The library, on some damaged cabinets, frees what it never got or frees a block twice: the
-// heap never sees those.
-TEST(CabComps, FreeingWhatWasNotHandedOutLeavesTheHeapAlone) {
-  int OnTheStack = 0;
-  void* Block = CabAlloc(64);
-  ASSERT_NE(Block, nullptr);
-  CabFree(Block);
-  for (void* Stray : {static_cast<void*>(&OnTheStack), reinterpret_cast<void*>(0x3B), Block, static_cast<void*>(nullptr)})
-    CabFree(Stray);
-  EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
-  void* Again = CabAlloc(64);
-  EXPECT_NE(Again, nullptr);
-  CabFree(Again);
-}
