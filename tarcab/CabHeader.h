@@ -17,6 +17,7 @@ struct TCabFolder {
 };
 
 struct TCabHeader {
+  uint32_t CabinetSize = 0;  // cbCabinet
   uint32_t FilesOffset = 0;  // coffFiles
   uint16_t FolderCount = 0;
   uint16_t FileCount = 0;

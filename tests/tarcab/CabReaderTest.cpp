@@ -376,7 +376,9 @@ TEST(CabReader, CabinetsWhoseRecordsDoNotHoldTogetherAreRefused) {
       {"NoFolders", 26, 0, 2, "the folder of a.txt is not in the cabinet"},
       {"FolderIndexBeyond", 52, 1, 2, "the folder of a.txt is not in the cabinet"},
       {"ContinuedWithoutAPrevious", 52, 0xFFFD, 2, "the folder of a.txt is not in the cabinet"},
-      {"FolderDataOutsideTheFile", 36, 0x7FFFFFFF, 4, "the data of folder 0 lies outside the file"},
+      {"FolderDataOutsideTheFile", 36, 0x7FFFFFFF, 4, "the data of folder 0 lies outside the cabinet"},
+      {"CabinetSizeBeforeItsData", 8, 90, 4, "data block 0 of folder 0 lies outside the cabinet"},
+      {"CabinetSizeBeforeItsFiles", 8, 40, 4, "its file table lies outside the cabinet"},
       {"BlockBeyondTheLimits", 94, 0xFFFF, 2, "data block 0 of folder 0 has sizes beyond the format's limits"},
       {"FileBeyondItsFolder", 66, 1000, 4, "b.txt reaches past the data of its folder"},
   };
