@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The CAB plug-in beside independent peers, through pdlhost: cabinets it packs pass cabextract -t,
-# gcab -t and 7zz t and extract to the packed tree; cabinets of gcab and Wine's cabarc.exe, and the
-# shared fixture cabinets, unpack to what cabextract gives (EXPECTED.tsv); the hostile fixtures
-# end in bounded time, refused where MANIFEST.tsv says so, with nothing outside the target.
+# gcab -t and 7zz t, gcab -l lists their files with their sizes, and they extract to the packed
+# tree; cabinets of gcab and Wine's cabarc.exe, and the shared fixture cabinets, unpack to what
+# cabextract gives (EXPECTED.tsv); the hostile fixtures end in bounded time, refused where
+# MANIFEST.tsv says so, with nothing outside the target.
 # Usage: CabPeers.sh BUILD_DIR FIXTURE_DIR
 set -uo pipefail
 source "$(dirname "$0")/PeerPrologue.sh"
@@ -29,6 +30,9 @@ echo b >"$src/sel/b/same.txt"
 if pdlhost_ok pack "$build/molbek.pdl" CAB "$work/ours.cab" "$src/sel/a" "$src/sel/b"; then
   cabextract -t "$work/ours.cab" >/dev/null 2>&1 || fail "cabextract -t refuses our cabinet"
   gcab -t "$work/ours.cab" >/dev/null 2>&1 || fail "gcab -t refuses our cabinet"
+  [ "$(gcab -l "$work/ours.cab" 2>/dev/null | cut -d' ' -f1,2 | sort)" = \
+    "$(cd "$src/sel" && find . -type f -printf '%P %s\n' | tr / '\\' | sort)" ] ||
+    fail "gcab -l lists other files or sizes than were packed"
   7zz t "$work/ours.cab" >/dev/null 2>&1 || fail "7zz t refuses our cabinet"
   methods=$(7zz l -slt "$work/ours.cab" | sed -n 's/^Method = //p' | sort -u | tr '\n' ' ')
   [ "$methods" = "MSZip " ] || fail "our cabinet's methods are '$methods', not MSZip"
