@@ -11,9 +11,11 @@
 #include "FileTools.h"
 #include "Forms.h"
 #include "Handles.h"
+#include "HostProgress.h"
 #include "LeftOutEntries.h"
 #include "LongPaths.h"
 #include "MessagePump.h"
+#include "OwnArchive.h"
 #include "SafePath.h"
 #include "SysTools.h"
 #include "TarFiles.h"
@@ -23,38 +25,17 @@ namespace {
 const char* const PackCaption = "TAR Packing...";
 const char* const UnpackCaption = "TAR Unpacking...";
 
-// The host's callback with the cancel flag whose address it gets; no reports without one.
-class TProgress {
- public:
-  explicit TProgress(TProgressProc Proc) : FProc(Proc) {}
-  void Report(int Position, const char* Caption, const std::string& FileName, const std::string& FromName,
-              const std::string& ToName) {
-    if (FProc) FProc(Position, Caption, FileName.c_str(), FromName.c_str(), ToName.c_str(), &FCancel);
-  }
-  bool CancelRequested() const { return FCancel; }
-
- private:
-  TProgressProc FProc;
-  bool FCancel = false;
-};
-
-// The archive that the pack is writing must not pack itself.
-void LeaveOutTarget(TStringList& Files, const std::string& Target) {
-  std::string FullTarget = ExpandFileName(Target);
-  for (int I = Files.Count() - 1; I >= 0; --I)
-    if (SameText(ExpandFileName(Files[I]), FullTarget)) Files.Delete(I);
-}
-
-int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& Progress) {
+int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressProc Proc) {
   TStringList Files;
   MultiSzToList(FileList, Files);
   if (Files.Count() == 0) return prOk;
   TOwnerWindowScope Owner(Wnd);
-  Progress.Report(0, PackCaption, Files[0], ExtractFileDir(Files[0]), ExtractFileDir(Target));
+  THostProgress Progress(Proc, PackCaption);
+  Progress.Report(0, Files[0], ExtractFileDir(Files[0]), ExtractFileDir(Target));
   bool Completed = true;
   // Expanded before the archive exists, so that its temporary file is not listed either.
   ExpandFolders(Files, -1);
-  LeaveOutTarget(Files, Target);
+  TOwnArchive(Target).LeaveOut(Files);
   // Written beside the target, so a failed pack leaves an existing file of that name alone.
   TWriteAside Output(Target, "tar");
   {
@@ -63,9 +44,9 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& P
     Pump.Pump();
     for (int I = 0; I < Files.Count(); ++I) {
       Writer.AddFile(Files[I], "");
-      Progress.Report(CalcPercent(Files.Count(), I), PackCaption, Files[I], ExtractFileDir(Files[I]), Target);
+      Progress.ReportStep(CalcPercent(Files.Count(), I), Files[I], ExtractFileDir(Files[I]), Target);
       Pump.PumpIfDue();
-      if (Progress.CancelRequested()) {
+      if (Progress.Cancelled()) {
         Completed = false;
         break;
       }
@@ -75,7 +56,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& P
     Writer.Finish();
   }
   Output.Replace();
-  Progress.Report(100, PackCaption, "", "", "");
+  Progress.Report(100, "", "", "");
   return Completed ? prOk : prCancelled;
 }
 
@@ -277,8 +258,9 @@ class TUnpackRun {
   int64_t FFreeBytes = 0;  // what the volume had free by its last answer, less what was written since
 };
 
-int Unpack(const std::string& Source, const std::string& Target, TProgress& Progress) {
-  Progress.Report(0, UnpackCaption, Source, Source, Target);
+int Unpack(const std::string& Source, const std::string& Target, TProgressProc Proc) {
+  THostProgress Progress(Proc, UnpackCaption);
+  Progress.Report(0, Source, Source, Target);
   TTarArchive Archive(Source, fmOpenRead | fmShareDenyWrite);
   TArchiveIndex Index = IndexEntries(Archive);
   int Count = static_cast<int>(Index.Positions.size());
@@ -291,9 +273,10 @@ int Unpack(const std::string& Source, const std::string& Target, TProgress& Prog
     Archive.SetFilePos(Index.Positions[I]);
     Archive.FindNext(DirRec);
     std::string Output = Run.Extract(DirRec);
-    Progress.Report(CalcPercent(Count, I + 1), UnpackCaption, Output, Target, Source);
+    // The last entry's report is the closing 100.
+    Progress.Report(CalcPercent(Count, I + 1), Output, Target, Source);
     Pump.PumpIfDue();
-    if (Progress.CancelRequested()) return prCancelled;
+    if (Progress.Cancelled()) return prCancelled;
   }
   Run.CopyWaitingLinks();
   Pump.Pump();
@@ -309,9 +292,8 @@ std::string TextOf(const char* P) { return P ? P : ""; }
 int __stdcall TarProcessArchive(PPlugInInfo, HWND Wnd, uint32_t Flags, uint32_t, const char* Source,
                                  const char* Target, const char* FileList, uint32_t, TProgressProc Progress) {
   return GuardEntry([&] {
-    TProgress Reporter(Progress);
-    if ((Flags & opPack) == opPack) return Pack(Wnd, TextOf(Target), FileList, Reporter);
-    if ((Flags & opUnpack) == opUnpack) return Unpack(TextOf(Source), TextOf(Target), Reporter);
+    if ((Flags & opPack) == opPack) return Pack(Wnd, TextOf(Target), FileList, Progress);
+    if ((Flags & opUnpack) == opUnpack) return Unpack(TextOf(Source), TextOf(Target), Progress);
     return prOk;
   });
 }

@@ -54,6 +54,7 @@ size_t RootLength(const std::wstring& Path) {
 std::wstring AnsiToWide(const std::string& S) { return ToWide(CP_ACP, S); }
 std::wstring Utf8ToWide(const std::string& S) { return ToWide(CP_UTF8, S); }
 std::string WideToUtf8(const std::wstring& S) { return FromWide(CP_UTF8, S, nullptr); }
+std::string WideToCodePage(UINT CodePage, const std::wstring& S) { return FromWide(CodePage, S, nullptr); }
 
 std::string WideToAnsi(const std::wstring& S, TAnsiFallback Fallback) {
   if (Fallback == TAnsiFallback::QuestionMark) return FromWide(CP_ACP, S, nullptr, WC_NO_BEST_FIT_CHARS);

@@ -18,6 +18,8 @@ enum class TAnsiFallback { QuestionMark, CodePoint };
 std::wstring AnsiToWide(const std::string& S);
 std::wstring Utf8ToWide(const std::string& S);
 std::string WideToUtf8(const std::wstring& S);
+// S in any code page that Windows converts to (CP_UTF8 and the like).
+std::string WideToCodePage(UINT CodePage, const std::wstring& S);
 std::string WideToAnsi(const std::wstring& S, TAnsiFallback Fallback = TAnsiFallback::QuestionMark);
 std::optional<std::string> WideToAnsiExact(const std::wstring& S);
 bool IsValidUtf8(const std::string& S);

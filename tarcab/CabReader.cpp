@@ -133,13 +133,10 @@ bool TCabReader::IsCabinet(const std::string& FileName, TFDICABINETINFO& Info) {
   int Err = 0;
   INT_PTR Handle = CabFileOpen(FileName.c_str(), cabO_BINARY, 0, Err);
   if (Handle == -1) throw EOSError(DWORD(Err), FileName + ": " + SysErrorMessage(DWORD(Err)));
-  struct TCloseOnExit {
-    INT_PTR Handle;
-    ~TCloseOnExit() {
-      int Ignored;
-      CabFileClose(Handle, Ignored);
-    }
-  } Close{Handle};
+  TScopeExit Close([Handle] {
+    int Ignored;
+    CabFileClose(Handle, Ignored);
+  });
   return FDIIsCabinet(GetContext(), Handle, &Info) != FALSE;
 }
 
@@ -301,10 +298,7 @@ bool TCabReader::CopyCabinet(const std::string& Cabinet) {
   std::string Folder = ExtractFilePath(Cabinet);
   if (Name.size() >= CabTextBytes || Folder.size() >= CabTextBytes)
     throw Exception(Format(SCabNameLongerThanField, Cabinet.c_str()));
-  struct TCloseOnExit {
-    TCabReader& Reader;
-    ~TCloseOnExit() { Reader.CloseAbandonedOutputs(); }
-  } Close{*this};
+  TScopeExit Close([this] { CloseAbandonedOutputs(); });
   bool Ok;
   {
     TCabFilesScope Scope(FFiles);

@@ -5,6 +5,7 @@
 #include "DateUtils.h"
 #include "FileUtils.h"
 #include "LongPaths.h"
+#include "ScopeExit.h"
 #include "ZipCrypt.h"
 #include "ZipDeflate.h"
 #include "ZipWriter.h"
@@ -23,21 +24,6 @@ uint32_t DosDateOf(HANDLE File) {
   return GetLastWriteTime(File, Written) ? DosTimeOfFileTime(Written) : 0;
 }
 
-// The per-file streams go whatever way adding the file ends.
-class TFileStreamsScope {
- public:
-  explicit TFileStreamsScope(TZipWriter& Writer) : FWriter(Writer) {}
-  ~TFileStreamsScope() {
-    FWriter.CloseFileTemp();
-    FWriter.InStream.reset();
-  }
-  TFileStreamsScope(const TFileStreamsScope&) = delete;
-  TFileStreamsScope& operator=(const TFileStreamsScope&) = delete;
-
- private:
-  TZipWriter& FWriter;
-};
-
 }  // namespace
 
 bool TZipWriter::ZipOneFile(const std::string& FileName) {
@@ -52,7 +38,11 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
   const std::string FName = NameFormOf(FileName);
   bool Added = false;
   {
-    TFileStreamsScope Streams(*this);
+    // The per-file streams go whatever way adding the file ends.
+    TScopeExit Streams([this] {
+      CloseFileTemp();
+      InStream.reset();
+    });
     try {
       InStream = std::make_unique<TLFNFileStream>(FileName, fmOpenRead | fmShareDenyNone);
     } catch (const EStreamError&) {
@@ -139,14 +129,10 @@ bool TZipWriter::IsDuplicateName(const TZipHeaderInfo& Entry) {
     TSortedZip* SavedView = SortedEntries;
     std::swap(Entries, NewByName);
     SortedEntries = Entries.get();
-    struct TRestore {
-      TZipWriter& W;
-      TSortedZip* View;
-      ~TRestore() {
-        std::swap(W.Entries, W.NewByName);
-        W.SortedEntries = View;
-      }
-    } Restore{*this, SavedView};
+    TScopeExit Restore([this, SavedView] {
+      std::swap(Entries, NewByName);
+      SortedEntries = SavedView;
+    });
     OnSkippingFile(this, srNoOverwrite, Index);
   }
   return true;
