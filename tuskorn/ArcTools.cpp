@@ -60,6 +60,7 @@ std::string FindArchiver(const std::string& Program) {
                                          : "The archiver program \"" + Program + "\" cannot be found");
   return std::string(Found, Length);
 }
+
 // The archiver with every process that it starts: ended together when the user stops it. Where
 // the system refuses the job (an older one, whose host runs in a job of its own), the archiver
 // alone is ended.
