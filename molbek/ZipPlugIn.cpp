@@ -104,16 +104,12 @@ std::string ParentFolder(const std::string& Path) { return ExcludeTrailingPathDe
 // The self-extractor stub beside the host program.
 std::string SfxStubPath() { return ExtractFilePath(Application.ExeName()) + "Plugins\\zip.sfx"; }
 
-struct TStamp {
-  bool Exists = false;
-  FILETIME Written = {};
-  int64_t Size = 0;
-};
-TStamp StampOf(const std::string& Path) {
-  TSearchRec Rec;
-  TStamp Stamp;
-  if (FindFirstMatch(Path, Rec)) Stamp = {true, Rec.LastWriteTime, Rec.Size};
-  return Stamp;
+// The archive gives way to the self-extracting program, unless the two are one file (a target
+// named x.exe).
+void RemoveArchiveBesideProgram(const std::string& Archive, const std::string& Program) {
+  if (AnsiCompareText(ExpandFileName(Archive), ExpandFileName(Program)) == 0) return;
+  if (!DeleteFileA(Archive.c_str()))
+    throw Exception(Program + " was written, but " + Archive + " could not be removed. " + SysErrorMessage(GetLastError()));
 }
 
 // False when the host's cancel stopped the run. The engine may stop with its cancellation
@@ -135,7 +131,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   TOwnerWindowScope Owner(Wnd);
   TZIPOptionsDialog Dialog;
   const std::string Stub = SfxStubPath();
-  Dialog.FindComponent<TCheckBox>("cbAddSFX").SetEnabled(IsFile(Stub));
+  Dialog.FindComponent<TCheckBox>("cbAddSFX").SetEnabled(FileExists(Stub));
   if (Dialog.ShowModal() != mrOk) return prOk;
   bool CallCancel = false;
   if (Progress) Progress(0, PackCaption, List[0].c_str(), ParentFolder(List[0]).c_str(), Target.c_str(), &CallCancel);
@@ -153,20 +149,22 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     Dialog.Cancelled = CallCancel;
     Zip.OnTotalPercentDone = std::bind_front(&TZIPOptionsDialog::HandleTotalPercentDone, &Dialog);
     Zip.SetZipName(Target);
-    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1);
+    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1, &Zip.WideNames);
     Dialog.Configure(Zip);
     Zip.SetFilesList(List);
+    const bool Fresh = !FileExists(Target);
     const bool Ran = ZipUnlessCancelled(Zip, Dialog.Cancelled);
     FailedItem = Zip.FailedItem;
+    // A new archive that holds nothing of the selection is no result of it.
+    if (Ran && Fresh && !Missing.empty() && Zip.GetEntryCount() == 0 && !DeleteFileA(Target.c_str()))
+      throw Exception("Nothing of the selection was found, and the empty archive " + Target + " could not be removed");
     // Once cancelled, the self-extracting run would be ended by the start handler at once.
-    if (Ran && FailedItem.empty() && Dialog.Checked("cbAddSFX")) {
-      // The self-extracting run reports nothing; a program written anew is the sign.
+    if (Ran && FailedItem.empty() && FileExists(Target) && Dialog.Checked("cbAddSFX")) {
       const std::string Program = ChangeFileExt(Target, ".EXE");
-      const TStamp Before = StampOf(Program);
-      Zip.CreateSfxArchive(Stub);
-      const TStamp After = StampOf(Program);
-      if (After.Exists && (!Before.Exists || CompareFileTime(&Before.Written, &After.Written) != 0 || Before.Size != After.Size))
-        DeleteFileA(Target.c_str());
+      if (Zip.CreateSfxArchive(Stub))
+        RemoveArchiveBesideProgram(Target, Program);
+      else if (!Dialog.Cancelled)
+        throw Exception(Program + " was not written: " + Zip.FailedItem + " could not be added; " + Target + " is kept");
     }
   }
   if (Progress) Progress(100, PackCaption, "", "", "", &CallCancel);

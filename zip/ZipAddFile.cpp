@@ -2,6 +2,7 @@
 // optional encryption header, the compressed data and the local header patched afterwards.
 #include <windows.h>
 
+#include "DateUtils.h"
 #include "FileUtils.h"
 #include "LongPaths.h"
 #include "ZipCrypt.h"
@@ -12,14 +13,14 @@ namespace {
 
 constexpr int CrcBlockBytes = 64001;
 
+// The most that deflate can write for Bytes of input: stored blocks of at least 4 KB, each with
+// 5 bytes of framing, and the final bits.
+int64_t MaxDeflatedBytes(int64_t Bytes) { return Bytes + Bytes / 4096 * 5 + 1024; }
+
 // The local MS-DOS date and time of an open file; 0 when the system cannot tell it.
 uint32_t DosDateOf(HANDLE File) {
-  FILETIME Written, Local;
-  WORD Date = 0, Time = 0;
-  if (!GetLastWriteTime(File, Written) || !FileTimeToLocalFileTime(&Written, &Local) ||
-      !FileTimeToDosDateTime(&Local, &Date, &Time))
-    return 0;
-  return uint32_t(Date) << 16 | Time;
+  FILETIME Written;
+  return GetLastWriteTime(File, Written) ? DosTimeOfFileTime(Written) : 0;
 }
 
 // The per-file streams go whatever way adding the file ends.
@@ -47,7 +48,8 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
   if (!FileExists(FileName)) return false;
   // The wide call also reaches a path longer than MAX_PATH.
   CurrentEntry->ExternalAttributes = FileAttributesW(AnsiToWide(FileName));
-  const std::string FName = Store83Names ? ShortNamePath(FileName) : FileName;
+  if (CurrentEntry->ExternalAttributes == INVALID_FILE_ATTRIBUTES) return false;
+  const std::string FName = NameFormOf(FileName);
   bool Added = false;
   {
     TFileStreamsScope Streams(*this);
@@ -67,16 +69,19 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
 bool TZipWriter::AddFileData(const std::string& FName) {
   TZipHeaderInfo& Entry = *CurrentEntry;
   Entry.FileDateTime = DosDateOf(InStream->GetHandle());
+  // The stream refuses a file of 2 GB or more, by its name.
   Entry.UncompressedSize = static_cast<int32_t>(InStream->Size());
   Entry.SetFileName(ExtractFileName(FName));
   Entry.RelativeOffset = static_cast<int32_t>(OutStream->Position());
   Entry.InternalAttributes = 2;
   Entry.DiskNumberStart = static_cast<uint16_t>(CurrentDisk);
   if (StorePaths()) Entry.SetDirectory(StoredPathOf(FName));
+  if (const std::wstring Wide = WideStoredNameOf(FName); !Wide.empty()) Entry.SetWideName(Wide);
   if (IsDuplicateName(Entry)) {
     TotalBytes -= Entry.UncompressedSize;
     return false;
   }
+  CheckArchiveRoom(FName);
   const bool Volumes = GetMultiMode() != mmNone;
   if (Volumes) {
     if (GetVolumeSpaceLeft() <= Entry.LocalSize()) {
@@ -98,9 +103,10 @@ bool TZipWriter::AddFileData(const std::string& FName) {
     WriteEncryptionHeader(Password);
   }
   RunningCrc = 0xFFFFFFFF;
-  const int32_t Packed = Deflate(*this);
-  if (Packed < 0) return false;
-  Entry.CompressedSize = Packed;
+  FileBytesWritten = 0;
+  if (Deflate(*this) < 0) return false;
+  // Within the bound that CheckArchiveRoom allowed for.
+  Entry.CompressedSize = static_cast<int32_t>(FileBytesWritten);
   const int64_t End = OutStream->Position();
   OutStream->SetPosition(Entry.RelativeOffset);
   Entry.Crc32 = ~RunningCrc;
@@ -112,6 +118,16 @@ bool TZipWriter::AddFileData(const std::string& FName) {
   if (Volumes) CopyToVolumes();
   else OutStream->SetPosition(End);
   return true;
+}
+
+// Checked before the entry is written: the offsets and sizes of an archive stay below 2 GB.
+void TZipWriter::CheckArchiveRoom(const std::string& FName) {
+  const TZipHeaderInfo& Entry = *CurrentEntry;
+  const int64_t Bytes = (GetMultiMode() == mmNone ? OutStream->Position() : int64_t(0)) + Entry.LocalSize() +
+                        EncryptionHeaderBytes + MaxDeflatedBytes(Entry.UncompressedSize);
+  if (Bytes > MaxStreamBytes)
+    throw EInOutError(FName + " cannot be added: with it the archive could reach 2 GB, and archives of 2 GB or more are "
+                      "not supported");
 }
 
 // A name already in the new archive: the handler sees that entry through the reader's

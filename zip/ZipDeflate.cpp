@@ -24,15 +24,16 @@ constexpr uint16_t FastFlag = 4, MaximumFlag = 2;
 constexpr uint16_t ReadFailed = 0xFFFF;
 
 // Equal bytes at A and B from offset 2 on, up to MaxMatch in all (bytes 0 and 1 are known
-// equal); compared 8 at a time.
+// equal); compared a machine word at a time (32 bits on this target: wider words take two
+// registers and a library call to find the first unequal byte).
 inline unsigned MatchLength(const uint8_t* A, const uint8_t* B) {
   unsigned Len = 2;
   while (Len < MaxMatch) {
-    uint64_t X, Y;
-    std::memcpy(&X, A + Len, 8);
-    std::memcpy(&Y, B + Len, 8);
-    if (X != Y) return std::min<unsigned>(MaxMatch, Len + (__builtin_ctzll(X ^ Y) >> 3));
-    Len += 8;
+    uint32_t X, Y;
+    std::memcpy(&X, A + Len, 4);
+    std::memcpy(&Y, B + Len, 4);
+    if (X != Y) return std::min<unsigned>(MaxMatch, Len + (__builtin_ctz(X ^ Y) >> 3));
+    Len += 4;
   }
   return MaxMatch;
 }
@@ -107,7 +108,7 @@ void TDeflateState::FillWindow() {
     }
     if (EndOfInput) return;
     if (uint32_t(ScanPos) + Lookahead > 0xFFFF)
-      Application.ShowMessageBox("out of range for window! - " + Zip.CurrentFile, Application.Title(), MB_OK);
+      throw EDeflateFault("The compressor's window overran while packing " + Zip.CurrentFile);
     const uint16_t N = Zip.ReadInput(Buf.Window + ScanPos + Lookahead, More);
     if (N == 0 || N == ReadFailed) EndOfInput = true;
     else Lookahead = uint16_t(Lookahead + N);
@@ -146,11 +147,11 @@ void TDeflateState::CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) 
     throw EInvalidMatch(Format("Start: %d, Match: %d, Length: %d", int(Start), int(Match), int(Length)));
 }
 
-uint32_t TDeflateState::FlushCurrentBlock(bool Eof) {
+int64_t TDeflateState::FlushCurrentBlock(bool Eof) {
   return FlushBlock(BlockStart >= 0 ? Buf.Window + BlockStart : nullptr, uint32_t(ScanPos - BlockStart), Eof);
 }
 
-uint32_t TDeflateState::DeflateFast() {
+int64_t TDeflateState::DeflateFast() {
   uint16_t ChainHead = 0, MatchLen = 0;
   PrevLength = MinMatch - 1;
   while (Lookahead > 0) {
@@ -186,7 +187,7 @@ uint32_t TDeflateState::DeflateFast() {
   return FlushCurrentBlock(true);
 }
 
-int32_t TDeflateState::DeflateLazy() {
+int64_t TDeflateState::DeflateLazy() {
   uint16_t ChainHead = 0, PrevMatch = 0, MatchLen = MinMatch - 1;
   bool MatchAvailable = false;  // the byte at ScanPos - 1 is not decided yet
   while (Lookahead > 0) {
@@ -227,17 +228,17 @@ int32_t TDeflateState::DeflateLazy() {
     if (Lookahead < MinLookahead) FillWindow();
   }
   if (MatchAvailable) TallyMatch(0, Buf.Window[ScanPos - 1]);
-  return int32_t(FlushCurrentBlock(true));
+  return FlushCurrentBlock(true);
 }
 
-int32_t Deflate(TZipWriter& Zip) {
+int64_t Deflate(TZipWriter& Zip) {
   TDeflateState State(Zip, *Zip.DeflateBuffers);
   State.WindowSize = 0;
   State.InitTreeDescriptors();
   State.InitBitOutput();
   State.InitTrees();
   State.InitMatcher();
-  if (Zip.PackLevel <= LastGreedyLevel) return int32_t(State.DeflateFast());
+  if (Zip.PackLevel <= LastGreedyLevel) return State.DeflateFast();
   return State.DeflateLazy();
 }
 
@@ -279,6 +280,7 @@ uint32_t TZipWriter::WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Cou
     }
   }
   VolumeBytes += int32_t(Result);
+  FileBytesWritten += Result;
   if (DoProcessMessages) {
     Application.ProcessMessages();
     if (CancelRequested) {

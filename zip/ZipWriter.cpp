@@ -71,8 +71,8 @@ void TZipWriter::SetZipName(const std::string& Value) {
   TZipReader::SetZipName(Value);
 }
 
-void TZipWriter::CreateSfxArchive(const std::string& StubFile) {
-  if (ZipName().empty()) return;
+bool TZipWriter::CreateSfxArchive(const std::string& StubFile) {
+  if (ZipName().empty()) return false;
   SfxStub = std::make_unique<TLFNFileStream>(StubFile, fmOpenRead);
   // Whatever way the run ends, the component is out of the self-extracting state.
   struct TSfxScope {
@@ -86,4 +86,5 @@ void TZipWriter::CreateSfxArchive(const std::string& StubFile) {
   MakingSfx = true;
   SfxName = ChangeFileExt(ZipName(), ".EXE");
   BuildArchive();
+  return FailedItem.empty();
 }
