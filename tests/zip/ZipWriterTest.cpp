@@ -674,6 +674,8 @@ TEST(ZipWriter, ShortNamesAreStoredWholeInTheirShortFormsByThePathSettings) {
     Writer.FilesList().Add(File);
     EXPECT_EQ(Writer.Zip(), 0) << Case.Stored;
     EXPECT_EQ(FullNames(Writer), std::vector<std::string>{Case.Stored});
+  }
+}
 
 TEST(ZipWriter, AnUpdateIsWrittenBesideTheArchiveAndPutInPlaceOnlyWhole) {
   TScratchDir Dir;
