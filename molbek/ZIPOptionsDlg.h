@@ -26,6 +26,9 @@ class TZIPOptionsDialog : public TForm {
   void Configure(TZipWriter& Zip) const;
 
   // Form handlers.
+  // "Store paths" and "Relative paths" couple as the engine's settings do.
+  void cbStorePathsClick(TComponent* Sender);
+  void cbRelativePathsClick(TComponent* Sender);
   void cbUsePasswordClick(TComponent* Sender);
   void cbHidePasswordClick(TComponent* Sender);
   void btOKClick(TComponent* Sender);
@@ -35,5 +38,8 @@ class TZIPOptionsDialog : public TForm {
   void HandleTotalPercentDone(TObject* Sender, int Percent);
 
  private:
+  // False, after a message box naming the fault, when the dialog may not close with these settings.
+  bool SettingsAccepted() const;
+
   TMessagePump FPump;
 };

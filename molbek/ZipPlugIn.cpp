@@ -135,7 +135,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   TOwnerWindowScope Owner(Wnd);
   TZIPOptionsDialog Dialog;
   const std::string Stub = SfxStubPath();
-  Dialog.FindComponent<TCheckBox>("cbAddSFX").SetEnabled(IsFile(Stub));
+  Dialog.FindComponent<TCheckBox>("cbAddSFX").SetEnabled(FileExists(Stub));
   if (Dialog.ShowModal() != mrOk) return prOk;
   bool CallCancel = false;
   if (Progress) Progress(0, PackCaption, List[0].c_str(), ParentFolder(List[0]).c_str(), Target.c_str(), &CallCancel);
@@ -153,7 +153,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     Dialog.Cancelled = CallCancel;
     Zip.OnTotalPercentDone = std::bind_front(&TZIPOptionsDialog::HandleTotalPercentDone, &Dialog);
     Zip.SetZipName(Target);
-    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1);
+    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1, &Zip.WideNames);
     Dialog.Configure(Zip);
     Zip.SetFilesList(List);
     const bool Ran = ZipUnlessCancelled(Zip, Dialog.Cancelled);

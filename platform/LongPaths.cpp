@@ -14,10 +14,10 @@ std::wstring ToWide(UINT CodePage, const std::string& S) {
   return Result;
 }
 
-// Answers whether some character had no ANSI form; UsedDefault must stay nullptr for UTF-8.
-std::string FromWide(UINT CodePage, const std::wstring& S, BOOL* UsedDefault) {
+// Answers whether some character had no ANSI form; UsedDefault and Flags must stay nullptr and 0
+// for UTF-8.
+std::string FromWide(UINT CodePage, const std::wstring& S, BOOL* UsedDefault, DWORD Flags = 0) {
   if (S.empty()) return {};
-  DWORD Flags = UsedDefault ? WC_NO_BEST_FIT_CHARS : 0;
   int Length = WideCharToMultiByte(CodePage, Flags, S.data(), static_cast<int>(S.size()), nullptr, 0, nullptr, nullptr);
   std::string Result(Length, '\0');
   WideCharToMultiByte(CodePage, Flags, S.data(), static_cast<int>(S.size()), Result.data(), Length, nullptr,
@@ -52,14 +52,13 @@ std::wstring AnsiToWide(const std::string& S) { return ToWide(CP_ACP, S); }
 std::wstring Utf8ToWide(const std::string& S) { return ToWide(CP_UTF8, S); }
 std::string WideToUtf8(const std::wstring& S) { return FromWide(CP_UTF8, S, nullptr); }
 
-std::string WideToAnsi(const std::wstring& S) {
-  BOOL UsedDefault = FALSE;
-  return FromWide(CP_ACP, S, &UsedDefault);
+std::string WideToAnsi(const std::wstring& S, TAnsiFallback Fallback) {
+  return FromWide(CP_ACP, S, nullptr, Fallback == TAnsiFallback::LookAlike ? 0 : WC_NO_BEST_FIT_CHARS);
 }
 
 std::optional<std::string> WideToAnsiExact(const std::wstring& S) {
   BOOL UsedDefault = FALSE;
-  std::string Result = FromWide(CP_ACP, S, &UsedDefault);
+  std::string Result = FromWide(CP_ACP, S, &UsedDefault, WC_NO_BEST_FIT_CHARS);
   if (UsedDefault) return std::nullopt;
   return Result;
 }
@@ -103,7 +102,10 @@ std::wstring LongPathForm(const std::wstring& Path) {
   return L"\\\\?\\" + Full;
 }
 
-DWORD FileAttributesW(const std::wstring& Path) { return GetFileAttributesW(LongPathForm(Path).c_str()); }
+DWORD FileAttributesW(const std::wstring& Path) {
+  TErrorModeScope NoDriveDialogs;
+  return GetFileAttributesW(LongPathForm(Path).c_str());
+}
 
 bool FolderExistsW(const std::wstring& Path) {
   DWORD Attributes = FileAttributesW(Path);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DateUtils.h"
 #include "LongPaths.h"
 #include "SysUtils.h"
 
@@ -137,9 +138,9 @@ INT_PTR CabGetOpenInfo(const char* FileName, USHORT& Date, USHORT& Time, USHORT&
     return -1;
   }
   FILETIME Write{DWORD(Info.LastWriteTime.LowPart), DWORD(Info.LastWriteTime.HighPart)};
-  FILETIME Local;
-  FileTimeToLocalFileTime(&Write, &Local);
-  FileTimeToDosDateTime(&Local, &Date, &Time);
+  const uint32_t Dos = DosTimeOfFileTime(Write);
+  Date = HIWORD(Dos);
+  Time = LOWORD(Dos);
   Attribs = static_cast<USHORT>(Info.FileAttributes & 0x27);
   return AsCabHandle(Handle);  // read access is all the library asks of it: no second open
 }
@@ -154,15 +155,14 @@ bool CabSetFileInfo(const std::wstring& FileName, USHORT Date, USHORT Time, USHO
 }
 
 void CabSetFileTime(INT_PTR Handle, USHORT Date, USHORT Time) {
-  FILETIME Local, Utc;
-  if (DosDateTimeToFileTime(Date, Time, &Local) && LocalFileTimeToFileTime(&Local, &Utc))
-    SetFileTime(AsHandle(Handle), &Utc, nullptr, &Utc);
+  FILETIME Utc;
+  if (FileTimeOfDosTime(uint32_t(Date) << 16 | Time, Utc)) SetFileTime(AsHandle(Handle), &Utc, nullptr, &Utc);
 }
 
 bool CabSetOutputInfo(INT_PTR Handle, USHORT Date, USHORT Time, USHORT Attribs) {
   FILE_BASIC_INFO Info{};  // zero times and attributes are left as they are
-  FILETIME Local, Utc;
-  if (DosDateTimeToFileTime(Date, Time, &Local) && LocalFileTimeToFileTime(&Local, &Utc)) {
+  FILETIME Utc;
+  if (FileTimeOfDosTime(uint32_t(Date) << 16 | Time, Utc)) {
     Info.CreationTime.LowPart = Info.LastWriteTime.LowPart = Utc.dwLowDateTime;
     Info.CreationTime.HighPart = Info.LastWriteTime.HighPart = LONG(Utc.dwHighDateTime);
   }

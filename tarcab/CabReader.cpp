@@ -31,7 +31,7 @@ std::string KeyOf(const std::string& Path) { return AnsiUpperCase(Path); }
 
 // A name as the events and messages give it: names marked UTF-8 are recoded to the ANSI code page.
 std::string NameOf(const std::string& Raw, USHORT Attribs) {
-  return (Attribs & NameIsUtf8) ? Utf8ToAnsi(Raw) : Raw;
+  return (Attribs & NameIsUtf8) ? WideToAnsi(Utf8ToWide(Raw), TAnsiFallback::LookAlike) : Raw;
 }
 std::string NameOf(const TFDINOTIFICATION& N) { return NameOf(TextOf(N.psz1), N.attribs); }
 

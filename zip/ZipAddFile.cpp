@@ -2,6 +2,7 @@
 // optional encryption header, the compressed data and the local header patched afterwards.
 #include <windows.h>
 
+#include "DateUtils.h"
 #include "FileUtils.h"
 #include "LongPaths.h"
 #include "ZipCrypt.h"
@@ -14,12 +15,8 @@ constexpr int CrcBlockBytes = 64001;
 
 // The local MS-DOS date and time of an open file; 0 when the system cannot tell it.
 uint32_t DosDateOf(HANDLE File) {
-  FILETIME Written, Local;
-  WORD Date = 0, Time = 0;
-  if (!GetLastWriteTime(File, Written) || !FileTimeToLocalFileTime(&Written, &Local) ||
-      !FileTimeToDosDateTime(&Local, &Date, &Time))
-    return 0;
-  return uint32_t(Date) << 16 | Time;
+  FILETIME Written;
+  return GetLastWriteTime(File, Written) ? DosTimeOfFileTime(Written) : 0;
 }
 
 // The per-file streams go whatever way adding the file ends.
@@ -47,7 +44,7 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
   if (!FileExists(FileName)) return false;
   // The wide call also reaches a path longer than MAX_PATH.
   CurrentEntry->ExternalAttributes = FileAttributesW(AnsiToWide(FileName));
-  const std::string FName = Store83Names ? ShortNamePath(FileName) : FileName;
+  const std::string FName = NameFormOf(FileName);
   bool Added = false;
   {
     TFileStreamsScope Streams(*this);
@@ -73,6 +70,7 @@ bool TZipWriter::AddFileData(const std::string& FName) {
   Entry.InternalAttributes = 2;
   Entry.DiskNumberStart = static_cast<uint16_t>(CurrentDisk);
   if (StorePaths()) Entry.SetDirectory(StoredPathOf(FName));
+  if (const std::wstring Wide = WideStoredNameOf(FName); !Wide.empty()) Entry.SetWideName(Wide);
   if (IsDuplicateName(Entry)) {
     TotalBytes -= Entry.UncompressedSize;
     return false;

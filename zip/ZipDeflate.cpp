@@ -108,7 +108,7 @@ void TDeflateState::FillWindow() {
     }
     if (EndOfInput) return;
     if (uint32_t(ScanPos) + Lookahead > 0xFFFF)
-      Application.ShowMessageBox("out of range for window! - " + Zip.CurrentFile, Application.Title(), MB_OK);
+      throw EDeflateFault("The compressor's window overran while packing " + Zip.CurrentFile);
     const uint16_t N = Zip.ReadInput(Buf.Window + ScanPos + Lookahead, More);
     if (N == 0 || N == ReadFailed) EndOfInput = true;
     else Lookahead = uint16_t(Lookahead + N);

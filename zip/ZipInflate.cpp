@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "Forms.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -78,12 +78,6 @@ uint32_t Reversed(uint32_t Code, int Bits) {
   return R;
 }
 
-uint16_t OutOfMemory(THuffmanTable& Table) {
-  FreeHuffmanTable(Table);
-  Application.ShowMessageBox("*** inflate out of memory ***", "Error", MB_OK);
-  return htOutOfMemory;
-}
-
 }  // namespace
 
 uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t* Base, const uint8_t* Extra,
@@ -145,7 +139,7 @@ uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t
       Code <<= 1;
     }
   } catch (const std::bad_alloc&) {
-    return OutOfMemory(Table);
+    throw EOutOfMemory("Not enough memory for the decoding tables of an entry");
   }
   LookupBits = RootBits;
   // A single one-bit code counts as complete.

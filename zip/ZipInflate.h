@@ -29,7 +29,6 @@ using THuffmanTable = std::vector<THuffmanEntry>;
 constexpr uint16_t htComplete = 0;
 constexpr uint16_t htIncomplete = 1;  // built all the same
 constexpr uint16_t htBadLengths = 2;  // over-subscribed; nothing built
-constexpr uint16_t htOutOfMemory = 3;
 
 // Builds the decoding table of N symbols (at most 288) with code lengths 0..16. Symbols below S
 // are plain (below 256 literals, else end of block); symbol S + i gets Base[i] and Extra[i].

@@ -5,16 +5,7 @@
 # same names, sizes, contents and modification times.
 # Usage: TarPeers.sh BUILD_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/PeerPrologue.sh"
 
 pdlhost() {
   "$root/bin/pdlhost" "$@" >"$work/pdlhost.log" 2>&1 || {
