@@ -4,6 +4,8 @@
 
 #include <set>
 #include <vector>
+#include <windows.h>
+#include <winioctl.h>
 
 #include "EntryGuard.h"
 #include "FileTools.h"
@@ -82,13 +84,12 @@ bool IsFolderEntry(const TTarDirRec& DirRec) {
          (!DirRec.Name.empty() && DirRec.Name.back() == '/');
 }
 
-// Entries that are files elsewhere but have no form here: devices, FIFOs and the volume label.
+// Entries that are files elsewhere but have no form here: devices and FIFOs.
 bool HasNoWindowsForm(const TTarDirRec& DirRec) {
-  return DirRec.FileType == tftCharFile || DirRec.FileType == tftBlockFile || DirRec.FileType == tftFifoFile ||
-         DirRec.FileType == tftVolumeHeader;
+  return DirRec.FileType == tftCharFile || DirRec.FileType == tftBlockFile || DirRec.FileType == tftFifoFile;
 }
 
-// "./" and the like: the target folder itself, which is there already.
+// "./" and the like: the target folder itself.
 bool IsTopFolder(const std::string& Name) { return Name.find_first_not_of("./\\") == std::string::npos; }
 
 // Where a symbolic link's target lies as an entry name: relative to the link's folder, with
@@ -113,6 +114,13 @@ std::string SymbolicLinkTarget(const std::string& LinkEntry, const std::string& 
   return Result;
 }
 
+// The holes of a sparse file then take no room; on a volume without sparse files the system
+// fills them with zeros.
+void MarkSparse(HANDLE File) {
+  DWORD Returned = 0;
+  DeviceIoControl(File, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &Returned, nullptr);
+}
+
 // One unpack run: where entries go, which files it has written (the targets a link may copy),
 // and what it left out.
 class TUnpackRun {
@@ -122,9 +130,12 @@ class TUnpackRun {
   // Writes the entry that FindNext just decoded, unless it must not or cannot be written;
   // answers the path it stands for in the progress report.
   std::string Extract(const TTarDirRec& DirRec) {
+    // A volume label names the archive, whatever its text: no file stands for it.
+    if (DirRec.FileType == tftVolumeHeader) return DirRec.Name;
     TEntryPath Output = CheckEntryPath(FTargetDir, TarNameToWide(DirRec.Name));
-    if (Output.Verdict == TEntryVerdict::ParentStep || (IsFolderEntry(DirRec) && IsTopFolder(DirRec.Name)))
-      return DirRec.Name;
+    if (Output.Verdict == TEntryVerdict::ParentStep) return LeaveOut(DirRec, "its path leads out of the target folder");
+    // The target folder itself is there already.
+    if (IsFolderEntry(DirRec) && IsTopFolder(DirRec.Name)) return DirRec.Name;
     if (Output.Verdict == TEntryVerdict::Refused) return LeaveOut(DirRec, "no Windows name can stand for it");
     if (IsFolderEntry(DirRec)) {
       int Error = FolderExistsW(Output.Path) ? 0 : CreateFolderTree(Output.Path);
@@ -164,17 +175,39 @@ class TUnpackRun {
   // no handle then.
   TFileHandle CreateOutput(const TTarDirRec& DirRec, const std::wstring& Path) {
     if (!CreateParentFolder(DirRec, Path)) return TFileHandle();
+    return OpenOutput(DirRec, Path);
+  }
+
+  TFileHandle OpenOutput(const TTarDirRec& DirRec, const std::wstring& Path) {
     TFileHandle Handle(OpenFileLong(Path, fmCreate));
     if (!Handle) LeaveOut(DirRec, SysErrorMessage(GetLastError()));
     return Handle;
   }
 
   void WriteFile(const TTarDirRec& DirRec, const std::wstring& Path) {
-    TFileHandle Handle = CreateOutput(DirRec, Path);
+    if (!CreateParentFolder(DirRec, Path) || !RoomFor(DirRec, Path)) return;
+    TFileHandle Handle = OpenOutput(DirRec, Path);
     if (!Handle) return;
+    if (FArchive.IsSparse()) MarkSparse(Handle.Get());
     THandleStream File(Handle.Get(), WideToAnsi(Path));
     FArchive.ReadFileToStream(File);
     FWritten.insert(PathKey(Path));
+  }
+
+  // A size that the volume cannot hold, a sparse file's above all, would end in a cut file or
+  // one far larger than the archive: it is refused before anything is written. The system is
+  // asked again only when what this run wrote since may have used up what it said last.
+  bool RoomFor(const TTarDirRec& DirRec, const std::wstring& Path) {
+    if (DirRec.Size > FFreeBytes) FFreeBytes = FreeBytesW(FileDirW(Path)).value_or(INT64_MAX);
+    // A file of the entry's name gives its room back when the entry replaces it.
+    int64_t Room = DirRec.Size > FFreeBytes ? FFreeBytes + FileSizeW(Path) : FFreeBytes;
+    if (DirRec.Size <= Room) {
+      FFreeBytes = Room - DirRec.Size;
+      return true;
+    }
+    LeaveOut(DirRec, Format("its size of %lld bytes is more than the %lld bytes free on the target's volume",
+                            static_cast<long long>(DirRec.Size), static_cast<long long>(Room)));
+    return false;
   }
 
   bool CreateParentFolder(const TTarDirRec& DirRec, const std::wstring& Path) {
@@ -222,6 +255,7 @@ class TUnpackRun {
   std::wstring FLastFolder;
   std::vector<TWaitingLink> FWaitingLinks;
   TLeftOutEntries FLeftOut;
+  int64_t FFreeBytes = 0;  // what the volume had free by its last answer, less what was written since
 };
 
 int Unpack(const std::string& Source, const std::string& Target, TProgressProc Proc) {

@@ -19,7 +19,7 @@ std::string MatchKey(std::string S) {
 
 // Folder and Root end with a backslash, so a common beginning ends between whole components.
 bool IsBelowFolder(const std::string& Folder, const std::string& Root) {
-  return !Root.empty() && Root.back() == '\\' && Folder.size() >= Root.size() &&
+  return !Root.empty() && Folder.size() >= Root.size() &&
          AnsiCompareText(Folder.substr(0, Root.size()), Root) == 0;
 }
 

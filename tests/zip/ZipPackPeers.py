@@ -3,7 +3,7 @@
 archivers: every level and the password pass unzip -t, 7zz t and python's zipfile (data, CRC,
 names, dates, attributes); stored names by the path settings; masks, bare and missing names;
 updates that keep, replace and freshen entries; local times by the time-zone rule of each
-file's own date; failed runs that leave no archive, or the old
+file's own date; names beyond the ANSI code page; failed runs that leave no archive, or the old
 one byte for byte.
 Usage: ZipPackPeers.py BUILD_DIR"""
 import calendar
@@ -15,9 +15,10 @@ import tempfile
 import time
 import zipfile
 
-from PeerChecks import BUILD, PASSWORD, WINE_RUN, check, failures
+from PeerChecks import BUILD, PASSWORD, ROOT, WINE_RUN, check, failures
 
 ZIPPACK = os.path.join(BUILD, "zippack.exe")
+PDLHOST = os.path.join(ROOT, "bin", "pdlhost")
 
 
 def win(path):
@@ -177,6 +178,15 @@ def dos_times(work):
     with zipfile.ZipFile(archive) as z:
         got = {info.filename: info.date_time for info in z.infolist()}
     check("times", "local times", got, {name: want for name, (_, want) in files.items()})
+    # Unpacked in the same zone, each file gets the moment its entry names.
+    out = os.path.join(work, "times-out")
+    done = subprocess.run([PDLHOST, "unpack", "--no-progress", os.path.join(BUILD, "molbek.pdl"), "ZIP", archive, out],
+                          capture_output=True, env=dict(os.environ, TZ=zone))
+    check("times unpack", "pdlhost exit status", done.returncode, 0)
+    unpacked = {name: os.stat(os.path.join(out, name)).st_mtime if os.path.exists(os.path.join(out, name)) else None
+                for name in files}
+    moments = in_zone(zone, lambda: {name: time.mktime(want + (0, 0, -1)) for name, (_, want) in files.items()})
+    check("times unpack", "file times", unpacked, moments)
     # The peer's own local time for the July file, in the same zone.
     peer = os.path.join(work, "peer.zip")
     july = os.path.join(src, "july.txt")
@@ -186,8 +196,9 @@ def dos_times(work):
     in_zone(zone, python_pack)
     with zipfile.ZipFile(peer) as z:
         check("times", "python's local time", z.getinfo("july.txt").date_time, got.get("july.txt"))
-    # Half an hour later in July: newer than python's entry, though not by January's bias.
-    write(july, b"changed", utc(2024, 7, 1, 12, 30, 0))
+    # Half an hour later in July: newer than python's entry, though not by January's bias. The odd
+    # second goes with the MS-DOS time's 2-second step: the next update finds nothing newer.
+    write(july, b"changed", utc(2024, 7, 1, 12, 30, 1))
     out = zippack("times update", peer, "-root", win(src) + "\\", "july.txt", tz=zone)
     check("times update", "result", out[-2:-1], ["added 1"])
     check("times update", "data", contents(peer), {"july.txt": b"changed"})
