@@ -13,6 +13,7 @@
 #include "DateUtils.h"
 #include "LongPaths.h"
 #include "SysUtils.h"
+#include "TempFile.h"
 
 namespace {
 HANDLE AsHandle(INT_PTR Handle) { return reinterpret_cast<HANDLE>(Handle); }
@@ -176,30 +177,36 @@ bool CabSetOutputInfo(INT_PTR Handle, USHORT Date, USHORT Time, USHORT Attribs) 
 }
 
 BOOL CabGetTempFile(char* Dest, int Len) {
-  char Folder[MAX_PATH];
-  char Name[MAX_PATH];
-  DWORD FolderLength = GetTempPathA(MAX_PATH, Folder);
-  if (FolderLength == 0 || FolderLength >= MAX_PATH) return FALSE;
-  if (GetTempFileNameA(Folder, "stc", 0, Name) == 0) return FALSE;
-  if (static_cast<int>(strlen(Name)) >= Len) {
-    DeleteFileA(Name);
+  DWORD Error = 0;
+  const std::optional<std::wstring> Made = CreateUniqueFile(AnsiToWide(GetTempDir()), L"stc", Error);
+  if (!Made) return FALSE;
+  const std::string Name = WideToAnsi(*Made);
+  if (static_cast<int>(Name.size()) >= Len) {
+    DeleteFileLong(*Made);
     return FALSE;
   }
-  strcpy(Dest, Name);
+  strcpy(Dest, Name.c_str());
   return TRUE;
 }
 
 INT_PTR CabCreateFileBeside(const std::wstring& Target, std::wstring& Path, int& Err) {
-  std::wstring Folder = Target.substr(0, Target.find_last_of(L'\\') + 1);
-  static unsigned Counter = GetTickCount();
-  for (int Attempt = 0; Attempt < 1000; ++Attempt) {
-    wchar_t Name[16];
-    swprintf(Name, std::size(Name), L"~cab%04X.tmp", ++Counter & 0xFFFF);
-    Path = Folder + Name;
-    INT_PTR Handle = CabFileOpen(Path, cabO_WRONLY | cabO_CREAT | cabO_EXCL | cabO_SEQUENTIAL, 0, Err);
-    if (Handle != -1 || (Err != ERROR_FILE_EXISTS && Err != ERROR_ALREADY_EXISTS)) return Handle;
+  const std::wstring Folder = Target.substr(0, Target.find_last_of(L'\\') + 1);
+  INT_PTR Handle = -1;
+  DWORD Error = 0;
+  const std::optional<std::wstring> Made = CreateUniqueFile(
+      Folder, L"~cab",
+      [&](const std::wstring& Candidate) {
+        int OpenError = 0;
+        Handle = CabFileOpen(Candidate, cabO_WRONLY | cabO_CREAT | cabO_EXCL | cabO_SEQUENTIAL, 0, OpenError);
+        return Handle == -1 ? DWORD(OpenError) : DWORD(0);
+      },
+      Error);
+  if (!Made) {
+    Err = int(Error);
+    return -1;
   }
-  return -1;
+  Path = *Made;
+  return Handle;
 }
 
 bool TCabFiles::Release(INT_PTR Handle) {
