@@ -1,6 +1,9 @@
 // Wide-character file names and the "\\?\" form of long paths.
 #include "LongPaths.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "Classes.h"
@@ -51,9 +54,25 @@ size_t RootLength(const std::wstring& Path) {
 std::wstring AnsiToWide(const std::string& S) { return ToWide(CP_ACP, S); }
 std::wstring Utf8ToWide(const std::string& S) { return ToWide(CP_UTF8, S); }
 std::string WideToUtf8(const std::wstring& S) { return FromWide(CP_UTF8, S, nullptr); }
+std::string WideToCodePage(UINT CodePage, const std::wstring& S) { return FromWide(CodePage, S, nullptr); }
 
 std::string WideToAnsi(const std::wstring& S, TAnsiFallback Fallback) {
-  return FromWide(CP_ACP, S, nullptr, Fallback == TAnsiFallback::LookAlike ? 0 : WC_NO_BEST_FIT_CHARS);
+  if (Fallback == TAnsiFallback::QuestionMark) return FromWide(CP_ACP, S, nullptr, WC_NO_BEST_FIT_CHARS);
+  std::string Result;
+  for (size_t I = 0; I < S.size();) {
+    size_t Units = IS_HIGH_SURROGATE(S[I]) && I + 1 < S.size() && IS_LOW_SURROGATE(S[I + 1]) ? 2 : 1;
+    std::wstring One = S.substr(I, Units);
+    if (std::optional<std::string> Ansi = WideToAnsiExact(One)) {
+      Result += *Ansi;
+    } else {
+      uint32_t Code = Units == 2 ? 0x10000 + ((uint32_t(One[0]) - 0xD800) << 10) + (uint32_t(One[1]) - 0xDC00) : One[0];
+      char Text[16];
+      snprintf(Text, sizeof Text, "<U+%04X>", unsigned(Code));
+      Result += Text;
+    }
+    I += Units;
+  }
+  return Result;
 }
 
 std::optional<std::string> WideToAnsiExact(const std::wstring& S) {
@@ -141,6 +160,22 @@ int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr) {
 
 bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName) {
   return MoveFileExW(LongPathForm(OldName).c_str(), LongPathForm(NewName).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+int64_t FileSizeW(const std::wstring& Path) {
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  if (!GetFileAttributesExW(LongPathForm(Path).c_str(), GetFileExInfoStandard, &Data) ||
+      (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return 0;
+  return static_cast<int64_t>((static_cast<uint64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow);
+}
+
+std::optional<int64_t> FreeBytesW(const std::wstring& Folder) {
+  // A share's folder is taken with its trailing backslash only.
+  std::wstring Dir = Folder.empty() || IsSeparator(Folder.back()) ? Folder : Folder + L'\\';
+  ULARGE_INTEGER Free{};
+  if (!GetDiskFreeSpaceExW(LongPathForm(Dir).c_str(), &Free, nullptr, nullptr)) return std::nullopt;
+  return static_cast<int64_t>(std::min<ULONGLONG>(Free.QuadPart, INT64_MAX));
 }
 
 bool DeleteFileLong(const std::wstring& Path) { return ::DeleteFileW(LongPathForm(Path).c_str()); }

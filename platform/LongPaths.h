@@ -9,15 +9,17 @@
 #include <windows.h>
 
 
-// What WideToAnsi makes of a character that the ANSI code page lacks: '?', or the code page's
-// nearest look-alike (U+0101 as "a"), which names shown in messages may take.
-enum class TAnsiFallback { QuestionMark, LookAlike };
+// What WideToAnsi makes of a character that the ANSI code page lacks: '?', or its code point
+// (U+03A9 as "<U+03A9>"), so that a name shown in a message tells which file it is.
+enum class TAnsiFallback { QuestionMark, CodePoint };
 
 // Conversions. Invalid input bytes become U+FFFD; WideToAnsiExact answers nothing for a
 // character that the ANSI code page lacks.
 std::wstring AnsiToWide(const std::string& S);
 std::wstring Utf8ToWide(const std::string& S);
 std::string WideToUtf8(const std::wstring& S);
+// S in any code page that Windows converts to (CP_UTF8 and the like).
+std::string WideToCodePage(UINT CodePage, const std::wstring& S);
 std::string WideToAnsi(const std::wstring& S, TAnsiFallback Fallback = TAnsiFallback::QuestionMark);
 std::optional<std::string> WideToAnsiExact(const std::wstring& S);
 bool IsValidUtf8(const std::string& S);
@@ -50,6 +52,11 @@ bool FileExistsW(const std::wstring& Path);
 // down. 0 when made, else the Windows error of the first level that could not be made
 // (ERROR_ALREADY_EXISTS when Path was there already).
 int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr = nullptr);
+// The size of the file Path; 0 when there is no file of that name.
+int64_t FileSizeW(const std::wstring& Path);
+// The bytes that the caller may still write on the volume of the folder Folder; nothing when the
+// system cannot say.
+std::optional<int64_t> FreeBytesW(const std::wstring& Folder);
 // Replaces an existing NewName.
 bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName);
 bool DeleteFileLong(const std::wstring& Path);

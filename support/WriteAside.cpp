@@ -9,8 +9,8 @@
 TWriteAside::TWriteAside(const std::string& Target, const std::string& Prefix)
     : FTarget(ExpandFileName(Target)), FFile(ExtractFileDir(FTarget), Prefix) {}
 
-void TWriteAside::Replace() {
-  if (!MoveFileLong(AnsiToWide(FFile.Path()), AnsiToWide(FTarget)))
-    throw EFCreateError("Cannot create file \"" + FTarget + "\". " + SysErrorMessage(GetLastError()));
+void TWriteAside::Replace(const std::string& Target) {
+  if (!MoveFileLong(AnsiToWide(FFile.Path()), AnsiToWide(Target)))
+    throw EFCreateError("Cannot create file \"" + Target + "\". " + SysErrorMessage(GetLastError()));
   FFile.Release();
 }

@@ -13,7 +13,9 @@ class TWriteAside {
   const std::string& Path() const { return FFile.Path(); }
   const std::string& Target() const { return FTarget; }
   // EFCreateError naming the target, with the system's reason, when the rename fails.
-  void Replace();
+  void Replace() { Replace(FTarget); }
+  // The same under another name in the target's folder (a volume of a set named after it).
+  void Replace(const std::string& Target);
 
  private:
   std::string FTarget;

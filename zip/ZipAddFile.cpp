@@ -5,6 +5,7 @@
 #include "DateUtils.h"
 #include "FileUtils.h"
 #include "LongPaths.h"
+#include "ScopeExit.h"
 #include "ZipCrypt.h"
 #include "ZipDeflate.h"
 #include "ZipWriter.h"
@@ -13,26 +14,15 @@ namespace {
 
 constexpr int CrcBlockBytes = 64001;
 
+// The most that deflate can write for Bytes of input: stored blocks of at least 4 KB, each with
+// 5 bytes of framing, and the final bits.
+int64_t MaxDeflatedBytes(int64_t Bytes) { return Bytes + Bytes / 4096 * 5 + 1024; }
+
 // The local MS-DOS date and time of an open file; 0 when the system cannot tell it.
 uint32_t DosDateOf(HANDLE File) {
   FILETIME Written;
   return GetLastWriteTime(File, Written) ? DosTimeOfFileTime(Written) : 0;
 }
-
-// The per-file streams go whatever way adding the file ends.
-class TFileStreamsScope {
- public:
-  explicit TFileStreamsScope(TZipWriter& Writer) : FWriter(Writer) {}
-  ~TFileStreamsScope() {
-    FWriter.CloseFileTemp();
-    FWriter.InStream.reset();
-  }
-  TFileStreamsScope(const TFileStreamsScope&) = delete;
-  TFileStreamsScope& operator=(const TFileStreamsScope&) = delete;
-
- private:
-  TZipWriter& FWriter;
-};
 
 }  // namespace
 
@@ -44,10 +34,15 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
   if (!FileExists(FileName)) return false;
   // The wide call also reaches a path longer than MAX_PATH.
   CurrentEntry->ExternalAttributes = FileAttributesW(AnsiToWide(FileName));
+  if (CurrentEntry->ExternalAttributes == INVALID_FILE_ATTRIBUTES) return false;
   const std::string FName = NameFormOf(FileName);
   bool Added = false;
   {
-    TFileStreamsScope Streams(*this);
+    // The per-file streams go whatever way adding the file ends.
+    TScopeExit Streams([this] {
+      CloseFileTemp();
+      InStream.reset();
+    });
     try {
       InStream = std::make_unique<TLFNFileStream>(FileName, fmOpenRead | fmShareDenyNone);
     } catch (const EStreamError&) {
@@ -64,6 +59,7 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
 bool TZipWriter::AddFileData(const std::string& FName) {
   TZipHeaderInfo& Entry = *CurrentEntry;
   Entry.FileDateTime = DosDateOf(InStream->GetHandle());
+  // The stream refuses a file of 2 GB or more, by its name.
   Entry.UncompressedSize = static_cast<int32_t>(InStream->Size());
   Entry.SetFileName(ExtractFileName(FName));
   Entry.RelativeOffset = static_cast<int32_t>(OutStream->Position());
@@ -75,6 +71,7 @@ bool TZipWriter::AddFileData(const std::string& FName) {
     TotalBytes -= Entry.UncompressedSize;
     return false;
   }
+  CheckArchiveRoom(FName);
   const bool Volumes = GetMultiMode() != mmNone;
   if (Volumes) {
     if (GetVolumeSpaceLeft() <= Entry.LocalSize()) {
@@ -96,9 +93,10 @@ bool TZipWriter::AddFileData(const std::string& FName) {
     WriteEncryptionHeader(Password);
   }
   RunningCrc = 0xFFFFFFFF;
-  const int32_t Packed = Deflate(*this);
-  if (Packed < 0) return false;
-  Entry.CompressedSize = Packed;
+  FileBytesWritten = 0;
+  if (Deflate(*this) < 0) return false;
+  // Within the bound that CheckArchiveRoom allowed for.
+  Entry.CompressedSize = static_cast<int32_t>(FileBytesWritten);
   const int64_t End = OutStream->Position();
   OutStream->SetPosition(Entry.RelativeOffset);
   Entry.Crc32 = ~RunningCrc;
@@ -112,6 +110,16 @@ bool TZipWriter::AddFileData(const std::string& FName) {
   return true;
 }
 
+// Checked before the entry is written: the offsets and sizes of an archive stay below 2 GB.
+void TZipWriter::CheckArchiveRoom(const std::string& FName) {
+  const TZipHeaderInfo& Entry = *CurrentEntry;
+  const int64_t Bytes = (GetMultiMode() == mmNone ? OutStream->Position() : int64_t(0)) + Entry.LocalSize() +
+                        EncryptionHeaderBytes + MaxDeflatedBytes(Entry.UncompressedSize);
+  if (Bytes > MaxStreamBytes)
+    throw EInOutError(FName + " cannot be added: with it the archive could reach 2 GB, and archives of 2 GB or more are "
+                      "not supported");
+}
+
 // A name already in the new archive: the handler sees that entry through the reader's
 // accessors, which look at the new list for the time of the call.
 bool TZipWriter::IsDuplicateName(const TZipHeaderInfo& Entry) {
@@ -121,14 +129,10 @@ bool TZipWriter::IsDuplicateName(const TZipHeaderInfo& Entry) {
     TSortedZip* SavedView = SortedEntries;
     std::swap(Entries, NewByName);
     SortedEntries = Entries.get();
-    struct TRestore {
-      TZipWriter& W;
-      TSortedZip* View;
-      ~TRestore() {
-        std::swap(W.Entries, W.NewByName);
-        W.SortedEntries = View;
-      }
-    } Restore{*this, SavedView};
+    TScopeExit Restore([this, SavedView] {
+      std::swap(Entries, NewByName);
+      SortedEntries = SavedView;
+    });
     OnSkippingFile(this, srNoOverwrite, Index);
   }
   return true;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <windows.h>
 
+#include "ScopeExit.h"
 #include "ZipWriter.h"
 
 struct TZipWriter::TRunState {
@@ -18,26 +19,14 @@ namespace {
 
 constexpr uint32_t DataDescriptorSignature = 0x08074B50;
 
-// Gives back the reader's settings that a run overrides, whatever way the run ends.
-class TRunSettingsScope {
- public:
-  TRunSettingsScope(TZipWriter& Writer, TZipSortMode SortMode, bool KeepZipOpen)
-      : FWriter(Writer), FSortMode(SortMode), FKeepZipOpen(KeepZipOpen) {}
-  ~TRunSettingsScope() {
-    FWriter.SortMode = FSortMode;
-    FWriter.KeepZipOpen = FKeepZipOpen;
-    FWriter.NewByName.reset();
-    FWriter.NewEndCentral.reset();
-    FWriter.CloseArchive();
-  }
-  TRunSettingsScope(const TRunSettingsScope&) = delete;
-  TRunSettingsScope& operator=(const TRunSettingsScope&) = delete;
-
- private:
-  TZipWriter& FWriter;
-  TZipSortMode FSortMode;
-  bool FKeepZipOpen;
-};
+void PutLE16(std::string& Record, size_t At, uint16_t Value) {
+  Record[At] = static_cast<char>(Value);
+  Record[At + 1] = static_cast<char>(Value >> 8);
+}
+void PutLE32(std::string& Record, size_t At, uint32_t Value) {
+  PutLE16(Record, At, static_cast<uint16_t>(Value));
+  PutLE16(Record, At + 2, static_cast<uint16_t>(Value >> 16));
+}
 
 }  // namespace
 
@@ -46,10 +35,19 @@ int TZipWriter::BuildArchive() {
   CurrentDisk = 0;
   Run.SavedSortMode = SortMode;
   Run.SavedKeepZipOpen = KeepZipOpen;
-  TRunSettingsScope Settings(*this, Run.SavedSortMode, Run.SavedKeepZipOpen);
+  // Gives back the reader's settings that a run overrides, whatever way the run ends.
+  TScopeExit Settings([this, &Run] {
+    SortMode = Run.SavedSortMode;
+    KeepZipOpen = Run.SavedKeepZipOpen;
+    NewByName.reset();
+    NewEndCentral.reset();
+    CloseArchive();
+  });
   KeepZipOpen = true;
   ApplySortMode(ByNone);
-  TempVolumes.clear();
+  AsideFiles.clear();
+  KeptCentral.clear();
+  TempArchiveName.clear();
   Updating = false;
   FailedItem.clear();
 
@@ -67,11 +65,13 @@ int TZipWriter::BuildArchive() {
       // A file of that name that holds no archive would be lost under the new one.
       if (!Entries) throw EInOutError(ZipName() + " is not a ZIP archive; it is left as it was");
       if (DiskCount > 1) throw EInOutError("An archive spread over volumes cannot be updated: " + ZipName());
+      // Entries found by their local headers alone may be incomplete or misplaced.
+      if (Rebuilt)
+        throw EInOutError("The directory of " + ZipName() +
+                          " is missing or damaged, so it cannot be updated without losing entries; it is left as it was");
     }
     if (FilesList().Count() > 0) ExpandFilesList();
     AllocDeflateBuffers();
-    TempArchiveName = Updating ? NewTempArchiveName() : ZipName();
-    if (Updating) TempVolumes.push_back(TempArchiveName);
     OpenOutput();
     Run.RunOk = true;
     if (Updating) ProcessExistingEntries(Run);
@@ -144,39 +144,67 @@ void TZipWriter::ProcessExistingEntries(TRunState& Run) {
   CurrentEntry = nullptr;
 }
 
-// The entry now lies on the present volume, whatever the old archive said; with volumes it
-// moves on to the next one by the rule for a packed file's header.
+// The entry's bytes are copied as they stand: local header, data and descriptor. It now lies on
+// the present volume, whatever the old archive said; with volumes it moves on to the next one
+// by the rule for a packed file's header.
 void TZipWriter::CopyExistingEntry() {
   TStream& In = *ArchiveStream;
+  KeptCentral[CurrentEntry] = ReadCentralRecord(In, CurrentEntry->CentralOffset, CurrentEntry->FullName());
   In.SetPosition(CurrentEntry->RelativeOffset);
   uint8_t Local[LocalHeaderBytes];
   In.ReadBuffer(Local, LocalHeaderBytes);
   if (GetLE32(Local) != LocalHeaderSignature)
     throw EFatalUnzipError("No local header where the directory places " + CurrentEntry->FullName());
-  In.Seek(GetLE16(Local + 26), soCurrent);
+  const int HeaderBytes = LocalHeaderBytes + GetLE16(Local + 26) + GetLE16(Local + 28);
   CurrentEntry->ExtraFieldLength = GetLE16(Local + 28);
-  const bool Volumes = GetMultiMode() != mmNone;
-  if (Volumes && GetVolumeSpaceLeft() <= CurrentEntry->LocalSize()) NextVolume();
-  CurrentEntry->DiskNumberStart = static_cast<uint16_t>(CurrentDisk);
-  CurrentEntry->WriteLocal(*OutStream);
-  int64_t Count = int64_t(CurrentEntry->ExtraFieldLength) + CurrentEntry->CompressedSize;
+  int64_t DataBytes = CurrentEntry->CompressedSize;
   if (CurrentEntry->HasDescriptor()) {
     // The descriptor goes along, with or without its signature, so the entry stays as it was.
     uint8_t Signature[4] = {};
-    In.Seek(Count, soCurrent);
+    In.SetPosition(CurrentEntry->RelativeOffset + HeaderBytes + DataBytes);
     const bool Signed = In.Read(Signature, 4) == 4 && GetLE32(Signature) == DataDescriptorSignature;
-    In.Seek(-(Count + 4), soCurrent);
-    Count += Signed ? DataDescriptorBytes : DataDescriptorBytes - 4;
+    DataBytes += Signed ? DataDescriptorBytes : DataDescriptorBytes - 4;
   }
-  if (!Volumes) {
-    if (Count > 0) OutStream->CopyFrom(In, Count);
-    return;
-  }
+  In.SetPosition(CurrentEntry->RelativeOffset);
+  const bool Volumes = GetMultiMode() != mmNone;
+  if (Volumes && GetVolumeSpaceLeft() <= HeaderBytes) NextVolume();
+  CurrentEntry->DiskNumberStart = static_cast<uint16_t>(CurrentDisk);
+  CurrentEntry->RelativeOffset = static_cast<int32_t>(OutStream->Position());
+  if (!Volumes) return CopyKeptBytes(In, *OutStream, HeaderBytes + DataBytes);
   // With volumes a kept entry is spread over them like a file just packed.
+  CopyKeptBytes(In, *OutStream, HeaderBytes);
   OpenFileTemp();
-  if (Count > 0) FileTempStream->CopyFrom(In, Count);
+  CopyKeptBytes(In, *FileTempStream, DataBytes);
   CopyToVolumes();
   CloseFileTemp();
+}
+
+// The central record at Offset of the old archive, name, extra field and comment included.
+std::string TZipWriter::ReadCentralRecord(TStream& In, int64_t Offset, const std::string& Name) {
+  uint8_t Fixed[CentralHeaderBytes];
+  In.SetPosition(Offset);
+  In.ReadBuffer(Fixed, CentralHeaderBytes);
+  if (GetLE32(Fixed) != CentralHeaderSignature) throw EFatalUnzipError("The central record of " + Name + " has gone");
+  std::string Record(reinterpret_cast<const char*>(Fixed), CentralHeaderBytes);
+  Record.resize(CentralHeaderBytes + GetLE16(Fixed + 28) + GetLE16(Fixed + 30) + GetLE16(Fixed + 32));
+  In.ReadBuffer(Record.data() + CentralHeaderBytes, static_cast<int32_t>(Record.size()) - CentralHeaderBytes);
+  return Record;
+}
+
+// Only the comment (which may have been changed), the disk and the offset differ from the old
+// record of a kept entry.
+std::string TZipWriter::KeptCentralRecord(const TZipHeaderInfo& Entry, const std::string& Old) {
+  const auto* Fixed = reinterpret_cast<const uint8_t*>(Old.data());
+  std::string Record = Old.substr(0, CentralHeaderBytes + GetLE16(Fixed + 28) + GetLE16(Fixed + 30));
+  if (Entry.FileCommentLength != 0 && Entry.FileComment) Record += *Entry.FileComment;
+  PutLE16(Record, 32, Entry.FileCommentLength);
+  PutLE16(Record, 34, Entry.DiskNumberStart);
+  PutLE32(Record, 42, static_cast<uint32_t>(Entry.RelativeOffset));
+  return Record;
+}
+
+void TZipWriter::CopyKeptBytes(TStream& In, TStream& Out, int64_t Count) {
+  if (Count > 0) Out.CopyFrom(In, Count);
 }
 
 void TZipWriter::AddNewEntry(TRunState& Run, int ItemIndex) {
@@ -197,7 +225,11 @@ void TZipWriter::WriteCentralDirectory() {
   int64_t Start = End.CentralOffset;
   for (int I = 0; I < NewEntries->Count(); ++I) {
     CurrentEntry = NewEntries->Entry(I);
-    if (Volumes && GetVolumeSpaceLeft() < CurrentEntry->CentralSize()) {
+    const auto Kept = KeptCentral.find(CurrentEntry);
+    const bool IsKept = Kept != KeptCentral.end();
+    const std::string Record = IsKept ? KeptCentralRecord(*CurrentEntry, Kept->second) : std::string();
+    const int64_t RecordBytes = IsKept ? int64_t(Record.size()) : CurrentEntry->CentralSize();
+    if (Volumes && GetVolumeSpaceLeft() < RecordBytes) {
       Total += OutStream->Position() - Start;
       Start = 0;
       NextVolume();
@@ -206,7 +238,12 @@ void TZipWriter::WriteCentralDirectory() {
         End.CentralStartDisk = static_cast<uint16_t>(CurrentDisk);
       }
     }
-    CurrentEntry->WriteCentral(*OutStream);
+    // The list becomes the new archive's directory, read by the next run without the file.
+    CurrentEntry->CentralOffset = static_cast<int32_t>(OutStream->Position());
+    if (IsKept)
+      OutStream->WriteBuffer(Record.data(), static_cast<int32_t>(Record.size()));
+    else
+      CurrentEntry->WriteCentral(*OutStream);
     ++End.EntriesThisDisk;
   }
   End.CentralSize = static_cast<uint32_t>(Total + OutStream->Position() - Start);
@@ -222,31 +259,29 @@ void TZipWriter::FinishRun(TRunState& Run, bool Succeeded) {
   CloseFileTemp();
   InStream.reset();
   FreeDeflateBuffers();
+  KeptCentral.clear();
   if (!Succeeded) {
     NewEntries.reset();
     PendingEntry.reset();
     CurrentEntry = nullptr;
-    // Volumes completed earlier stay; what lies in the temporary folder is the run's own.
-    if (WasWriting && !Updating && !TempArchiveName.empty()) DeleteFileA(TempArchiveName.c_str());
-    for (const std::string& Temp : TempVolumes) DeleteFileA(Temp.c_str());
-    TempVolumes.clear();
+    // Spanned disks completed earlier stay; the one being written goes, and so does every file
+    // written beside its target.
+    if (WasWriting && GetMultiMode() == mmSpan && !TempArchiveName.empty()) DeleteFileA(TempArchiveName.c_str());
+    AsideFiles.clear();
     ApplySortMode(Run.SavedSortMode);
     return;
   }
 
   // The volume mode as the run wrote; forgetting the old archive clears it.
   const bool Split = GetMultiMode() == mmBlocks && CurrentDisk > 0;
-  const bool OneBlock = GetMultiMode() == mmBlocks && CurrentDisk == 0;
   const std::string FinalZipName = ZipName();
-  const std::string Target = MakingSfx ? SfxName : FinalZipName;
+  // The old archive is closed before a new file takes its name: it may be the target itself.
+  ArchiveStream.reset();
+  PutOutputInPlace(OutputTarget());
   if (Updating && !MakingSfx) ClearArchive();
-  if (!Updating && OneBlock) MoveFileA(TempArchiveName.c_str(), FinalZipName.c_str());
+  if (Split && Updating && !MakingSfx) RemoveReplacedArchive(FinalZipName);
   // The reader's setter: comment changes of the old name are not written to the new one.
   if (!MakingSfx) TZipReader::SetZipName(Split ? VolumeFileName(FinalZipName, CurrentDisk + 1) : FinalZipName);
-  if (Updating) {
-    ArchiveStream.reset();  // the self-extracting file may be the archive itself
-    CopyTempToArchive(Target);
-  }
   if (Run.DisposeList) DisposeFiles(*Run.DisposeList);
 
   if (MakingSfx) {
@@ -263,13 +298,22 @@ void TZipWriter::FinishRun(TRunState& Run, bool Succeeded) {
   SetDiskCount(CurrentDisk + 1);
 }
 
-void TZipWriter::CopyTempToArchive(const std::string& Target) {
-  const bool Split = TempVolumes.size() > 1;
-  for (size_t I = 0; I < TempVolumes.size(); ++I) {
-    CopyFileBlocks(TempVolumes[I], Split ? VolumeFileName(Target, static_cast<int>(I) + 1) : Target);
-    DeleteFileA(TempVolumes[I].c_str());
-  }
-  TempVolumes.clear();
+void TZipWriter::PutOutputInPlace(const std::string& Target) {
+  // Whatever is not put in place goes with this list, also when a rename fails.
+  const std::vector<std::unique_ptr<TWriteAside>> Files = std::move(AsideFiles);
+  AsideFiles.clear();
+  if (Files.size() == 1) return Files[0]->Replace(ExpandFileName(Target));
+  for (size_t I = 0; I < Files.size(); ++I) Files[I]->Replace(VolumeFileName(ExpandFileName(Target), static_cast<int>(I) + 1));
+}
+
+// The single file that a split set was made from; a volume of the set may have its name.
+void TZipWriter::RemoveReplacedArchive(const std::string& Archive) {
+  const std::string Old = ExpandFileName(Archive);
+  for (int N = 1; N <= CurrentDisk + 1; ++N)
+    if (AnsiCompareText(VolumeFileName(Old, N), Old) == 0) return;
+  if (!DeleteFileA(Old.c_str()))
+    throw EInOutError("The split set is written, but the archive " + Old + " that it replaces could not be removed. " +
+                      SysErrorMessage(GetLastError()));
 }
 
 void TZipWriter::DisposeFiles(const TStringList& DisposeList) {

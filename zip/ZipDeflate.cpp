@@ -147,11 +147,11 @@ void TDeflateState::CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) 
     throw EInvalidMatch(Format("Start: %d, Match: %d, Length: %d", int(Start), int(Match), int(Length)));
 }
 
-uint32_t TDeflateState::FlushCurrentBlock(bool Eof) {
+int64_t TDeflateState::FlushCurrentBlock(bool Eof) {
   return FlushBlock(BlockStart >= 0 ? Buf.Window + BlockStart : nullptr, uint32_t(ScanPos - BlockStart), Eof);
 }
 
-uint32_t TDeflateState::DeflateFast() {
+int64_t TDeflateState::DeflateFast() {
   uint16_t ChainHead = 0, MatchLen = 0;
   PrevLength = MinMatch - 1;
   while (Lookahead > 0) {
@@ -187,7 +187,7 @@ uint32_t TDeflateState::DeflateFast() {
   return FlushCurrentBlock(true);
 }
 
-int32_t TDeflateState::DeflateLazy() {
+int64_t TDeflateState::DeflateLazy() {
   uint16_t ChainHead = 0, PrevMatch = 0, MatchLen = MinMatch - 1;
   bool MatchAvailable = false;  // the byte at ScanPos - 1 is not decided yet
   while (Lookahead > 0) {
@@ -228,17 +228,17 @@ int32_t TDeflateState::DeflateLazy() {
     if (Lookahead < MinLookahead) FillWindow();
   }
   if (MatchAvailable) TallyMatch(0, Buf.Window[ScanPos - 1]);
-  return int32_t(FlushCurrentBlock(true));
+  return FlushCurrentBlock(true);
 }
 
-int32_t Deflate(TZipWriter& Zip) {
+int64_t Deflate(TZipWriter& Zip) {
   TDeflateState State(Zip, *Zip.DeflateBuffers);
   State.WindowSize = 0;
   State.InitTreeDescriptors();
   State.InitBitOutput();
   State.InitTrees();
   State.InitMatcher();
-  if (Zip.PackLevel <= LastGreedyLevel) return int32_t(State.DeflateFast());
+  if (Zip.PackLevel <= LastGreedyLevel) return State.DeflateFast();
   return State.DeflateLazy();
 }
 
@@ -280,6 +280,7 @@ uint32_t TZipWriter::WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Cou
     }
   }
   VolumeBytes += int32_t(Result);
+  FileBytesWritten += Result;
   if (DoProcessMessages) {
     Application.ProcessMessages();
     if (CancelRequested) {

@@ -9,4 +9,4 @@
 // when the lazy loop saw a cancel request.
 // Requires: Zip.CurrentEntry is set, its InternalAttributes 2 and CompressionMethod 8; the
 // buffers are allocated (AllocDeflateBuffers); RunningCrc and, with a password, Keys are set up.
-int32_t Deflate(TZipWriter& Zip);
+int64_t Deflate(TZipWriter& Zip);

@@ -54,6 +54,7 @@ void TZipReader::ReadDirectory() {
   // Positions and sizes are 32-bit: the stream itself refuses files of 2 GB or more.
   ArchiveDate = FileDate(*ArchiveStream);
   FreeEntries();
+  Rebuilt = false;
 
   bool Recover = false;
   bool HaveRecords = false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FileUtils.h"
+#include "OwnArchive.h"
 #include "ZipDirSearch.h"
 #include "ZipWriter.h"
 
@@ -18,7 +19,7 @@ std::string MatchKey(std::string S) {
 
 // Folder and Root end with a backslash, so a common beginning ends between whole components.
 bool IsBelowFolder(const std::string& Folder, const std::string& Root) {
-  return !Root.empty() && Root.back() == '\\' && Folder.size() >= Root.size() &&
+  return !Root.empty() && Folder.size() >= Root.size() &&
          AnsiCompareText(Folder.substr(0, Root.size()), Root) == 0;
 }
 
@@ -32,7 +33,7 @@ void TZipWriter::ExpandFilesList() {
   std::vector<std::string> Masks;
   // The archive itself is never packed into itself, whether a mask or a selected folder names
   // it; a new one does not exist yet.
-  const std::string Archive = ExpandFileName(ZipName());
+  const TOwnArchive Archive(ZipName());
   for (int I = 0; I < List.Count();) {
     std::string Item = List[I];
     // "[" and "]" may be part of a real name: a file of that very name is that file.
@@ -45,7 +46,7 @@ void TZipWriter::ExpandFilesList() {
       Item = RootDir() + Item;
       List.SetString(I, Item);
     }
-    if (AnsiCompareText(ExpandFileName(Item), Archive) == 0) {
+    if (Archive.IsNamedBy(Item)) {
       List.Delete(I);
       continue;
     }
@@ -67,7 +68,7 @@ void TZipWriter::ExpandFilesList() {
     TDirSearch Search(Dir, ExtractFileName(Mask), Recurse);
     TSearchRec Rec;
     for (std::string File = Search.NextFile(Rec); !File.empty(); File = Search.NextFile(Rec)) {
-      if (AnsiCompareText(ExpandFileName(File), Archive) == 0) continue;
+      if (Archive.IsNamedBy(File)) continue;
       if (TakeListedFile(File, Rec.Size)) List.Add(File);
     }
   }

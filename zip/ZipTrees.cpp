@@ -446,7 +446,7 @@ void TDeflateState::DetectTextFile() {
   Zip.CurrentEntry->InternalAttributes = Bin > (Ascii >> 2) ? BinaryAttribute : TextAttribute;
 }
 
-uint32_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool Eof) {
+int64_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool Eof) {
   Buf.FlagBuffer[FlagCount] = PendingFlags;
   if (Zip.CurrentEntry->InternalAttributes == UnknownAttribute) DetectTextFile();
   BuildTree(LiteralDesc);
@@ -465,7 +465,7 @@ uint32_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool
     Zip.CurrentEntry->CompressionMethod = 0;
   } else if (StoredLen + 4 <= Opt && Data) {
     SendBits(Eof, 3);
-    CompressedBits = ((CompressedBits + 3 + 7) & ~7u) + ((StoredLen + 4) << 3);
+    CompressedBits = ((CompressedBits + 3 + 7) & ~uint64_t(7)) + ((StoredLen + 4) << 3);
     CopyBlock(Data, uint16_t(StoredLen), true);
   } else if (Opt == Fixed) {
     SendBits(uint16_t(2 + Eof), 3);
@@ -483,5 +483,5 @@ uint32_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool
     AlignBitOutput();
     CompressedBits += 7;
   }
-  return CompressedBits >> 3;
+  return int64_t(CompressedBits >> 3);
 }

@@ -103,7 +103,7 @@ class TDeflateState {
   void DetectTextFile();
   // Buf: the block's first byte in the window, or nullptr once it has left; answers the bytes
   // written for the file so far.
-  uint32_t FlushBlock(const uint8_t* Buf, uint32_t StoredLen, bool Eof);
+  int64_t FlushBlock(const uint8_t* Buf, uint32_t StoredLen, bool Eof);
 
   // Matcher and driver (ZipDeflate).
   void InitTreeDescriptors();
@@ -113,9 +113,9 @@ class TDeflateState {
   void FillWindow();
   uint16_t LongestMatch(uint16_t Cur);
   void CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const;
-  uint32_t FlushCurrentBlock(bool Eof);
-  uint32_t DeflateFast();
-  int32_t DeflateLazy();
+  int64_t FlushCurrentBlock(bool Eof);
+  int64_t DeflateFast();
+  int64_t DeflateLazy();
 
   TZipWriter& Zip;
   TDeflateBuffers& Buf;
@@ -136,7 +136,8 @@ class TDeflateState {
   int32_t Heap[HeapNodes];  // 1..HeapLen a heap; HeapMax..572 the nodes taken out of it
   int32_t HeapLen = 0, HeapMax = 0;
   uint8_t Depth[HeapNodes];
-  uint32_t OptimalBits = 0, StaticBits = 0, CompressedBits = 0;
+  uint32_t OptimalBits = 0, StaticBits = 0;
+  uint64_t CompressedBits = 0;  // of the whole file: 32 bits would wrap at 512 MiB
   uint16_t TallyCount = 0, MatchCount = 0, FlagCount = 0;
   uint8_t PendingFlags = 0, FlagBit = 1;
 

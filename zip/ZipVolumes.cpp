@@ -10,8 +10,8 @@
 
 namespace {
 
-// Files the run makes in the temporary folder start with these letters.
-constexpr char TempArchivePrefix[] = "ZWa";
+// Files the run makes beside its target, and in the temporary folder, start with these letters.
+constexpr char AsidePrefix[] = "ZWa";
 constexpr char FileTempPrefix[] = "ZWy";
 
 }  // namespace
@@ -20,18 +20,19 @@ std::string VolumeFileName(const std::string& Name, int Number) {
   return ChangeFileExt(Name, Format(".%3.3d", Number));
 }
 
-std::string TZipWriter::NewTempArchiveName() { return CreateUniqueTempFile(GetTempDir(), TempArchivePrefix); }
-
 int64_t TZipWriter::DriveFreeBytes(uint8_t Drive) const { return DiskFree(Drive); }
 
 void TZipWriter::LabelVolume(const std::string& Root, const std::string& Label) const { SetVolLabel(Root, Label); }
 
 void TZipWriter::OpenOutput() {
-  if (GetMultiMode() == mmBlocks) NameBlockVolume();
+  // A spanned archive is written onto its disks as they come; it never replaces a file.
+  if (GetMultiMode() == mmSpan) TempArchiveName = ZipName();
   StartVolume();
   if (MakingSfx) {
     SfxStub->SetPosition(0);
     OutStream->CopyFrom(*SfxStub, SfxStub->Size());
+  } else if (Updating) {
+    CopyOldStub();
   }
   NewByName = std::make_unique<TSortedZip>(TSortedObjectList::dupError);
   NewByName->SortMode = ByName;
@@ -47,18 +48,22 @@ void TZipWriter::OpenOutput() {
   }
 }
 
-// An update keeps every volume in the temporary folder under a name of its own until the run
-// has succeeded; a new archive writes its volumes beside it, numbered by their extensions.
-void TZipWriter::NameBlockVolume() {
-  if (!Updating) {
-    TempArchiveName = VolumeFileName(TempArchiveName, CurrentDisk + 1);
-    return;
-  }
-  if (CurrentDisk > 0) TempArchiveName = NewTempArchiveName();
-  if (TempVolumes.empty() || TempVolumes.back() != TempArchiveName) TempVolumes.push_back(TempArchiveName);
+// The bytes in front of the old archive's first entry (a self-extractor's program) stay in
+// front; offsets count from the file's start, so the entries keep their distance from it.
+void TZipWriter::CopyOldStub() {
+  int64_t StubBytes = EndCentral.CentralOffset;
+  for (int I = 0; I < Entries->Count(); ++I) StubBytes = std::min<int64_t>(StubBytes, Entries->Entry(I)->RelativeOffset);
+  ArchiveStream->SetPosition(0);
+  CopyKeptBytes(*ArchiveStream, *OutStream, StubBytes);
 }
 
+// Every file but a spanned disk is written beside its target under a name of its own, and gets
+// the target's name (or its volume's) only once the run has succeeded.
 void TZipWriter::StartVolume() {
+  if (GetMultiMode() != mmSpan) {
+    AsideFiles.push_back(std::make_unique<TWriteAside>(OutputTarget(), AsidePrefix));
+    TempArchiveName = AsideFiles.back()->Path();
+  }
   OutStream = std::make_unique<TLFNFileStream>(TempArchiveName, fmCreate);
   VolumeBytes = 0;
   if (NewEndCentral) NewEndCentral->EntriesThisDisk = 0;
@@ -98,7 +103,6 @@ void TZipWriter::NextVolume() {
       OutStream->Close();
       OutStream.reset();
       ++CurrentDisk;
-      NameBlockVolume();
       VolumeSpace = MultiZipInfo().BlockSize;
       break;
   }

@@ -3,12 +3,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FileUtils.h"
 #include "LongPaths.h"
+#include "WriteAside.h"
 #include "ZipReader.h"
 
 class TZipWriter;
@@ -108,17 +110,24 @@ class TZipWriter : public TZipReader {
 
   // Builds a new archive or updates ZipName from FilesList; answers the number of files added.
   int Zip() { return BuildArchive(); }
-  // Writes StubFile followed by the archive into ZipName with the extension ".EXE".
-  void CreateSfxArchive(const std::string& StubFile);
+  // Writes StubFile followed by the archive into ZipName with the extension ".EXE"; false when
+  // the run ended without it (FailedItem names the file that stopped it).
+  bool CreateSfxArchive(const std::string& StubFile);
 
   // The packing run.
   int BuildArchive();
   void CopyExistingEntry();
+  static std::string ReadCentralRecord(TStream& In, int64_t Offset, const std::string& Name);
+  static std::string KeptCentralRecord(const TZipHeaderInfo& Entry, const std::string& Old);
+  // Count bytes of a kept entry from the old archive.
+  void CopyKeptBytes(TStream& In, TStream& Out, int64_t Count);
   // Writes the 12-byte encryption header of CurrentEntry, whose Crc32 is final, and leaves the
   // keys ready for its data.
   void WriteEncryptionHeader(const std::string& Key);
-  // Target: the archive, or the self-extracting file.
-  void CopyTempToArchive(const std::string& Target);
+  // The file the run writes: the archive, or the self-extracting file.
+  const std::string& OutputTarget() const { return MakingSfx ? SfxName : ZipName(); }
+  // Gives the files written beside Target their names: Target itself, or its volume names.
+  void PutOutputInPlace(const std::string& Target);
 
   // Output files and volumes.
   void OpenOutput();
@@ -157,14 +166,18 @@ class TZipWriter : public TZipReader {
   std::unique_ptr<TEndCentral> NewEndCentral;
   TZipHeaderInfo* CurrentEntry = nullptr;
   std::unique_ptr<TZipHeaderInfo> PendingEntry;  // CurrentEntry while it is not in NewEntries yet
-  std::string TempArchiveName;
+  std::string TempArchiveName;  // the file being written: beside its target, or a spanned disk
   std::string FileTempName;
   int32_t FileBytesRead = 0;
+  int64_t FileBytesWritten = 0;  // of the present file's data, by WriteOutput
   std::string SfxName;
   TStaticTrees StaticTrees;
   std::unique_ptr<TDeflateBuffers> DeflateBuffers;  // the compressor's, for one packing run
-  // The volumes this run has made in the temporary folder, in order (an update with volumes).
-  std::vector<std::string> TempVolumes;
+  // The files this run writes beside their targets, in order (several with split volumes);
+  // a file not put in place is deleted with its owner.
+  std::vector<std::unique_ptr<TWriteAside>> AsideFiles;
+  // The old central records of the entries kept from the archive being updated.
+  std::map<const TZipHeaderInfo*, std::string> KeptCentral;
 
  protected:
   // Adds one file of FilesList to the output; false when it cannot be added.
@@ -196,17 +209,17 @@ class TZipWriter : public TZipReader {
   static std::string EntryMatchKey(const TZipHeaderInfo& Entry);
   bool ArchiveHoldsName(const std::string& Key) const;
   bool IsDuplicateName(const TZipHeaderInfo& Entry);
+  void CheckArchiveRoom(const std::string& FName);
   void ComputeFileCrc();
   bool AddFileData(const std::string& FName);
   void AddNewEntry(TRunState& Run, int ItemIndex);
   void FailRunAt(TRunState& Run, const std::string& Item);
   void WriteCentralDirectory();
   void FinishRun(TRunState& Run, bool Succeeded);
-  void NameFinalVolumes(const std::string& FinalZipName);
+  void RemoveReplacedArchive(const std::string& Archive);
   void DisposeFiles(const TStringList& DisposeList);
   void StartVolume();
-  void NameBlockVolume();
-  static std::string NewTempArchiveName();
+  void CopyOldStub();
 
   std::unique_ptr<TMultiZipInfo> FMultiZipInfo = std::make_unique<TMultiZipInfo>();
   // One run's short names: each folder looked up once, not once per file.

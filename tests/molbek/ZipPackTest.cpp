@@ -196,20 +196,50 @@ TEST(ZipPack, AnItemThatCannotBeAddedFailsThePackAndNamesIt) {
 }
 
 TEST(ZipPack, SelfExtractingProgramReplacesTheArchive) {
-  TPackFixture F;
-  {
-    const TSfxStubBesideHost Stub;
-    EXPECT_EQ(F.Pack([](HWND W) {
-                Click(W, "Make SFX archive");
-                ClickButton(W, "OK");
-              }),
-              prOk);
+  const TSfxStubBesideHost Stub;
+  struct TCase {
+    const char* Name;
+    const char* Target;
+    bool Blocked;  // a folder of the program's name stands in the way
+  };
+  for (const TCase& C : {TCase{"zip target", "out.zip", false}, TCase{"exe target", "x.exe", false},
+                         TCase{"program cannot be written", "out.zip", true}}) {
+    SCOPED_TRACE(C.Name);
+    TPackFixture F;
+    F.Archive = F.Dir / C.Target;
+    const std::string Program = ChangeFileExt(F.Archive, ".EXE");
+    if (C.Blocked) CreateDirectoryA(Program.c_str(), nullptr);
+    TWindowDriver Driver(IsOptionsDialog, [](HWND W) {
+      Click(W, "Make SFX archive");
+      ClickButton(W, "OK");
+    });
+    const std::string Message = FailureMessage<EPlugInFailure>([&] { RunPlugIn("ZIP", opPack, "", F.Archive, F.Files); });
+    EXPECT_TRUE(Driver.Join());
+    const std::vector<std::string> Names = {"a.txt", "sub\\b.txt"};
+    if (C.Blocked) {
+      EXPECT_NE(Message.find(Program), std::string::npos) << Message;
+      EXPECT_EQ(List(F.Archive).Names, Names) << "the archive stays";
+      continue;
+    }
+    EXPECT_EQ(Message, "(no failure)");
+    EXPECT_EQ(FileExists(F.Archive), std::string(C.Target) == "x.exe") << "the archive gives way unless it is the program";
+    ASSERT_TRUE(FileExists(Program));
+    EXPECT_EQ(ReadWholeFile(Program).substr(0, 6), "MZstub");
+    EXPECT_EQ(List(Program).Names, Names);
   }
-  EXPECT_FALSE(FileExists(F.Archive));
-  const std::string Program = F.Dir / "out.EXE";
-  ASSERT_TRUE(FileExists(Program));
-  EXPECT_EQ(ReadWholeFile(Program).substr(0, 6), "MZstub");
-  EXPECT_EQ(List(Program).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt"}));
+
+  // Packed into again without "Make SFX archive", a self-extracting target keeps its program.
+  TPackFixture F;
+  F.Archive = F.Dir / "x.exe";
+  ASSERT_EQ(F.Pack([](HWND W) {
+              Click(W, "Make SFX archive");
+              ClickButton(W, "OK");
+            }),
+            prOk);
+  F.Files = {F.Dir.WriteFile("in\\c.txt", "c")};
+  ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
+  EXPECT_EQ(ReadWholeFile(F.Archive).substr(0, 6), "MZstub");
+  EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt", "c.txt"}));
 }
 
 namespace {
@@ -503,12 +533,21 @@ TEST(ZipPack, NamesBeyondTheAnsiCodePageAreStoredInUtf8AndComeBackUnderThem) {
 
 TEST(ZipPack, ASelectedItemGoneFromTheDiskIsNamedNotPassedBy) {
   TPackFixture F;
-  F.Files.push_back(F.Dir / "in\\gone.txt");
-  TWindowDriver Driver(IsOptionsDialog, [](HWND W) { ClickButton(W, "OK"); });
-  const std::string Message = FailureMessage<EPlugInFailure>([&] { RunPlugIn("ZIP", opPack, "", F.Archive, F.Files); });
-  EXPECT_TRUE(Driver.Join());
-  EXPECT_EQ(Message, "These selected items were not found and are not in " + F.Archive + ":\n" + F.Dir / "in\\gone.txt");
-  EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt"})) << "the others are packed";
+  const std::string Gone = F.Dir / "in\\gone.txt";
+  // Alone, it leaves no empty archive behind.
+  for (const bool Alone : {false, true}) {
+    SCOPED_TRACE(Alone ? "alone" : "with others");
+    F.Files = Alone ? std::vector<std::string>{Gone} : std::vector<std::string>{F.Dir / "in\\a.txt", F.Dir / "in\\sub", Gone};
+    TWindowDriver Driver(IsOptionsDialog, [](HWND W) { ClickButton(W, "OK"); });
+    const std::string Message = FailureMessage<EPlugInFailure>([&] { RunPlugIn("ZIP", opPack, "", F.Archive, F.Files); });
+    EXPECT_TRUE(Driver.Join());
+    EXPECT_EQ(Message, "These selected items were not found and are not in " + F.Archive + ":\n" + Gone);
+    if (Alone)
+      EXPECT_EQ(NamesBelow(F.Dir.Path()), (std::vector<std::string>{"in\\", "in\\a.txt", "in\\sub\\", "in\\sub\\b.txt"}));
+    else
+      EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt"})) << "the others are packed";
+    DeleteFileA(F.Archive.c_str());
+  }
 }
 
 TEST(ZipPack, ASelectedFileWithBracketsInItsNameIsThatFile) {

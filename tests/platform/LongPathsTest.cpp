@@ -22,19 +22,19 @@ TEST(CodePages, AnsiFormsOfCharactersTheCodePageLacks) {
   struct TAnsiCase {
     const wchar_t* Wide;
     const char* QuestionMark;
-    const char* LookAlike;
+    const char* CodePoint;
     std::optional<std::string> Exact;
   };
   const TAnsiCase Cases[] = {
       {L"Gr\u00FC\u00DF.txt", "Gr\xFC\xDF.txt", "Gr\xFC\xDF.txt", "Gr\xFC\xDF.txt"},
-      {L"\u0101bc", "?bc", "abc", std::nullopt},  // U+0101, a with macron
-      {L"\u4E2D", "?", "?", std::nullopt},          // no look-alike
+      {L"\u0101bc", "?bc", "<U+0101>bc", std::nullopt},  // a with macron: no look-alike stands for it
+      {L"x\u4E2D\U0001F600", "x???", "x<U+4E2D><U+1F600>", std::nullopt},
       {L"", "", "", ""},
   };
   for (const TAnsiCase& C : Cases) {
     SCOPED_TRACE(WideToUtf8(C.Wide));
     EXPECT_EQ(WideToAnsi(C.Wide), C.QuestionMark);
-    EXPECT_EQ(WideToAnsi(C.Wide, TAnsiFallback::LookAlike), C.LookAlike);
+    EXPECT_EQ(WideToAnsi(C.Wide, TAnsiFallback::CodePoint), C.CodePoint);
     EXPECT_EQ(WideToAnsiExact(C.Wide), C.Exact);
   }
 }

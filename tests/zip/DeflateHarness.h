@@ -10,7 +10,7 @@
 
 struct TDeflated {
   std::string Data;  // as the archive would hold it, with the encryption header with a password
-  int32_t Result = 0;  // of Deflate
+  int64_t Result = 0;  // of Deflate
   uint16_t Method = 8, Flags = 0, InternalAttributes = 2;
   uint32_t Crc = 0;
   int32_t UncompressedSize = 0;

@@ -13,7 +13,7 @@ failures = []
 
 def check(case, what, ours, expected):
     if ours != expected:
-        failures.append(f"{case}: {what}: got {ours!r}, expected {expected!r}")
+        failures.append(f"{case}: {what}: got {ours!r:.300}, expected {expected!r:.300}")
 
 
 def write_files(folder, files):

@@ -3,7 +3,7 @@
 archivers: every level and the password pass unzip -t, 7zz t and python's zipfile (data, CRC,
 names, dates, attributes); stored names by the path settings; masks, bare and missing names;
 updates that keep, replace and freshen entries; local times by the time-zone rule of each
-file's own date; failed runs that leave no archive, or the old
+file's own date; names beyond the ANSI code page; failed runs that leave no archive, or the old
 one byte for byte.
 Usage: ZipPackPeers.py BUILD_DIR"""
 import calendar
@@ -15,9 +15,10 @@ import tempfile
 import time
 import zipfile
 
-from PeerChecks import BUILD, PASSWORD, WINE_RUN, check, failures
+from PeerChecks import BUILD, PASSWORD, ROOT, WINE_RUN, check, failures
 
 ZIPPACK = os.path.join(BUILD, "zippack.exe")
+PDLHOST = os.path.join(ROOT, "bin", "pdlhost")
 
 
 def win(path):
@@ -177,6 +178,15 @@ def dos_times(work):
     with zipfile.ZipFile(archive) as z:
         got = {info.filename: info.date_time for info in z.infolist()}
     check("times", "local times", got, {name: want for name, (_, want) in files.items()})
+    # Unpacked in the same zone, each file gets the moment its entry names.
+    out = os.path.join(work, "times-out")
+    done = subprocess.run([PDLHOST, "unpack", "--no-progress", os.path.join(BUILD, "molbek.pdl"), "ZIP", archive, out],
+                          capture_output=True, env=dict(os.environ, TZ=zone))
+    check("times unpack", "pdlhost exit status", done.returncode, 0)
+    unpacked = {name: os.stat(os.path.join(out, name)).st_mtime if os.path.exists(os.path.join(out, name)) else None
+                for name in files}
+    moments = in_zone(zone, lambda: {name: time.mktime(want + (0, 0, -1)) for name, (_, want) in files.items()})
+    check("times unpack", "file times", unpacked, moments)
     # The peer's own local time for the July file, in the same zone.
     peer = os.path.join(work, "peer.zip")
     july = os.path.join(src, "july.txt")
@@ -186,8 +196,9 @@ def dos_times(work):
     in_zone(zone, python_pack)
     with zipfile.ZipFile(peer) as z:
         check("times", "python's local time", z.getinfo("july.txt").date_time, got.get("july.txt"))
-    # Half an hour later in July: newer than python's entry, though not by January's bias.
-    write(july, b"changed", utc(2024, 7, 1, 12, 30, 0))
+    # Half an hour later in July: newer than python's entry, though not by January's bias. The odd
+    # second goes with the MS-DOS time's 2-second step: the next update finds nothing newer.
+    write(july, b"changed", utc(2024, 7, 1, 12, 30, 1))
     out = zippack("times update", peer, "-root", win(src) + "\\", "july.txt", tz=zone)
     check("times update", "result", out[-2:-1], ["added 1"])
     check("times update", "data", contents(peer), {"july.txt": b"changed"})
@@ -332,6 +343,37 @@ def failed_runs(work):
     check("too deep", "archive left", os.path.exists(archive), False)
 
 
+def large_files(work):
+    """Sizes past what 32 bits of a bit count hold, and files that would take the archive to 2 GB."""
+    src = os.path.join(work, "Large")
+    os.makedirs(src)
+    # Its deflated data passes 512 MiB, 2**32 bits.
+    big = os.path.join(src, "big.bin")
+    with open(big, "wb") as f:
+        for _ in range(70):
+            f.write(os.urandom(8 << 20))
+    archive = os.path.join(src, "large.zip")
+    zippack("512 MiB deflated", archive, "-level", "1", win(big))
+    with zipfile.ZipFile(archive) as z:
+        info = z.getinfo("big.bin")
+        check("512 MiB deflated", "sizes", (info.file_size, info.compress_size > 1 << 29), (os.path.getsize(big), True))
+    check("512 MiB deflated", "unzip -t", subprocess.run(["unzip", "-tq", archive], capture_output=True).returncode, 0)
+    check("512 MiB deflated", "7zz t", subprocess.run(["7zz", "t", archive], capture_output=True).returncode, 0)
+    os.remove(big)
+    os.remove(archive)
+    # Sparse files: refused by name before anything is written.
+    for case, size, message in [("file of 3 GB", 3 << 30, "files of 2 GB or more are not supported"),
+                                ("archive past 2 GB", (1 << 31) - 1000, "the archive could reach 2 GB")]:
+        name = os.path.join(src, "sparse.bin")
+        with open(name, "wb") as f:
+            f.truncate(size)
+        out = zippack(case, archive, win(name), status=2)
+        check(case, "message", [win(name) in l and message in l for l in out if l.startswith("error")], [True])
+        check(case, "starts", [l for l in out if l.startswith("start")], [])
+        os.remove(name)
+        check(case, "files left", os.listdir(src), [])
+
+
 def main():
     work = tempfile.mkdtemp(prefix="zippack-")
     try:
@@ -342,6 +384,7 @@ def main():
         list_expansion(work)
         updates(work)
         failed_runs(work)
+        large_files(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for failure in failures:

@@ -6,6 +6,7 @@ zip and read by 7zz, and self-extracting files.
 Usage: ZipWriterPeers.py BUILD_DIR"""
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -41,6 +42,27 @@ def contents(cwd, path, password=None):
         if password:
             archive.setpassword(password.encode())
         return {info.filename: archive.read(info) for info in archive.infolist()}
+
+
+def kept_records(path):
+    """Each entry's central record with its disk and offset fields blanked, and its local header
+    with the data (and a descriptor's room) behind it, by stored name."""
+    with open(path, "rb") as f:
+        data = f.read()
+    end = data.rfind(b"PK\x05\x06")
+    count, _, pos = struct.unpack("<HII", data[end + 10:end + 20])
+    records = {}
+    for _ in range(count):
+        n, e, c = struct.unpack("<HHH", data[pos + 28:pos + 34])
+        flags, = struct.unpack("<H", data[pos + 8:pos + 10])
+        size, = struct.unpack("<I", data[pos + 20:pos + 24])
+        local, = struct.unpack("<I", data[pos + 42:pos + 46])
+        central = data[pos:pos + 34] + b"\0\0" + data[pos + 36:pos + 42] + b"\0" * 4 + data[pos + 46:pos + 46 + n + e + c]
+        ln, le = struct.unpack("<HH", data[local + 26:local + 30])
+        entry = data[local:local + 30 + ln + le + size + (16 if flags & 8 else 0)]
+        records[data[pos + 46:pos + 46 + n]] = (central, entry)
+        pos += 46 + n + e + c
+    return records
 
 
 def sources(work):
@@ -83,6 +105,25 @@ def peer_archives(work, files):
     return made
 
 
+def check_update(work, archive, password):
+    """The writer adds a file; the entries it keeps are the old ones byte for byte."""
+    case = f"update of {archive}"
+    path = "u-" + archive
+    shutil.copy(os.path.join(work, archive), os.path.join(work, path))
+    with open(os.path.join(work, "added.txt"), "wb") as f:
+        f.write(b"added by the writer\n")
+    before = contents(work, path, password)
+    old_records = kept_records(os.path.join(work, path))
+    zipwrite(case, work, "update", path, "added.txt")
+    # The peers' entries keep their password; the added one has none.
+    check(case, "unzip -t", run(["unzip", "-tq", "-P", password or "x", path], work).returncode, 0)
+    check(case, "contents", contents(work, path, password), dict(before, **{"added.txt": b"added by the writer\n"}))
+    new_records = kept_records(os.path.join(work, path))
+    for name, record in old_records.items():
+        # Local header, data and central record: name bytes, extra fields, system, attributes.
+        check(case, f"kept entry {name!r}", new_records.get(name), record)
+
+
 def main():
     work = tempfile.mkdtemp()
     try:
@@ -104,16 +145,12 @@ def main():
             check(case, "zipinfo shows an entry comment", "third note" in listing, True)
             check(case, "contents", contents(work, path, password), files)
 
-            case = f"update of {archive}"
-            path = "u-" + archive
-            shutil.copy(os.path.join(work, archive), os.path.join(work, path))
-            with open(os.path.join(work, "added.txt"), "wb") as f:
-                f.write(b"added by the writer\n")
-            zipwrite(case, work, "update", path, "added.txt")
-            # The peers' entries keep their password; the added one has none.
-            check(case, "unzip -t", run(["unzip", "-tq", "-P", password or "x", path], work).returncode, 0)
-            got = contents(work, path, password)
-            check(case, "contents", got, dict(files, **{"added.txt": b"added by the writer\n"}))
+            check_update(work, archive, password)
+        # A name beyond ASCII, with the extra fields (times, owner) that zip stores on this system.
+        with open(os.path.join(work, "caf\u00e9.txt"), "wb") as f:
+            f.write(b"cafe")
+        run(["zip", "-q", "cafe.zip", "caf\u00e9.txt", "text.txt"], work)
+        check_update(work, "cafe.zip", None)
 
         case = "split set"
         names = sorted(files)
@@ -145,6 +182,16 @@ def main():
         warnings = run(["unzip", "-tq", "SFX.EXE"], work).stdout.decode(errors="replace")
         check(case, "offsets count from the stub's start", "extra bytes" in warnings, False)
         check(case, "contents", contents(work, "SFX.EXE"), files)
+        # Updated, it keeps its program in front.
+        with open(os.path.join(work, "stub.bin"), "rb") as f:
+            stub = f.read()
+        zipwrite(case, work, "update", "SFX.EXE", "added.txt")
+        peers_accept(case, work, "SFX.EXE")
+        warnings = run(["unzip", "-tq", "SFX.EXE"], work).stdout.decode(errors="replace")
+        check(case, "updated: no extra bytes", "extra bytes" in warnings, False)
+        with open(os.path.join(work, "SFX.EXE"), "rb") as f:
+            check(case, "updated: program kept", f.read(len(stub)) == stub, True)
+        check(case, "updated: contents", contents(work, "SFX.EXE"), dict(files, **{"added.txt": b"added by the writer\n"}))
     finally:
         shutil.rmtree(work)
     for failure in failures:

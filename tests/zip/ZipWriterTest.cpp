@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Handles.h"
 #include "TestSupport.h"
 #include "ZipTestArchives.h"
 #include "ZipTestWriter.h"
@@ -367,6 +368,22 @@ TEST(ZipWriter, SplitVolumesFillTheirCapacityAndTheLastTakesTheName) {
   EXPECT_EQ(StoredData(Reader, Volumes), Data);
 }
 
+TEST(ZipWriter, FailedSplitRunLeavesNoVolume) {
+  TScratchDir Dir;
+  TStoringWriter Writer;
+  Writer.SetZipName(Dir / "DATA.ZIP");
+  Writer.FilesList().Add(Dir.WriteFile("in\\f0.txt", Filler(2500)));
+  Writer.FilesList().Add(Dir / "in");  // a folder cannot be packed as a file
+  TMultiZipInfo Info;
+  Info.MultiMode = mmBlocks;
+  Info.FirstBlockSize = 1000;
+  Info.BlockSize = 1000;
+  Writer.SetMultiZipInfo(Info);
+  Writer.Zip();
+  EXPECT_EQ(Writer.FailedItem, Dir / "in");
+  EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"in\\", "in\\f0.txt"}));
+}
+
 TEST(ZipWriter, SplitArchiveThatFitsTheFirstVolumeKeepsItsName) {
   TScratchDir Dir;
   TStoringWriter Writer;
@@ -488,12 +505,12 @@ TEST(ZipWriter, SelfExtractingFileIsTheStubFollowedByTheArchive) {
   const std::string Stub = Dir.WriteFile("stub.bin", "MZ" + Filler(300));
   TZipWriter Writer;
   // Without a name nothing happens, and the stub is not even opened.
-  Writer.CreateSfxArchive(Dir / "no-stub.bin");
+  EXPECT_FALSE(Writer.CreateSfxArchive(Dir / "no-stub.bin"));
   Writer.SetZipName(Archive);
   EXPECT_THROW(Writer.CreateSfxArchive(Dir / "no-stub.bin"), EFOpenError);
   EXPECT_FALSE(FileExists(Dir / "ARCHIVE.EXE"));
 
-  Writer.CreateSfxArchive(Stub);
+  EXPECT_TRUE(Writer.CreateSfxArchive(Stub));
   EXPECT_FALSE(Writer.MakingSfx);
   EXPECT_TRUE(Writer.SfxName.empty());
   EXPECT_FALSE(Writer.SfxStub);
@@ -517,6 +534,25 @@ TEST(ZipWriter, SelfExtractingFileIsTheStubFollowedByTheArchive) {
   Second.OpenArchive();
   EXPECT_EQ(ReadWholeFile(Dir / "ARCHIVE.EXE").substr(0, 4), "MZ2P");
   EXPECT_EQ(StoredData(Second, {Dir / "ARCHIVE.EXE"}), (std::vector<std::string>{"first"}));
+}
+
+TEST(ZipWriter, AnUpdateKeepsTheProgramInFrontOfTheFirstEntry) {
+  TScratchDir Dir;
+  const std::string Stub = Dir.WriteFile("stub.bin", "MZ" + Filler(300));
+  TZipWriter Sfx;
+  Sfx.SetZipName(Dir.WriteFile("ARCHIVE.ZIP", RawArchive({Entry("one.txt", "first")})));
+  ASSERT_TRUE(Sfx.CreateSfxArchive(Stub));
+  TStoringWriter Writer;
+  Writer.SetZipName(Dir / "ARCHIVE.EXE");
+  Writer.FilesList().Add(Dir.WriteFile("two.txt", "second"));
+  EXPECT_EQ(Writer.Zip(), 1);
+  EXPECT_EQ(ReadWholeFile(Dir / "ARCHIVE.EXE").substr(0, 302), ReadWholeFile(Stub));
+  TZipReader Reader;
+  Reader.SetZipName(Dir / "ARCHIVE.EXE");
+  Reader.OpenArchive();
+  EXPECT_FALSE(Reader.Rebuilt);
+  EXPECT_EQ(StoredData(Reader, {Dir / "ARCHIVE.EXE"}), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(Reader.Entries->Entry(0)->RelativeOffset, 302);
 }
 
 TEST(ZipWriter, CommentsOfAnArchiveNotOnDiskYetStartNoRun) {
@@ -553,7 +589,7 @@ TEST(ZipWriter, FailedSelfExtractingRunLeavesAnOlderFileAsItWas) {
   TStoringWriter Writer;
   Writer.SetZipName(Archive);
   Writer.FilesList().Add(Dir.Path());  // a folder cannot be packed as a file
-  Writer.CreateSfxArchive(Dir.WriteFile("stub.bin", "MZ"));
+  EXPECT_FALSE(Writer.CreateSfxArchive(Dir.WriteFile("stub.bin", "MZ")));
   EXPECT_EQ(ReadWholeFile(Older), "older");
   EXPECT_EQ(ReadWholeFile(Archive), RawArchive({Entry("one.txt", "first")}));
   EXPECT_FALSE(Writer.MakingSfx);
@@ -586,6 +622,7 @@ TEST(ZipWriter, SplitUpdateMakesItsVolumesBesideTheArchiveOnlyAtTheEnd) {
     EXPECT_LE(ReadWholeFile(Volumes.back()).size(), 400u);
   }
   ASSERT_GT(Volumes.size(), 2u);
+  EXPECT_FALSE(FileExists(Archive)) << "the set takes the archive's place";
   EXPECT_EQ(Writer.ZipName(), Volumes.back());
   TZipReader Reader;
   ReadSet(Reader, Volumes);
@@ -637,5 +674,73 @@ TEST(ZipWriter, ShortNamesAreStoredWholeInTheirShortFormsByThePathSettings) {
     Writer.FilesList().Add(File);
     EXPECT_EQ(Writer.Zip(), 0) << Case.Stored;
     EXPECT_EQ(FullNames(Writer), std::vector<std::string>{Case.Stored});
+  }
+}
+
+TEST(ZipWriter, AnUpdateIsWrittenBesideTheArchiveAndPutInPlaceOnlyWhole) {
+  TScratchDir Dir;
+  const std::string Old = RawArchive({Entry("one.txt", "first")});
+  const std::string File = Dir.WriteFile("in\\two.txt", "second");
+  const int TempsBefore = RunTempFiles();
+  struct TCase {
+    const char* Name;
+    bool Held;          // another program reads the archive: the run fails at its very end
+    bool NoTempFolder;  // the system's temporary folder does not exist
+  };
+  for (const TCase& C : {TCase{"archive held open", true, false}, TCase{"no temporary folder", false, true}}) {
+    SCOPED_TRACE(C.Name);
+    const std::string Archive = Dir.WriteFile("out\\a.zip", Old);
+    TFileHandle Reader(C.Held ? CreateFileA(Archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)
+                              : INVALID_HANDLE_VALUE);
+    char Temp[MAX_PATH] = "";
+    GetEnvironmentVariableA("TMP", Temp, MAX_PATH);
+    if (C.NoTempFolder) SetEnvironmentVariableA("TMP", (Dir / "missing\\").c_str());
+    TStoringWriter Writer;
+    Writer.SetZipName(Archive);
+    Writer.FilesList().Add(File);
+    bool Beside = false;  // the new archive grows in the archive's folder while the run works
+    Writer.OnStartZip = [&](TObject*, const std::string&, TZipHeaderInfo&, bool&) {
+      Beside = NamesBelow(Dir / "out").size() == 2;
+    };
+    if (C.Held) {
+      EXPECT_NE(FailureMessage<EFCreateError>([&] { Writer.Zip(); }).find(Archive), std::string::npos);
+      EXPECT_EQ(ReadWholeFile(Archive), Old);
+      EXPECT_EQ(FullNames(Writer), std::vector<std::string>{"one.txt"});
+    } else {
+      EXPECT_EQ(Writer.Zip(), 1);
+      EXPECT_EQ(FullNames(Writer), (std::vector<std::string>{"one.txt", "two.txt"}));
+    }
+    SetEnvironmentVariableA("TMP", Temp);
+    EXPECT_TRUE(Beside);
+    EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"a.zip"});
+    EXPECT_EQ(RunTempFiles(), TempsBefore);
+    Reader.Reset();
+    DeleteFileA(Archive.c_str());
+  }
+}
+
+TEST(ZipWriter, AnArchiveWhoseDirectoryIsDamagedIsNotUpdated) {
+  TScratchDir Dir;
+  const std::string Sound = RawArchive({Entry("one.txt", "first"), Entry("two.txt", "second")});
+  std::string BadSignature = Sound;
+  BadSignature[BadSignature.find("PK\x01\x02") + 2] = 'X';
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+  };
+  // Bytes in front that the offsets do not count, and a central record that is not one.
+  for (const TCase& C : {TCase{"bytes in front", "junk" + Sound}, TCase{"damaged central record", BadSignature}}) {
+    SCOPED_TRACE(C.Name);
+    const std::string Archive = Dir.WriteFile("a.zip", C.Bytes);
+    const int TempsBefore = RunTempFiles();
+    TStoringWriter Writer;
+    Writer.SetZipName(Archive);
+    Writer.FilesList().Add(Dir.WriteFile("in\\three.txt", "third"));
+    EXPECT_EQ(FailureMessage<EInOutError>([&] { Writer.Zip(); }),
+              "The directory of " + Archive +
+                  " is missing or damaged, so it cannot be updated without losing entries; it is left as it was");
+    EXPECT_EQ(ReadWholeFile(Archive), C.Bytes);
+    EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"a.zip", "in\\", "in\\three.txt"}));
+    EXPECT_EQ(RunTempFiles(), TempsBefore);
   }
 }
