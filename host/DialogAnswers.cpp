@@ -10,6 +10,7 @@
 namespace {
 // Often enough that a dialog is answered at once; each turn does one step.
 constexpr DWORD TickMs = 25;
+constexpr int PressGraceTicks = 40;
 TDialogAnswerer* Active = nullptr;
 
 std::string TextOf(HWND Wnd) {
@@ -273,7 +274,9 @@ void TDialogAnswerer::Continue(HWND Dialog, TWork& Work) {
     return;
   }
   if (Work.Pressed) {
-    // The press was handled before this turn: a dialog that took it would be closed by now.
+    // A dialog that took the press closes as soon as its thread gets to it: on a busy machine
+    // that may take more than a turn.
+    if (++Work.TicksSincePress < PressGraceTicks) return;
     Fail(Dialog, Describe(Dialog) + " stays open after its answers from the command line");
     Work.Done = true;
     return;

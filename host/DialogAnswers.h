@@ -50,6 +50,7 @@ class TDialogAnswerer {
     const TDialogAnswer* Answer = nullptr;
     size_t Step = 0;
     bool Pressed = false;  // its closing button is pressed; a dialog now is its refusal
+    int TicksSincePress = 0;
     bool Refused = false;  // to be cancelled once its refusal is closed
     bool Done = false;
   };
