@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
+#include <iterator>
+#include <unordered_set>
 #include <utility>
 #include <cstring>
 
@@ -244,15 +247,32 @@ TCabFilesScope::TCabFilesScope(TCabFiles& Files) : FPrevious(std::exchange(Curre
 TCabFilesScope::~TCabFilesScope() { CurrentFiles = FPrevious; }
 TCabFiles* CurrentCabFiles() { return CurrentFiles; }
 
+namespace {
+// The blocks handed to the library and not yet given back. On some damaged cabinets it frees a
+// pointer it never got, or one block twice; those never reach the heap, which they would corrupt.
+std::unordered_set<void*>& LiveBlocks() {
+  static std::unordered_set<void*> Blocks;
+  return Blocks;
+}
+}  // namespace
+
 void* CABAPI CabAlloc(ULONG cb) {
   return CabCallback<void*>(nullptr, [&] {
     void* Block = std::malloc(cb == 0 ? 1 : cb);
     if (!Block) throw EOutOfMemory("Out of memory");
+    try {
+      LiveBlocks().insert(Block);
+    } catch (...) {
+      std::free(Block);
+      throw;
+    }
     return Block;
   });
 }
 
-void CABAPI CabFree(void* memory) { std::free(memory); }
+void CABAPI CabFree(void* memory) {
+  if (memory && LiveBlocks().erase(memory)) std::free(memory);
+}
 
 // A temporary file reserved for the library exists already: its exclusive creation is ours.
 INT_PTR CABAPI FciOpen(char* pszFile, int oflag, int pmode, int* err, void*) {

@@ -87,19 +87,27 @@ bool TZipWriter::AddFileData(const std::string& FName) {
     return false;
   }
   Entry.WriteLocal(*OutStream);
+  int64_t FirstPassBytes = 0;
   if (!Password.empty()) {
-    ComputeFileCrc();
+    // The header holds part of the CRC, so the file is read once before it is compressed.
+    FirstPassBytes = ComputeFileCrc();
     Entry.Crc32 = ~RunningCrc;
     WriteEncryptionHeader(Password);
   }
   RunningCrc = 0xFFFFFFFF;
+  FileBytesRead = 0;
   FileBytesWritten = 0;
   if (Deflate(*this) < 0) return false;
+  if (!Password.empty() && (~RunningCrc != Entry.Crc32 || FileBytesRead != FirstPassBytes))
+    throw EInOutError(FName + " changed while it was packed: its two readings differ, and the encryption header "
+                      "would not match its data");
+  // What was read, which a file that changes while it is packed may make other than its size.
+  Entry.UncompressedSize = static_cast<int32_t>(FileBytesRead);
+  Entry.Crc32 = ~RunningCrc;
   // Within the bound that CheckArchiveRoom allowed for.
   Entry.CompressedSize = static_cast<int32_t>(FileBytesWritten);
   const int64_t End = OutStream->Position();
   OutStream->SetPosition(Entry.RelativeOffset);
-  Entry.Crc32 = ~RunningCrc;
   if (!Password.empty()) {
     Entry.Flags |= EncryptedFlag;
     Entry.CompressedSize += EncryptionHeaderBytes;
@@ -138,11 +146,13 @@ bool TZipWriter::IsDuplicateName(const TZipHeaderInfo& Entry) {
   return true;
 }
 
-void TZipWriter::ComputeFileCrc() {
+int64_t TZipWriter::ComputeFileCrc() {
   RunningCrc = 0xFFFFFFFF;
   std::vector<uint8_t> Block(CrcBlockBytes);
-  for (int32_t N; (N = InStream->Read(Block.data(), CrcBlockBytes)) > 0;) UpdateCrc(Block.data(), uint32_t(N));
+  int64_t Bytes = 0;
+  for (int32_t N; (N = InStream->Read(Block.data(), CrcBlockBytes)) > 0; Bytes += N) UpdateCrc(Block.data(), uint32_t(N));
   InStream->SetPosition(0);
+  return Bytes;
 }
 
 void TZipWriter::WriteEncryptionHeader(const std::string& Key) {

@@ -1,6 +1,7 @@
 // The packing run's file list: masks and bare names expanded, missing items dropped, and the
 // stored name each listed file would get, by which it is matched with the stored entries.
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "FileUtils.h"
@@ -27,8 +28,6 @@ bool IsBelowFolder(const std::string& Folder, const std::string& Root) {
 
 void TZipWriter::ExpandFilesList() {
   FShortNames = TPathNames();
-  TotalBytes = 0;
-  DoneBytes = 0;
   TStringList& List = FilesList();
   std::vector<std::string> Masks;
   // The archive itself is never packed into itself, whether a mask or a selected folder names
@@ -139,6 +138,18 @@ std::vector<std::string> TZipWriter::ListMatchKeys() {
   std::vector<std::string> Keys;
   for (int I = 0; I < FilesList().Count(); ++I) Keys.push_back(MatchKeyOf(FilesList()[I]));
   return Keys;
+}
+
+void TZipWriter::CheckEntryCount() {
+  const std::vector<std::string> Listed = ListMatchKeys();
+  const std::set<std::string> Keys(Listed.begin(), Listed.end());
+  int64_t Count = int64_t(Listed.size());
+  for (int I = 0; Updating && Entries && I < Entries->Count(); ++I)
+    if (!Keys.count(EntryMatchKey(*Entries->Entry(I)))) ++Count;
+  PlannedEntries = static_cast<int>(std::min<int64_t>(Count, MaxListItems));
+  if (Count > MaxListItems)
+    throw EInOutError(ZipName() + " would hold " + IntToStr(int(Count)) + " entries; an archive holds at most " +
+                      IntToStr(MaxListItems) + " (more would need ZIP64, which is not written)");
 }
 
 std::string TZipWriter::EntryMatchKey(const TZipHeaderInfo& Entry) {
