@@ -56,17 +56,32 @@ class TStringReadStream : public TStream {
   int64_t FPos = 0;
 };
 
-// The best of a few rounds of Work, each repeated until it has produced at least 64 MB; MB/s.
+// Seconds of one round of Work, repeated until it has produced at least MinBytes.
 template <typename TWork>
-double Rate(size_t OutputBytes, TWork Work) {
-  const int Repeats = int(std::max<size_t>(1, (64u << 20) / std::max<size_t>(OutputBytes, 1)));
-  double Best = 1e9;
-  for (int Round = 0; Round < 3; ++Round) {
-    const double Start = Seconds();
-    for (int I = 0; I < Repeats; ++I) Work();
-    Best = std::min(Best, (Seconds() - Start) / Repeats);
+double RoundSeconds(size_t OutputBytes, size_t MinBytes, TWork& Work) {
+  const int Repeats = int(std::max<size_t>(1, MinBytes / std::max<size_t>(OutputBytes, 1)));
+  const double Start = Seconds();
+  for (int I = 0; I < Repeats; ++I) Work();
+  return (Seconds() - Start) / Repeats;
+}
+
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  return V[V.size() / 2];
+}
+
+constexpr int Rounds = 7;
+
+// MB/s of Ours and of Theirs from alternating rounds, the median of each: with the machine
+// shared, both see the same load.
+template <typename TOurs, typename TTheirs>
+std::pair<double, double> Rates(size_t OutputBytes, TOurs Ours, TTheirs Theirs, size_t MinBytes = 64u << 20) {
+  std::vector<double> A, B;
+  for (int Round = 0; Round < Rounds; ++Round) {
+    A.push_back(RoundSeconds(OutputBytes, MinBytes, Ours));
+    B.push_back(RoundSeconds(OutputBytes, MinBytes, Theirs));
   }
-  return double(OutputBytes) / Best / 1e6;
+  return {double(OutputBytes) / Median(A) / 1e6, double(OutputBytes) / Median(B) / 1e6};
 }
 
 std::string RawDeflate(const std::string& Data, int Level) {
@@ -115,9 +130,11 @@ int64_t DecodeDiscarding(TEntryData& Entry) {
   return Sink.Bytes;
 }
 
-double OurInflateRate(const std::string& Stream, size_t PlainBytes) {
+// Inflate of Stream against Other, MB/s each.
+template <typename TOther>
+std::pair<double, double> InflateRates(const std::string& Stream, size_t PlainBytes, TOther Other) {
   TEntryData Entry(Stream, int32_t(PlainBytes));
-  return Rate(PlainBytes, [&] { DecodeDiscarding(Entry); });
+  return Rates(PlainBytes, [&] { DecodeDiscarding(Entry); }, Other);
 }
 
 size_t PeakWorkingSetKB() {
@@ -143,18 +160,33 @@ std::string MixedData(size_t Bytes) {
   return Out;
 }
 
-void BenchInflate() {
-  const std::string Plain = MixedData(100u << 20);
+// Inflate beside zlib's on one corpus deflated by zlib at levels 1, 6 and 9.
+void BenchInflate(const char* Name, const std::string& Plain) {
   for (int Level : {1, 6, 9}) {
     const std::string Stream = RawDeflate(Plain, Level);
     TEntryData Entry(Stream, int32_t(Plain.size()));
     const bool Same = DecodeDiscarding(Entry) == int64_t(Plain.size()) && Decode(Entry).Output == Plain &&
                       ZlibInflate(Stream) == Plain.size();
-    const double Ours = OurInflateRate(Stream, Plain.size());
-    const double Zlib = Rate(Plain.size(), [&] { ZlibInflate(Stream); });
-    std::printf("inflate %zu MB deflated at level %d: ours %.0f MB/s, zlib %.0f MB/s, ratio %.2f%s\n",
-                Plain.size() >> 20, Level, Ours, Zlib, Ours / Zlib, Same ? "" : "  MISMATCH");
+    const auto [Ours, Zlib] = InflateRates(Stream, Plain.size(), [&] { ZlibInflate(Stream); });
+    std::printf("inflate %zu MB %s deflated at level %d: ours %.0f MB/s, zlib %.0f MB/s, ratio %.2f%s\n",
+                Plain.size() >> 20, Name, Level, Ours, Zlib, Ours / Zlib, Same ? "" : "  MISMATCH");
   }
+}
+
+// Text as files hold it: the file named on the command line, repeated to Bytes (a repeat lies
+// beyond a match's reach, so it counts as new text).
+std::string TextData(const char* Path, size_t Bytes) {
+  const std::string Text = ReadFileBytes(Path);
+  std::string Out;
+  if (Text.empty()) return Out;
+  while (Out.size() < Bytes) Out += Text;
+  Out.resize(Bytes);
+  return Out;
+}
+
+void BenchInflate(const char* TextPath) {
+  BenchInflate("mixed", MixedData(100u << 20));
+  if (TextPath != nullptr) BenchInflate("text", TextData(TextPath, 32u << 20));
 }
 
 void BenchLegacy() {
@@ -176,8 +208,9 @@ void BenchLegacy() {
     TEntryData Entry = EntryOf(M);
     const TDecodeRun Check = Decode(Entry);
     const size_t Size = size_t(M.UncompressedSize);
-    const double Ours = Rate(Size, [&] { DecodeDiscarding(Entry); });
-    const double Inflate = OurInflateRate(RawDeflate(Check.Output, 6), Size);
+    const std::string Deflated = RawDeflate(Check.Output, 6);
+    TEntryData Inflated(Deflated, int32_t(Size));
+    const auto [Ours, Inflate] = Rates(Size, [&] { DecodeDiscarding(Entry); }, [&] { DecodeDiscarding(Inflated); });
     std::printf("%-42s method %d, %zu bytes: %.0f MB/s, inflate %.0f MB/s, ratio %.2f%s%s\n",
                 (std::string(Archive) + " " + M.Name).c_str(), M.Method, Size, Ours, Inflate, Ours / Inflate,
                 Ours * 10 < Inflate ? "  SLOWER THAN A TENTH" : "", Check.Crc == M.Crc ? "" : "  CRC MISMATCH");
@@ -196,32 +229,22 @@ void BenchDeflate() {
     File.Close();
   }
   TDeflateRig Rig;
-  struct TRow {
-    int Level;
-    double Rate;
-    size_t Bytes;
-    bool Same;
-  };
-  std::vector<TRow> Rows;
   // Ours alone first, from file to file as the writer runs it, so the peak is the compressor's.
   const size_t PeakBefore = PeakWorkingSetKB();
-  for (int Level : {1, 6, 9}) {
-    TRow Row{Level, 0, 0, true};
-    Row.Rate = Rate(Plain.size(), [&] {
-      const TDeflated D = Rig.Run(Source.Path(), Level);
-      Row.Bytes = D.Data.size();
-      Row.Same = Row.Same && D.Result == int32_t(Row.Bytes);
-    });
-    Rows.push_back(Row);
-  }
+  for (int Level : {1, 6, 9}) Rig.Run(Source.Path(), Level);
   const size_t PeakAfter = PeakWorkingSetKB();
-  for (TRow& Row : Rows) {
-    Row.Same = Row.Same && Decode(TEntryData(Rig.Run(Source.Path(), Row.Level).Data, int32_t(Plain.size()))).Output == Plain;
-    size_t ZlibBytes = 0;
-    const double Zlib = Rate(Plain.size(), [&] { ZlibBytes = RawDeflate(Plain, Row.Level).size(); });
-    std::printf("deflate %zu MB at level %d: ours %.1f MB/s to %.1f%%, zlib %.1f MB/s to %.1f%%, speed ratio %.2f%s\n",
-                Plain.size() >> 20, Row.Level, Row.Rate, 100.0 * double(Row.Bytes) / double(Plain.size()), Zlib,
-                100.0 * double(ZlibBytes) / double(Plain.size()), Row.Rate / Zlib, Row.Same ? "" : "  MISMATCH");
+  for (int Level : {1, 6, 9}) {
+    const TDeflated D = Rig.Run(Source.Path(), Level);
+    const bool Same = D.Result == int32_t(D.Data.size()) &&
+                      Decode(TEntryData(D.Data, int32_t(Plain.size()))).Output == Plain;
+    const size_t ZlibBytes = RawDeflate(Plain, Level).size();
+    const auto [Ours, Zlib] = Rates(Plain.size(), [&] { Rig.Run(Source.Path(), Level); },
+                                    [&] { RawDeflate(Plain, Level); }, Plain.size());
+    std::printf("deflate %zu MB at level %d: ours %.1f MB/s to %.2f%%, zlib %.1f MB/s to %.2f%%, speed ratio %.2f, "
+                "size ratio %.4f%s\n",
+                Plain.size() >> 20, Level, Ours, 100.0 * double(D.Data.size()) / double(Plain.size()), Zlib,
+                100.0 * double(ZlibBytes) / double(Plain.size()), Ours / Zlib, double(D.Data.size()) / double(ZlibBytes),
+                Same ? "" : "  MISMATCH");
   }
   std::printf("peak working set: %zu KB before the compressor, %zu KB after it\n", PeakBefore, PeakAfter);
 }
@@ -229,14 +252,20 @@ void BenchDeflate() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "inflate": that row alone, for quick rounds while tuning.
-  if (argc > 1 && std::string(argv[1]) == "inflate") {
-    BenchInflate();
+  // "inflate": those rows alone, for quick rounds while tuning; a last argument names the text.
+  const bool InflateOnly = argc > 1 && std::string(argv[1]) == "inflate";
+  const char* TextPath = argc > (InflateOnly ? 2 : 1) ? argv[argc - 1] : nullptr;
+  if (argc > 1 && std::string(argv[1]) == "deflate") {
+    BenchDeflate();
+    return 0;
+  }
+  if (InflateOnly) {
+    BenchInflate(TextPath);
     return 0;
   }
   // The older methods first, so that the peak working set is theirs alone.
   BenchLegacy();
   BenchDeflate();
-  BenchInflate();
+  BenchInflate(TextPath);
   return 0;
 }

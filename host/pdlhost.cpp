@@ -1,12 +1,21 @@
 // pdlhost: the stand-in for the file manager. Loads a .pdl and plays the host's part from the
 // command line: records, calls, file list, progress callback and its cancel flag.
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "DialogAnswers.h"
+#include "HostPaths.h"
 #include "HostWindow.h"
+#include "LongPaths.h"
 #include "PdlLibrary.h"
+#include "Terminal.h"
+
+#include <shellapi.h>
 
 namespace {
 const char* const Usage =
@@ -21,32 +30,65 @@ const char* const Usage =
     "Options for pack and unpack:\n"
     "  --cancel-at PERCENT   set the cancel flag once a report reaches PERCENT\n"
     "  --no-progress         pass no progress callback\n"
+    "Answers to the plug-ins' dialogs (any of the first group accepts \"ZIP Options\"):\n"
+    "  --accept              press OK in \"ZIP Options\", after the settings below\n"
+    "  --level N             the compression level\n"
+    "  --password TEXT       pack: \"Use password\" with TEXT; unpack: TEXT at every password prompt\n"
+    "  --no-password         pack: no password; unpack: Cancel at the password prompt\n"
+    "  --subfolders, --paths, --relative-paths, --short-names, --attributes, --sfx yes|no\n"
+    "                        \"Process subdirectories\", \"Store paths\", \"Relative paths\",\n"
+    "                        \"Store 8.3 names\", \"Store attributes\", \"Make SFX archive\"\n"
+    "  --overwrite yes|no|all  the answer to every question whether to replace a file\n"
+    "  --unattended          nobody sees the windows: a dialog without an answer ends the run\n"
     "Exit status: 0 done, 1 the plug-in answered no or cancelled, 2 the plug-in failed,\n"
-    "3 the host could not make the call, 64 usage.\n";
+    "3 the host could not make the call, 4 a dialog had no answer or refused it, 5 the host\n"
+    "crashed, 64 usage.\n";
 
-enum TExitCode { exDone = 0, exRefused = 1, exPlugInFailed = 2, exHostError = 3, exUsage = 64 };
+enum TExitCode {
+  exDone = 0,
+  exRefused = 1,
+  exPlugInFailed = 2,
+  exHostError = 3,
+  exUnanswered = 4,
+  exCrashed = 5,
+  exUsage = 64
+};
+
+// A box of the ZIP options dialog and the option that sets it, in the dialog's order: a box
+// that the dialog ties to one before it ("Relative paths" to "Store paths") is set after it.
+struct TBoxOption {
+  const wchar_t* Option;
+  const char* Box;
+};
+const TBoxOption BoxOptions[] = {
+    {L"--subfolders", "Process subdirectories"}, {L"--paths", "Store paths"},
+    {L"--relative-paths", "Relative paths"},     {L"--short-names", "Store 8.3 names"},
+    {L"--attributes", "Store attributes"},       {L"--sfx", "Make SFX archive"},
+};
+constexpr size_t BoxCount = std::size(BoxOptions);
 
 struct TOptions {
   int CancelAtPercent = -1;  // -1: never
   bool WithProgress = true;
+  bool Unattended = false;
+  bool Accept = false;
+  std::optional<std::wstring> Level, Password;
+  bool NoPassword = false;
+  std::optional<bool> Boxes[BoxCount];
+  std::vector<std::string> Overwrite;  // the buttons that answer the question, the first found
 } Options;
 
-// Unix paths (from a shell under Wine) become the Windows paths the libraries expect.
-std::string WindowsPath(const std::string& Path) {
-  if (!Path.empty() && Path[0] == '/') {
-    using TDosName = WCHAR*(CDECL*)(const char*);
-    auto ToDos = reinterpret_cast<TDosName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
-    if (WCHAR* Wide = ToDos ? ToDos(Path.c_str()) : nullptr) {
-      char Ansi[MAX_PATH * 2];
-      int Length = WideCharToMultiByte(CP_ACP, 0, Wide, -1, Ansi, sizeof(Ansi), nullptr, nullptr);
-      HeapFree(GetProcessHeap(), 0, Wide);
-      if (Length > 0) return Ansi;
-    }
-  }
-  char Full[MAX_PATH * 2];
-  DWORD Length = GetFullPathNameA(Path.c_str(), sizeof(Full), Full, nullptr);
-  return Length > 0 && Length < sizeof(Full) ? std::string(Full, Length) : Path;
+// Set while a command runs; a dialog that could not be answered stops the run.
+const TDialogAnswerer* Answerer = nullptr;
+
+// Puts out text of the plug-ins (ANSI) formatted as printf does.
+void Print(const char* Format, ...) {
+  va_list Args;
+  va_start(Args, Format);
+  char Buffer[1024];
+  const int Length = std::vsnprintf(Buffer, sizeof(Buffer), Format, Args);
+  va_end(Args);
+  PutText(stdout, AnsiToUtf8(std::string(Buffer, std::clamp(Length, 0, static_cast<int>(sizeof(Buffer)) - 1))));
 }
 
 void AppendLabelled(std::string& Line, const char* Label, const char* Text) {
@@ -74,51 +116,53 @@ void __stdcall ShowProgress(int32_t Position, const char* Caption, const char* F
   AppendLabelled(Line, "file", FileName);
   AppendLabelled(Line, "from", FromName);
   AppendLabelled(Line, "to", ToName);
-  if (Options.CancelAtPercent >= 0 && Position >= Options.CancelAtPercent) {
+  if ((Options.CancelAtPercent >= 0 && Position >= Options.CancelAtPercent) || !Answerer->Failure().empty()) {
     *Cancel = true;
     Line += "  (cancel requested)";
   }
   Line += '\n';
-  std::fputs(Line.c_str(), stdout);
+  PutText(stdout, AnsiToUtf8(Line));
   FlushProgressIfDue(Position);
 }
 
 void PrintText(const char* Label, const char* Field) {
-  std::printf("  %-14s %.*s\n", Label, PlugInTextBytes, Field);
+  Print("  %-14s %.*s\n", Label, PlugInTextBytes, Field);
 }
 
-int List(TPdlLibrary& Library, const std::vector<std::string>&) {
+using TArgs = std::vector<std::wstring>;
+
+int List(TPdlLibrary& Library, const TArgs&) {
   TPlugInLibInfo* L = Library.Info();
-  std::printf("library\n");
+  Print("library\n");
   PrintText("LibName", L->LibName);
-  std::printf("  %-14s %d.%d\n", "Version", L->MajorVersion, L->MinorVersion);
-  std::printf("  %-14s %d (InfoCount %d)\n", "PlugInCount", L->PlugInCount, L->InfoCount);
+  Print("  %-14s %d.%d\n", "Version", L->MajorVersion, L->MinorVersion);
+  Print("  %-14s %d (InfoCount %d)\n", "PlugInCount", L->PlugInCount, L->InfoCount);
   PrintText("Copyright", L->Copyright);
   if (static_cast<unsigned char>(L->Description[0]) != RecordSentinel) PrintText("Description", L->Description);
-  std::printf("  %-14s 0x%X\n  %-14s %s\n", "LibFlags", L->LibFlags, "ConfigureLib", L->ConfigureLib ? "yes" : "none");
+  Print("  %-14s 0x%X\n  %-14s %s\n", "LibFlags", L->LibFlags, "ConfigureLib", L->ConfigureLib ? "yes" : "none");
   int Index = 1;
   for (THostPlugIn& PlugIn : Library.QueryPlugIns()) {
-    std::printf("plug-in %d: %s\n", Index++, ResultName(PlugIn.FillResult));
+    Print("plug-in %d: %s\n", Index++, ResultName(PlugIn.FillResult));
     if (PlugIn.FillResult != prOk) continue;
     TPlugInInfo* I = PlugIn.Info();
     PrintText("Name", I->Name);
     PrintText("Description", I->Description);
     PrintText("TypeName", I->TypeName);
     PrintText("Extension", I->Extension);
-    std::printf("  %-14s 0x%X\n  %-14s", "Flags", I->Flags, "Functions");
+    Print("  %-14s 0x%X\n  %-14s", "Flags", I->Flags, "Functions");
     static const struct {
       int32_t Id;
       const char* Name;
     } Ids[] = {{pfConfigure, "configure"}, {pfAbout, "about"}, {pfProcessArchive, "process"}, {pfTestExtension, "test-ext"}};
     for (const auto& Id : Ids)
-      if (PlugIn.Function(Id.Id)) std::printf(" %s", Id.Name);
-    std::printf("\n");
+      if (PlugIn.Function(Id.Id)) Print(" %s", Id.Name);
+    Print("\n");
   }
   return exDone;
 }
 
 int Report(int Result) {
-  std::printf("result: %s (%d)\n", ResultName(Result), Result);
+  Print("result: %s (%d)\n", ResultName(Result), Result);
   return Result == prOk || Result == prNone || Result == prConfigChanged ? exDone : exRefused;
 }
 
@@ -129,29 +173,32 @@ TFunction RequireFunction(THostPlugIn& PlugIn, int32_t Id) {
   return F;
 }
 
-int About(TPdlLibrary& Library, const std::vector<std::string>& Args) {
-  THostPlugIn PlugIn = Library.FindPlugIn(Args[0]);
+int About(TPdlLibrary& Library, const TArgs& Args) {
+  THostPlugIn PlugIn = Library.FindPlugIn(WideToAnsi(Args[0]));
   auto F = RequireFunction<TAboutPlugIn>(PlugIn, pfAbout);
   return Report(host::Guarded([&] { return F(PlugIn.Info(), HostWindow()); }));
 }
 
-int TestExtension(TPdlLibrary& Library, const std::vector<std::string>& Args) {
+int TestExtension(TPdlLibrary& Library, const TArgs& Args) {
+  const std::string Name = WideToAnsi(Args[0]);
   for (THostPlugIn& PlugIn : Library.QueryPlugIns()) {
     if (PlugIn.FillResult != prOk) continue;
     auto F = RequireFunction<TTestExtension>(PlugIn, pfTestExtension);
-    int Result = host::Guarded([&] { return F(PlugIn.Info(), 0, Args[0].c_str()); });
-    std::printf("%-24s %s\n", PlugIn.Info()->Name, ResultName(Result));
+    int Result = host::Guarded([&] { return F(PlugIn.Info(), 0, Name.c_str()); });
+    Print("%-24s %s\n", PlugIn.Info()->Name, ResultName(Result));
   }
   return exDone;
 }
 
 // Args: TYPE ARCHIVE and, for packing, the paths to pack; for unpacking, the target folder.
-int Process(TPdlLibrary& Library, uint32_t Flags, const std::vector<std::string>& Args) {
-  THostPlugIn PlugIn = Library.FindPlugIn(Args[0]);
+// The selected items' own names go into the archive; the rest only name files and folders.
+int Process(TPdlLibrary& Library, uint32_t Flags, const TArgs& Args) {
+  THostPlugIn PlugIn = Library.FindPlugIn(WideToAnsi(Args[0]));
   auto F = RequireFunction<TProcessArchive>(PlugIn, pfProcessArchive);
-  std::string Archive = WindowsPath(Args[1]);
+  std::string Archive = PlugInPath(WindowsPath(Args[1]), TNameUse::Location);
+  const TNameUse PathUse = Flags == opPack ? TNameUse::StoredName : TNameUse::Location;
   std::vector<std::string> Paths;
-  for (size_t I = 2; I < Args.size(); ++I) Paths.push_back(WindowsPath(Args[I]));
+  for (size_t I = 2; I < Args.size(); ++I) Paths.push_back(PlugInPath(WindowsPath(Args[I]), PathUse));
   std::string FileList = MakeFileList(Flags == opPack ? Paths : std::vector<std::string>{});
   std::string Target = Flags == opPack ? Archive : Paths.at(0);
   return Report(host::Guarded([&] {
@@ -160,16 +207,16 @@ int Process(TPdlLibrary& Library, uint32_t Flags, const std::vector<std::string>
   }));
 }
 
-int Pack(TPdlLibrary& Library, const std::vector<std::string>& Args) { return Process(Library, opPack, Args); }
-int Unpack(TPdlLibrary& Library, const std::vector<std::string>& Args) { return Process(Library, opUnpack, Args); }
+int Pack(TPdlLibrary& Library, const TArgs& Args) { return Process(Library, opPack, Args); }
+int Unpack(TPdlLibrary& Library, const TArgs& Args) { return Process(Library, opUnpack, Args); }
 
-int Configure(TPdlLibrary& Library, const std::vector<std::string>& Args) {
+int Configure(TPdlLibrary& Library, const TArgs& Args) {
   if (Args.empty()) {
     TConfigureLib F = Library.Info()->ConfigureLib;
     if (!F) throw std::runtime_error("the library has no configuration");
     return Report(host::Guarded([&] { return F(HostWindow()); }));
   }
-  THostPlugIn PlugIn = Library.FindPlugIn(Args[0]);
+  THostPlugIn PlugIn = Library.FindPlugIn(WideToAnsi(Args[0]));
   auto F = RequireFunction<TConfigurePlugIn>(PlugIn, pfConfigure);
   return Report(host::Guarded([&] { return F(PlugIn.Info(), HostWindow()); }));
 }
@@ -177,42 +224,140 @@ int Configure(TPdlLibrary& Library, const std::vector<std::string>& Args) {
 struct TCommand {
   const char* Name;
   size_t MinArgs, MaxArgs;  // after LIBRARY
-  int (*Run)(TPdlLibrary& Library, const std::vector<std::string>& Args);
+  int (*Run)(TPdlLibrary& Library, const TArgs& Args);
 };
 const TCommand Commands[] = {
     {"list", 0, 0, List},         {"about", 1, 1, About},   {"test-ext", 1, 1, TestExtension},
     {"pack", 3, SIZE_MAX, Pack}, {"unpack", 3, 3, Unpack}, {"configure", 0, 1, Configure},
 };
 
-// Takes the options out of Args; false when one is malformed.
-bool TakeOptions(std::vector<std::string>& Args) {
-  for (size_t I = 0; I < Args.size();) {
-    if (Args[I] == "--cancel-at") {
-      char* End = nullptr;
-      long Percent = I + 1 < Args.size() ? std::strtol(Args[I + 1].c_str(), &End, 10) : -1;
-      if (!End || *End || Percent < 0 || Percent > 100) return false;
-      Options.CancelAtPercent = static_cast<int>(Percent);
-      Args.erase(Args.begin() + I, Args.begin() + I + 2);
-    } else if (Args[I] == "--no-progress") {
-      Options.WithProgress = false;
-      Args.erase(Args.begin() + I);
-    } else {
-      ++I;
-    }
+std::optional<bool> YesNo(const std::wstring& Word) {
+  if (Word == L"yes") return true;
+  if (Word == L"no") return false;
+  return std::nullopt;
+}
+
+std::vector<std::string> OverwriteButtons(const std::wstring& Word) {
+  if (Word == L"yes") return {"Yes"};
+  if (Word == L"no") return {"No"};
+  // A question without a button for all is answered yes each time it comes.
+  if (Word == L"all") return {"Yes to All", "Yes"};
+  return {};
+}
+
+// Takes the option at Args[I] (and its value) out of Args; false when it is malformed.
+bool TakeOption(TArgs& Args, size_t I) {
+  const std::wstring Name = Args[I];
+  const std::wstring* Value = I + 1 < Args.size() ? &Args[I + 1] : nullptr;
+  size_t Taken = 1;
+  if (Name == L"--no-progress") {
+    Options.WithProgress = false;
+  } else if (Name == L"--unattended") {
+    Options.Unattended = true;
+  } else if (Name == L"--accept") {
+    Options.Accept = true;
+  } else if (Name == L"--no-password") {
+    Options.NoPassword = Options.Accept = true;
+  } else if (!Value) {
+    return false;
+  } else if (Name == L"--cancel-at") {
+    wchar_t* End = nullptr;
+    const long Percent = std::wcstol(Value->c_str(), &End, 10);
+    if (Value->empty() || *End || Percent < 0 || Percent > 100) return false;
+    Options.CancelAtPercent = static_cast<int>(Percent);
+    Taken = 2;
+  } else if (Name == L"--level" || Name == L"--password") {
+    (Name == L"--level" ? Options.Level : Options.Password) = *Value;
+    Options.Accept = true;
+    Taken = 2;
+  } else if (Name == L"--overwrite") {
+    Options.Overwrite = OverwriteButtons(*Value);
+    if (Options.Overwrite.empty()) return false;
+    Taken = 2;
+  } else {
+    auto Box = std::find_if(std::begin(BoxOptions), std::end(BoxOptions), [&](const TBoxOption& B) { return Name == B.Option; });
+    if (Box == std::end(BoxOptions) || !YesNo(*Value)) return false;
+    Options.Boxes[Box - std::begin(BoxOptions)] = YesNo(*Value);
+    Options.Accept = true;
+    Taken = 2;
   }
+  Args.erase(Args.begin() + I, Args.begin() + I + Taken);
   return true;
 }
 
-int Run(std::vector<std::string> Args) {
-  if (!TakeOptions(Args) || Args.size() < 2) return std::fputs(Usage, stderr), exUsage;
-  std::vector<std::string> Rest(Args.begin() + 2, Args.end());
+// Takes the options out of Args; false when one is malformed.
+bool TakeOptions(TArgs& Args) {
+  for (size_t I = 0; I < Args.size();) {
+    if (!Args[I].starts_with(L"--")) {
+      ++I;
+    } else if (!TakeOption(Args, I)) {
+      return false;
+    }
+  }
+  return !(Options.Password && Options.NoPassword);
+}
+
+TDialogStep Step(TDialogStep::TKind Kind, std::vector<std::string> Names, std::wstring Text = {}, bool Checked = false) {
+  return {Kind, std::move(Names), std::move(Text), Checked};
+}
+
+// What the options say to the dialogs of molbek's plug-ins, each found by its caption.
+std::vector<TDialogAnswer> DialogAnswers() {
+  std::vector<TDialogAnswer> Answers;
+  if (Options.Accept) {
+    TDialogAnswer Zip{"ZIP Options", {}};
+    if (Options.Level) Zip.Steps.push_back(Step(TDialogStep::SetEdit, {"Compression level:"}, *Options.Level));
+    if (Options.Password || Options.NoPassword)
+      Zip.Steps.push_back(Step(TDialogStep::SetBox, {"Use password"}, {}, Options.Password.has_value()));
+    if (Options.Password) {
+      Zip.Steps.push_back(Step(TDialogStep::SetEdit, {"Password:"}, *Options.Password));
+      Zip.Steps.push_back(Step(TDialogStep::SetEditIfShown, {"Confirmation:"}, *Options.Password));
+    }
+    for (size_t I = 0; I < BoxCount; ++I)
+      if (Options.Boxes[I]) Zip.Steps.push_back(Step(TDialogStep::SetBox, {BoxOptions[I].Box}, {}, *Options.Boxes[I]));
+    Zip.Steps.push_back(Step(TDialogStep::CheckBoxes, {}));
+    Zip.Steps.push_back(Step(TDialogStep::Press, {"OK"}));
+    Answers.push_back(std::move(Zip));
+  }
+  if (Options.Password)
+    Answers.push_back({"Password",
+                       {Step(TDialogStep::SetEdit, {"Password:"}, *Options.Password), Step(TDialogStep::Press, {"OK"})}});
+  if (Options.NoPassword) Answers.push_back({"Password", {Step(TDialogStep::Press, {"Cancel"})}});
+  if (!Options.Overwrite.empty())
+    Answers.push_back({"File Exists Alert", {Step(TDialogStep::Press, Options.Overwrite)}});
+  return Answers;
+}
+
+int Run(const TArgs& Args) {
+  const TArgs Rest(Args.begin() + 2, Args.end());
   for (const TCommand& Command : Commands) {
-    if (Args[0] != Command.Name) continue;
+    if (WideToUtf8(Args[0]) != Command.Name) continue;
     if (Rest.size() < Command.MinArgs || Rest.size() > Command.MaxArgs) break;
-    TPdlLibrary Library(WindowsPath(Args[1]));
+    TPdlLibrary Library(PlugInPath(WindowsPath(Args[1]), TNameUse::Location));
     return Command.Run(Library, Rest);
   }
-  return std::fputs(Usage, stderr), exUsage;
+  return PutText(stderr, Usage), exUsage;
+}
+
+void PutError(const std::string& Utf8) {
+  std::fflush(stdout);
+  PutText(stderr, "pdlhost: " + Utf8 + "\n");
+}
+
+// Runs the command; a failure ends it with its message.
+int RunReporting(const TArgs& Args) {
+  try {
+    return Run(Args);
+  } catch (const EPlugInFailure& E) {
+    PutError("the plug-in failed: " + AnsiToUtf8(E.what()));
+    return exPlugInFailed;
+  } catch (const EHostMessage& E) {
+    PutError(E.what());
+    return exHostError;
+  } catch (const std::exception& E) {
+    PutError(AnsiToUtf8(E.what()));
+    return exHostError;
+  }
 }
 
 // A crash inside a library ends the host with a message, never with a debugger's dialog.
@@ -222,21 +367,27 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* Pointers) {
                static_cast<unsigned long>(Pointers->ExceptionRecord->ExceptionCode),
                Pointers->ExceptionRecord->ExceptionAddress);
   std::fflush(stderr);
-  ExitProcess(exPlugInFailed);
+  ExitProcess(exCrashed);
+}
+
+// The arguments as the shell gave them, in UTF-16: the ANSI ones lose what the code page lacks.
+TArgs CommandLineArguments() {
+  int Count = 0;
+  LPWSTR* Words = CommandLineToArgvW(GetCommandLineW(), &Count);
+  TArgs Args(Words + std::min(Count, 1), Words + Count);
+  LocalFree(Words);
+  return Args;
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   SetUnhandledExceptionFilter(ReportCrash);
-  try {
-    return Run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const EPlugInFailure& E) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "pdlhost: the plug-in failed: %s\n", E.what());
-    return exPlugInFailed;
-  } catch (const std::exception& E) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "pdlhost: %s\n", E.what());
-    return exHostError;
-  }
+  TArgs Args = CommandLineArguments();
+  if (!TakeOptions(Args) || Args.size() < 2) return PutText(stderr, Usage), exUsage;
+  TDialogAnswerer Answers(DialogAnswers(), Options.Unattended);
+  Answerer = &Answers;
+  const int Status = RunReporting(Args);
+  if (Answers.Failure().empty()) return Status;
+  PutError(Answers.Failure());
+  return exUnanswered;
 }

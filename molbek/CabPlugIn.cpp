@@ -2,64 +2,66 @@
 // or unpacks a cabinet and the rest of its set into a folder, with progress and cancel.
 #include "CabPlugIn.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "CabConsts.h"
 #include "CabReader.h"
 #include "CabWriter.h"
 #include "EntryGuard.h"
 #include "FileTools.h"
+#include "HostProgress.h"
 #include "MessagePump.h"
 #include "SysTools.h"
+#include "WriteAside.h"
 
 namespace {
 const char* const PackCaption = "CAB Packing...";
 const char* const UnpackCaption = "CAB Unpacking...";
 
-// Turns the engines' events into the host's progress calls and carries the host's cancel flag
-// back as their abort flag. Sizes are 64-bit: a cabinet lists up to 65535 files of 4 GiB.
+// Turns the engines' events into the host's progress calls by the share of the bytes done, and
+// carries the host's cancel flag back as their abort flag. Sizes are 64-bit: a set of cabinets
+// lists many files of up to 4 GiB.
 class TCABEvent {
  public:
-  TCABEvent(TProgressProc Progress, std::string Folder, std::string Target)
-      : Folder(std::move(Folder)), Target(std::move(Target)), FProgress(Progress) {}
+  TCABEvent(TProgressProc Progress, const char* Caption, std::string Folder, std::string Target)
+      : Host(Progress, Caption), Folder(std::move(Folder)), Target(std::move(Target)) {}
 
+  THostProgress Host;
   std::string FileName;
   const std::string Folder;
   const std::string Target;
-  bool Cancel = false;
   TMessagePump Pump;
   int64_t Total = 0;
   int64_t Done = 0;
 
-  void Report(int Position, const char* Caption, const std::string& Name, const std::string& From,
-              const std::string& To) {
-    if (FProgress) FProgress(Position, Caption, Name.c_str(), From.c_str(), To.c_str(), &Cancel);
-  }
-
-  void EnumFile(TCabReader*, const std::string&, int64_t Size, uint16_t, uint16_t, uint16_t, uint16_t, bool&) {
-    Total += Size;
-  }
-
+  // Packing: each compressed block.
   void FileStatus(TCabWriter*, uint32_t, uint32_t UncompressedBlockSize, bool& anAbort) {
-    Advance(UncompressedBlockSize, PackCaption, FileName, anAbort);
+    Advance(UncompressedBlockSize, true, anAbort);
   }
 
-  void CopyFile(TCabReader*, const std::string& Name, int64_t Size, uint16_t, uint16_t, uint16_t, uint16_t,
-                std::string&, bool& anAbort) {
-    Advance(Size, UnpackCaption, Name, anAbort);
+  // Unpacking: a file begins, then its data comes as the library writes it; a report is made
+  // when the share moves.
+  void CopyFile(TCabReader*, const std::string& Name, int64_t, uint16_t, uint16_t, uint16_t, uint16_t, std::string&,
+                bool& anAbort) {
+    FileName = Name;
+    Advance(0, true, anAbort);
   }
+  void Write(TCabReader*, uint32_t Bytes, bool& anAbort) { Advance(Bytes, false, anAbort); }
 
  private:
-  void Advance(int64_t Amount, const char* Caption, const std::string& Name, bool& anAbort) {
+  void Advance(int64_t Amount, bool Always, bool& anAbort) {
     Pump.PumpIfDue();
     if (anAbort) return;
     Done += Amount;
     int Position = CalcPercent(Total, Done);
-    Report(Position >= 100 ? 99 : Position, Caption, Name, Folder, Target);
-    anAbort = Cancel;
+    if (Always || Position != FLastPosition) Host.ReportStep(Position, FileName, Folder, Target);
+    FLastPosition = Position;
+    anAbort = Host.Cancelled();
   }
 
-  TProgressProc FProgress;
+  int FLastPosition = 0;
 };
 
 // The path below the folder of the first selected item, or the bare name for a file elsewhere.
@@ -69,26 +71,45 @@ std::string NameInCabinet(const std::string& File, const std::string& BaseFolder
   return ExtractFileName(File);
 }
 
+// The names the selection goes in under, once every limit of one cabinet is known to hold:
+// nothing is written for a selection that cannot fit.
+std::vector<std::string> NamesInCabinet(const TStringList& Files, const std::string& BaseFolder, int64_t Bytes) {
+  CheckOneCabinetHolds(Files.Count(), Bytes);
+  std::vector<std::string> Names;
+  for (int I = 0; I < Files.Count(); ++I) {
+    Names.push_back(NameInCabinet(Files[I], BaseFolder));
+    CheckNameInCabinet(Names.back());
+  }
+  return Names;
+}
+
+// The cabinet is written beside its target and put in place only once complete: a failed or
+// cancelled run leaves a file of that name as it was.
 int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressProc Progress) {
   TStringList Files;
   MultiSzToList(FileList, Files);
   if (Files.Count() == 0) return prOk;
   TOwnerWindowScope Owner(Wnd);
-  TCABEvent Event(Progress, ExtractFileDir(Files[0]), Target);
-  Event.Report(0, PackCaption, Files[0], Event.Folder, ExtractFileDir(Target));
+  TCABEvent Event(Progress, PackCaption, ExtractFileDir(Files[0]), Target);
+  Event.Host.Report(0, Files[0], Event.Folder, ExtractFileDir(Target));
   ExpandFolders(Files, -1);
-  for (int I = 0; I < Files.Count(); ++I) Event.Total += GetFileSize64(Files[I]);
+  for (int I = 0; I < Files.Count(); ++I) Event.Total += std::max<int64_t>(GetFileSize64(Files[I]), 0);
+  std::vector<std::string> Names = NamesInCabinet(Files, Event.Folder, Event.Total);
+  std::string Cabinet = ExpandFileName(Target);
+  if (!IsDirectory(ExtractFileDir(Cabinet))) CreateDirTree(ExtractFileDir(Cabinet));
+  TWriteAside Output(Cabinet, "cab");
   bool Completed = true;
   {
     TCabWriter Writer;
     Writer.OnFileStatus = std::bind_front(&TCABEvent::FileStatus, &Event);
     Writer.SetCompressionType(cctMsZip);
-    Writer.Open(Target);
+    Writer.OneCabinetOnly = true;
+    Writer.Open(Output.Path());
     for (int I = 0; I < Files.Count(); ++I) {
       Event.FileName = Files[I];
-      Writer.AddFile(Files[I], NameInCabinet(Files[I], Event.Folder), false);
+      Writer.AddFile(Files[I], Names[I], false);
       Event.Pump.PumpIfDue();
-      if (Event.Cancel) {
+      if (Event.Host.Cancelled()) {
         Completed = false;
         break;
       }
@@ -97,23 +118,26 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     // file's full name: a cancelled cabinet is abandoned rather than completed.
     Writer.Close(!Writer.Aborted());
   }
-  Event.Report(100, PackCaption, "", "", "");
+  if (Completed) Output.Replace();
+  Event.Host.Report(100, "", "", "");
   return Completed ? prOk : prCancelled;
 }
 
 int Unpack(const std::string& Source, const std::string& Target, TProgressProc Progress) {
-  TCABEvent Event(Progress, Source, Target);
-  Event.Report(0, UnpackCaption, Source, Source, Target);
+  TCABEvent Event(Progress, UnpackCaption, Source, Target);
+  Event.Host.Report(0, Source, Source, Target);
   int Result;
   {
     TCabReader Reader;
     Reader.OnCopyFile = std::bind_front(&TCABEvent::CopyFile, &Event);
-    if (!Reader.EnumerateFiles(Source, std::bind_front(&TCABEvent::EnumFile, &Event)))
-      throw Exception(Format(SNotACabinet, Source.c_str()));
+    Reader.OnWrite = std::bind_front(&TCABEvent::Write, &Event);
+    auto Ignore = [](TCabReader*, const std::string&, int64_t, uint16_t, uint16_t, uint16_t, uint16_t, bool&) {};
+    if (!Reader.EnumerateFiles(Source, Ignore)) throw Exception(Format(SNotACabinet, Source.c_str()));
+    Event.Total = Reader.SetSize(Source);
     Reader.Extract(Source, Target, false);
-    Result = Event.Cancel ? prCancelled : prOk;
+    Result = Event.Host.Cancelled() ? prCancelled : prOk;
   }
-  Event.Report(100, UnpackCaption, Source, Source, Target);
+  Event.Host.Report(100, Source, Source, Target);
   return Result;
 }
 

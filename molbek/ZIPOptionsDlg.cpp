@@ -5,11 +5,9 @@
 #include "StdCtrls.h"
 #include "ZipWriter.h"
 
-namespace {
-void StopRun(TObject* Sender) { static_cast<TZipReader*>(Sender)->RequestCancel(); }
-}  // namespace
-
 TZIPOptionsDialog::TZIPOptionsDialog() {
+  Publish("cbStorePathsClick", &TZIPOptionsDialog::cbStorePathsClick);
+  Publish("cbRelativePathsClick", &TZIPOptionsDialog::cbRelativePathsClick);
   Publish("cbUsePasswordClick", &TZIPOptionsDialog::cbUsePasswordClick);
   Publish("cbHidePasswordClick", &TZIPOptionsDialog::cbHidePasswordClick);
   Publish("btOKClick", &TZIPOptionsDialog::btOKClick);
@@ -31,6 +29,14 @@ void TZIPOptionsDialog::Configure(TZipWriter& Zip) const {
   Zip.RetainAttributes = Checked("cbRetainAttributes");
 }
 
+void TZIPOptionsDialog::cbStorePathsClick(TComponent*) {
+  if (!Checked("cbStorePaths")) FindComponent<TCheckBox>("cbRelativePaths").SetChecked(false);
+}
+
+void TZIPOptionsDialog::cbRelativePathsClick(TComponent*) {
+  if (Checked("cbRelativePaths")) FindComponent<TCheckBox>("cbStorePaths").SetChecked(true);
+}
+
 void TZIPOptionsDialog::cbUsePasswordClick(TComponent*) {
   const bool Use = Checked("cbUsePassword");
   for (const char* Name : {"edPassword1", "edPassword2", "cbHidePassword", "Label4", "Label3"})
@@ -45,30 +51,20 @@ void TZIPOptionsDialog::cbHidePasswordClick(TComponent*) {
   FindComponent<TEdit>("edPassword2").SetPasswordChar(Hide ? '*' : 0);
 }
 
+bool TZIPOptionsDialog::SettingsAccepted() const {
+  const char* Fault = nullptr;
+  const std::string Password = FindComponent<TEdit>("edPassword1").Text();
+  const std::string Level = FindComponent<TEdit>("edCompressionLevel").Text();
+  if (Level.empty() || Level.find_first_not_of("0123456789") != std::string::npos || StrToIntDef(Level, 10) > 9)
+    Fault = "The compression level is a whole number from 0 to 9";
+  else if (Checked("cbUsePassword") && Password.empty())
+    Fault = "Type a password, or untick \"Use password\"";
+  else if (Checked("cbUsePassword") && Checked("cbHidePassword") && Password != FindComponent<TEdit>("edPassword2").Text())
+    Fault = "Passwords not coincidence";
+  if (Fault) Application.ShowMessageBox(Fault, "Error", MB_ICONERROR | MB_OK);
+  return !Fault;
+}
+
 void TZIPOptionsDialog::btOKClick(TComponent*) {
-  if (Checked("cbUsePassword") && Checked("cbHidePassword") &&
-      FindComponent<TEdit>("edPassword1").Text() != FindComponent<TEdit>("edPassword2").Text()) {
-    Application.ShowMessageBox("Passwords not coincidence", "Error", MB_ICONERROR | MB_OK);
-    return;
-  }
-  SetModalResult(mrOk);
-}
-
-void TZIPOptionsDialog::HandleStartZip(TObject* Sender, const std::string& FName, TZipHeaderInfo&, bool& Skip) {
-  if (Cancelled) {
-    StopRun(Sender);
-    Skip = true;
-    return;
-  }
-  CurrentFile = FName;
-}
-
-void TZIPOptionsDialog::HandleTotalPercentDone(TObject* Sender, int Percent) {
-  // The closing 100 is the operation's own report.
-  const int Position = Percent == 100 ? 99 : Percent;
-  if (Progress)
-    Progress(Position, ProgressCaption.c_str(), CurrentFile.c_str(), ExcludeTrailingPathDelimiter(ExtractFilePath(CurrentFile)).c_str(),
-             ArchiveName.c_str(), &Cancelled);
-  FPump.PumpIfDue();
-  if (Cancelled) StopRun(Sender);
+  if (SettingsAccepted()) SetModalResult(mrOk);
 }

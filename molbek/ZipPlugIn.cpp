@@ -13,6 +13,7 @@
 #include "StdCtrls.h"
 #include "SysTools.h"
 #include "ZIPOptionsDlg.h"
+#include "ZipRunProgress.h"
 #include "ZipWriter.h"
 
 namespace {
@@ -63,20 +64,18 @@ class TLeftOut {
 
 int Unpack(HWND Wnd, const std::string& Source, const std::string& Target, TProgressProc Progress) {
   // The host's answer to the first and last report is not read.
-  bool CallCancel = false;
-  if (Progress) Progress(0, UnpackCaption, Source.c_str(), Source.c_str(), Target.c_str(), &CallCancel);
+  THostProgress Around(Progress, UnpackCaption);
+  Around.Report(0, Source, Source, Target);
   TOwnerWindowScope Owner(Wnd);
   bool Cancelled;
   {
-    TPasswordDialog Dialog;
-    Dialog.TargetDir = Target;
-    Dialog.Progress = Progress;
-    Dialog.ProgressCaption = "ZIP unpacking...";
-    Dialog.ArchiveName = Source;
-    UnpackCancelled = false;
+    TZipRunProgress Run(TZipRunProgress::TKind::Unpack, THostProgress(Progress, "ZIP unpacking..."), Source, Target);
+    TPasswordDialog Dialog(Run.Host);
     TZipWriter Zip;
-    Zip.OnStartUnZip = std::bind_front(&TPasswordDialog::HandleStartUnZip, &Dialog);
-    Zip.OnTotalPercentDone = std::bind_front(&TPasswordDialog::HandleTotalPercentDone, &Dialog);
+    Zip.OnStartUnZip = [&Run](TObject* Sender, int, const std::string& Name, bool& Skip) {
+      Run.StartFile(Sender, Name, Skip);
+    };
+    Zip.OnTotalPercentDone = std::bind_front(&TZipRunProgress::PercentDone, &Run);
     Zip.OnBadPassword = std::bind_front(&TPasswordDialog::HandleBadPassword, &Dialog);
     TLeftOut LeftOut(Zip);
     Zip.DoProcessMessages = true;
@@ -87,10 +86,10 @@ int Unpack(HWND Wnd, const std::string& Source, const std::string& Target, TProg
     // A cut or damaged archive gives what its local headers still hold; the end names the damage.
     Zip.IncompleteZipMode = izAssumeBad;
     Zip.UnZip();
-    Cancelled = UnpackCancelled;
+    Cancelled = Run.Host.Cancelled();
     // The engine reads no directory from what is no archive, and extracts nothing.
     if (!Zip.Entries) throw Exception(Source + " is not a ZIP archive, or it is damaged");
-    if (Progress) Progress(100, UnpackCaption, Source.c_str(), Source.c_str(), Target.c_str(), &CallCancel);
+    Around.Report(100, Source, Source, Target);
     // A cancel is the user's choice; only a run that went to its end reports what it left out.
     if (!Cancelled) LeftOut.Check(Source, Zip.EndCentral.TotalEntries);
   }
@@ -115,13 +114,13 @@ void RemoveArchiveBesideProgram(const std::string& Archive, const std::string& P
 // False when the host's cancel stopped the run. The engine may stop with its cancellation
 // error; the host asked for it, so it is an answer, not a failure. The engine has removed what
 // it wrote by then.
-bool ZipUnlessCancelled(TZipWriter& Zip, const bool& Cancelled) {
+bool ZipUnlessCancelled(TZipWriter& Zip, const THostProgress& Progress) {
   try {
     Zip.Zip();
   } catch (const EUserCanceled&) {
-    if (!Cancelled) throw;
+    if (!Progress.Cancelled()) throw;
   }
-  return !Cancelled;
+  return !Progress.Cancelled();
 }
 
 int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressProc Progress) {
@@ -131,29 +130,26 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   TOwnerWindowScope Owner(Wnd);
   TZIPOptionsDialog Dialog;
   const std::string Stub = SfxStubPath();
-  Dialog.FindComponent<TCheckBox>("cbAddSFX").SetEnabled(IsFile(Stub));
+  Dialog.FindComponent<TCheckBox>("cbAddSFX").SetEnabled(FileExists(Stub));
   if (Dialog.ShowModal() != mrOk) return prOk;
-  bool CallCancel = false;
-  if (Progress) Progress(0, PackCaption, List[0].c_str(), ParentFolder(List[0]).c_str(), Target.c_str(), &CallCancel);
+  TZipRunProgress Run(TZipRunProgress::TKind::Pack, THostProgress(Progress, PackCaption), Target);
+  Run.Host.Report(0, List[0], ParentFolder(List[0]), Target);
   std::string Missing;  // selected items gone from the disk, which the engine passes by
   std::string FailedItem;
   {
     TZipWriter Zip;
     Zip.OnNoSuchFile = [&](TObject*, const std::string& Name) { Missing += "\n" + Name; };
-    Zip.OnStartZip = std::bind_front(&TZIPOptionsDialog::HandleStartZip, &Dialog);
+    Zip.OnStartZip = [&Run](TObject* Sender, const std::string& Name, TZipHeaderInfo&, bool& Skip) {
+      Run.StartFile(Sender, Name, Skip);
+    };
     Zip.SetRootDir(ExtractFilePath(List[0]));
-    Dialog.Progress = Progress;
-    Dialog.ProgressCaption = PackCaption;
-    Dialog.CurrentFile.clear();
-    Dialog.ArchiveName = Target;
-    Dialog.Cancelled = CallCancel;
-    Zip.OnTotalPercentDone = std::bind_front(&TZIPOptionsDialog::HandleTotalPercentDone, &Dialog);
+    Zip.OnTotalPercentDone = std::bind_front(&TZipRunProgress::PercentDone, &Run);
     Zip.SetZipName(Target);
-    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1);
+    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1, &Zip.WideNames);
     Dialog.Configure(Zip);
     Zip.SetFilesList(List);
     const bool Fresh = !FileExists(Target);
-    const bool Ran = ZipUnlessCancelled(Zip, Dialog.Cancelled);
+    const bool Ran = ZipUnlessCancelled(Zip, Run.Host);
     FailedItem = Zip.FailedItem;
     // A new archive that holds nothing of the selection is no result of it.
     if (Ran && Fresh && !Missing.empty() && Zip.GetEntryCount() == 0 && !DeleteFileA(Target.c_str()))
@@ -163,18 +159,18 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
       const std::string Program = ChangeFileExt(Target, ".EXE");
       if (Zip.CreateSfxArchive(Stub))
         RemoveArchiveBesideProgram(Target, Program);
-      else if (!Dialog.Cancelled)
+      else if (!Run.Host.Cancelled())
         throw Exception(Program + " was not written: " + Zip.FailedItem + " could not be added; " + Target + " is kept");
     }
   }
-  if (Progress) Progress(100, PackCaption, "", "", "", &CallCancel);
-  if (!FailedItem.empty() && !Dialog.Cancelled)
+  Run.Host.Report(100, "", "", "");
+  if (!FailedItem.empty() && !Run.Host.Cancelled())
     throw Exception(Target + " was not written: " + FailedItem +
                     " could not be added (a folder without subfolders, a file that cannot be read, or a second file "
                     "of the same stored name)");
-  if (!Missing.empty() && !Dialog.Cancelled)
+  if (!Missing.empty() && !Run.Host.Cancelled())
     throw Exception("These selected items were not found and are not in " + Target + ":" + Missing);
-  return Dialog.Cancelled ? prCancelled : prOk;
+  return Run.Host.Cancelled() ? prCancelled : prOk;
 }
 
 std::string TextOf(const char* P) { return P ? P : ""; }

@@ -17,5 +17,12 @@ bool FileTimeToDateTime(const FILETIME& Time, TDateTime& Result);
 bool TryEncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, TDateTime& Result);
 // An MS-DOS date (high word) and time (low word); false when they form no valid date and time.
 bool DosDateTimeToDateTime(uint32_t DosDateTime, TDateTime& Result);
+// The local MS-DOS date (high word) and time (low word) of a raw file time, by the time-zone
+// rule of that date rather than today's bias; the seconds go down to the even second, and a
+// time before 1980 or after 2107 becomes the nearest MS-DOS time.
+uint32_t DosTimeOfFileTime(const FILETIME& Time);
+// The raw file time of a local MS-DOS date and time, by the rule of that date; false when they
+// form no valid date and time.
+bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time);
 // The current local date and time.
 TDateTime Now();

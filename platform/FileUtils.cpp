@@ -1,6 +1,9 @@
-// Looking files up by name, and setting an open file's time and attributes.
+// Looking files up by name, short names, and setting an open file's time and attributes.
 #include "FileUtils.h"
 
+#include <algorithm>
+
+#include "DateUtils.h"
 #include "Handles.h"
 #include "LongPaths.h"
 #include "SysUtils.h"
@@ -32,11 +35,60 @@ bool GetLastWriteTime(HANDLE File, FILETIME& Time) { return GetFileTime(File, nu
 
 bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, DWORD Attributes) {
   FILE_BASIC_INFO Info{};  // zero times and zero attributes are left as they are
-  FILETIME Local, Utc;
-  if (DosDateTimeToFileTime(HIWORD(DosDateTime), LOWORD(DosDateTime), &Local) && LocalFileTimeToFileTime(&Local, &Utc)) {
+  FILETIME Utc;
+  if (FileTimeOfDosTime(DosDateTime, Utc)) {
     Info.LastWriteTime.LowPart = Utc.dwLowDateTime;
     Info.LastWriteTime.HighPart = static_cast<LONG>(Utc.dwHighDateTime);
   }
   Info.FileAttributes = Attributes;
   return SetFileInformationByHandle(File, FileBasicInfo, &Info, sizeof Info) != 0;
+}
+
+std::string TPathNames::Of(const std::string& Path) {
+  if (Path.empty()) return "";
+  std::string Rest = Path;
+  if (Rest.size() >= 2 && Rest[1] == ':' && (Rest.size() == 2 || Rest[2] != '\\')) Rest = Rest.substr(0, 2) + "\\" + Rest.substr(2);
+  const bool TrailingBackslash = Rest.back() == '\\';
+  if (TrailingBackslash) Rest.pop_back();
+  if (Rest.empty() || Rest.size() >= MAX_PATH) return Path;
+
+  std::string Prefix;
+  if (Rest[0] == '\\') Prefix = "\\";
+  else if (Rest.size() >= 2 && Rest[1] == ':') Prefix = Rest.substr(0, 2) + "\\";
+  Rest.erase(0, std::min(Prefix.size(), Rest.size()));
+  if (Rest.empty()) return Prefix;  // a bare drive
+
+  std::string Result = Prefix, Search = Prefix;
+  size_t Start = 0;
+  // The folder met before saves the walk down to it; empty components (a network path's
+  // second backslash) are kept as they are.
+  const size_t LastBackslash = Rest.rfind('\\');
+  if (LastBackslash != std::string::npos) {
+    const auto Known = FFolders.find(Prefix + Rest.substr(0, LastBackslash + 1));
+    if (Known != FFolders.end()) {
+      Result = Known->second;
+      Search = Known->first;
+      Start = LastBackslash + 1;
+    }
+  }
+  TErrorModeScope ErrorMode;
+  for (;;) {
+    const size_t End = Rest.find('\\', Start);
+    const std::string Component = Rest.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
+    Search += Component;
+    std::string Found = Component;
+    WIN32_FIND_DATAA Data;
+    TFindHandle Find(Component.empty() ? INVALID_HANDLE_VALUE : FindFirstFileA(Search.c_str(), &Data));
+    if (Find) {
+      if (FForm == nfLong) Found = Data.cFileName;
+      else if (Data.cAlternateFileName[0]) Found = Data.cAlternateFileName;
+    }
+    Result += Found + "\\";
+    Search += "\\";
+    if (End == std::string::npos) break;
+    FFolders.emplace(Search, Result);
+    Start = End + 1;
+  }
+  if (!TrailingBackslash) Result.pop_back();
+  return Result;
 }

@@ -1,8 +1,9 @@
-// Looking files up by name for their attributes, size and times, and setting an open file's
-// time and attributes.
+// Looking files up by name for their attributes, size, times and short names, and setting an
+// open file's time and attributes.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <windows.h>
 
 // One result of a directory search.
@@ -24,3 +25,18 @@ bool GetLastWriteTime(HANDLE File, FILETIME& Time);
 // in one call on the handle; a date that names no time leaves the time. False when that fails.
 // Requires: the handle may write attributes, and nothing more is written through it.
 bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, DWORD Attributes);
+
+enum TNameForm : uint8_t { nfShort, nfLong };
+// Paths with each existing component in its short (8.3) or its long form. Components that do not
+// exist stay as they are, and so does a path too long for the system's find calls; "C:x"
+// becomes "C:\\x", and a trailing backslash stays. Each folder is looked up once in the
+// object's life, so one object serves one run over many files of the same folders.
+class TPathNames {
+ public:
+  explicit TPathNames(TNameForm Form = nfShort) : FForm(Form) {}
+  std::string Of(const std::string& Path);
+
+ private:
+  TNameForm FForm;
+  std::unordered_map<std::string, std::string> FFolders;  // long folder, backslash ended -> its form
+};

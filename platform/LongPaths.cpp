@@ -1,6 +1,9 @@
 // Wide-character file names and the "\\?\" form of long paths.
 #include "LongPaths.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "Classes.h"
@@ -14,10 +17,10 @@ std::wstring ToWide(UINT CodePage, const std::string& S) {
   return Result;
 }
 
-// Answers whether some character had no ANSI form; UsedDefault must stay nullptr for UTF-8.
-std::string FromWide(UINT CodePage, const std::wstring& S, BOOL* UsedDefault) {
+// Answers whether some character had no ANSI form; UsedDefault and Flags must stay nullptr and 0
+// for UTF-8.
+std::string FromWide(UINT CodePage, const std::wstring& S, BOOL* UsedDefault, DWORD Flags = 0) {
   if (S.empty()) return {};
-  DWORD Flags = UsedDefault ? WC_NO_BEST_FIT_CHARS : 0;
   int Length = WideCharToMultiByte(CodePage, Flags, S.data(), static_cast<int>(S.size()), nullptr, 0, nullptr, nullptr);
   std::string Result(Length, '\0');
   WideCharToMultiByte(CodePage, Flags, S.data(), static_cast<int>(S.size()), Result.data(), Length, nullptr,
@@ -51,15 +54,30 @@ size_t RootLength(const std::wstring& Path) {
 std::wstring AnsiToWide(const std::string& S) { return ToWide(CP_ACP, S); }
 std::wstring Utf8ToWide(const std::string& S) { return ToWide(CP_UTF8, S); }
 std::string WideToUtf8(const std::wstring& S) { return FromWide(CP_UTF8, S, nullptr); }
+std::string WideToCodePage(UINT CodePage, const std::wstring& S) { return FromWide(CodePage, S, nullptr); }
 
-std::string WideToAnsi(const std::wstring& S) {
-  BOOL UsedDefault = FALSE;
-  return FromWide(CP_ACP, S, &UsedDefault);
+std::string WideToAnsi(const std::wstring& S, TAnsiFallback Fallback) {
+  if (Fallback == TAnsiFallback::QuestionMark) return FromWide(CP_ACP, S, nullptr, WC_NO_BEST_FIT_CHARS);
+  std::string Result;
+  for (size_t I = 0; I < S.size();) {
+    size_t Units = IS_HIGH_SURROGATE(S[I]) && I + 1 < S.size() && IS_LOW_SURROGATE(S[I + 1]) ? 2 : 1;
+    std::wstring One = S.substr(I, Units);
+    if (std::optional<std::string> Ansi = WideToAnsiExact(One)) {
+      Result += *Ansi;
+    } else {
+      uint32_t Code = Units == 2 ? 0x10000 + ((uint32_t(One[0]) - 0xD800) << 10) + (uint32_t(One[1]) - 0xDC00) : One[0];
+      char Text[16];
+      snprintf(Text, sizeof Text, "<U+%04X>", unsigned(Code));
+      Result += Text;
+    }
+    I += Units;
+  }
+  return Result;
 }
 
 std::optional<std::string> WideToAnsiExact(const std::wstring& S) {
   BOOL UsedDefault = FALSE;
-  std::string Result = FromWide(CP_ACP, S, &UsedDefault);
+  std::string Result = FromWide(CP_ACP, S, &UsedDefault, WC_NO_BEST_FIT_CHARS);
   if (UsedDefault) return std::nullopt;
   return Result;
 }
@@ -103,7 +121,10 @@ std::wstring LongPathForm(const std::wstring& Path) {
   return L"\\\\?\\" + Full;
 }
 
-DWORD FileAttributesW(const std::wstring& Path) { return GetFileAttributesW(LongPathForm(Path).c_str()); }
+DWORD FileAttributesW(const std::wstring& Path) {
+  TErrorModeScope NoDriveDialogs;
+  return GetFileAttributesW(LongPathForm(Path).c_str());
+}
 
 bool FolderExistsW(const std::wstring& Path) {
   DWORD Attributes = FileAttributesW(Path);
@@ -139,6 +160,22 @@ int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr) {
 
 bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName) {
   return MoveFileExW(LongPathForm(OldName).c_str(), LongPathForm(NewName).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+int64_t FileSizeW(const std::wstring& Path) {
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  if (!GetFileAttributesExW(LongPathForm(Path).c_str(), GetFileExInfoStandard, &Data) ||
+      (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return 0;
+  return static_cast<int64_t>((static_cast<uint64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow);
+}
+
+std::optional<int64_t> FreeBytesW(const std::wstring& Folder) {
+  // A share's folder is taken with its trailing backslash only.
+  std::wstring Dir = Folder.empty() || IsSeparator(Folder.back()) ? Folder : Folder + L'\\';
+  ULARGE_INTEGER Free{};
+  if (!GetDiskFreeSpaceExW(LongPathForm(Dir).c_str(), &Free, nullptr, nullptr)) return std::nullopt;
+  return static_cast<int64_t>(std::min<ULONGLONG>(Free.QuadPart, INT64_MAX));
 }
 
 bool DeleteFileLong(const std::wstring& Path) { return ::DeleteFileW(LongPathForm(Path).c_str()); }

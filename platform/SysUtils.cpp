@@ -164,20 +164,9 @@ std::string ExpandFileName(const std::string& FileName) {
   return std::string(Buffer.data(), Length);
 }
 
-static DWORD AttributesOf(const std::string& Name) {
-  TErrorModeScope Guard;
-  return Name.size() >= MAX_PATH ? FileAttributesW(AnsiToWide(Name)) : GetFileAttributesA(Name.c_str());
-}
+bool FileExists(const std::string& FileName) { return FileExistsW(AnsiToWide(FileName)); }
 
-bool FileExists(const std::string& FileName) {
-  DWORD Attributes = AttributesOf(FileName);
-  return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool DirectoryExists(const std::string& Name) {
-  DWORD Attributes = AttributesOf(Name);
-  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool DirectoryExists(const std::string& Name) { return FolderExistsW(AnsiToWide(Name)); }
 
 std::string GetCurrentDir() {
   char Buffer[MAX_PATH + 1];
@@ -206,23 +195,6 @@ int64_t DiskFree(uint8_t Drive) {
   if (!GetDiskFreeSpaceExA(Drive == 0 ? nullptr : Root, &Free, nullptr, nullptr)) return -1;
   return static_cast<int64_t>(Free.QuadPart);
 }
-
-namespace {
-
-std::string Recode(UINT From, UINT To, const std::string& S) {
-  if (S.empty()) return S;
-  int WideLength = MultiByteToWideChar(From, 0, S.data(), static_cast<int>(S.size()), nullptr, 0);
-  std::vector<wchar_t> Wide(WideLength);
-  MultiByteToWideChar(From, 0, S.data(), static_cast<int>(S.size()), Wide.data(), WideLength);
-  int Length = WideCharToMultiByte(To, 0, Wide.data(), WideLength, nullptr, 0, nullptr, nullptr);
-  std::string Result(Length, '\0');
-  WideCharToMultiByte(To, 0, Wide.data(), WideLength, Result.data(), Length, nullptr, nullptr);
-  return Result;
-}
-
-}  // namespace
-
-std::string Utf8ToAnsi(const std::string& S) { return Recode(CP_UTF8, CP_ACP, S); }
 
 std::string AnsiToOem(const std::string& S) {
   std::string Result = S;

@@ -55,8 +55,6 @@ std::string Trim(const std::string& S);
 std::string IntToStr(int64_t Value);
 int StrToInt(const std::string& S);
 int StrToIntDef(const std::string& S, int Default);
-// UTF-8 text in the system's ANSI code page; characters it lacks become the code page's default.
-std::string Utf8ToAnsi(const std::string& S);
 // Between the system's ANSI and OEM code pages (names stored in archives are OEM).
 std::string AnsiToOem(const std::string& S);
 std::string OemToAnsi(const std::string& S);

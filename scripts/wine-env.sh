@@ -42,6 +42,11 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY
 fi
 
+# There is no window manager on Xvfb: a managed window would wait for one on every show and hide.
+pdl_unmanaged_windows() {
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+}
+
 # The first run makes the prefix; the display is up by now, so wineboot has nothing to wait for.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
@@ -49,6 +54,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i </dev/null >/dev/null 2>&1
   # A program that crashes ends with a backtrace on stderr, not a dialog that waits for a click.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+  pdl_unmanaged_windows
   # The registry reaches the disk when this first server ends.
   wineserver -w
+elif ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg"; then
+  # A prefix made before the setting gets it once; the server writes it to the disk.
+  pdl_unmanaged_windows
 fi

@@ -36,6 +36,9 @@ std::optional<TFolderId> FolderIdOf(const std::wstring& Folder) {
 // One folder of the walk's path: its listing in progress, and its identity once asked for.
 struct TWalkLevel {
   std::wstring Folder;  // with its trailing backslash
+  // The folder's ANSI form, with its trailing backslash; nullopt when a name has none.
+  std::optional<std::string> AnsiFolder;
+  bool StandIn;  // the ANSI form takes a short name for a name the code page cannot hold
   TFindHandle Find;
   WIN32_FIND_DATAW Data;
   bool HasData;  // Data holds an entry not yet looked at
@@ -56,8 +59,8 @@ void CheckListingError(const std::wstring& Folder) {
 }
 
 // Requires: the caller guards the error mode.
-TWalkLevel OpenLevel(const std::wstring& Folder) {
-  TWalkLevel Level{Folder, TFindHandle(), {}, false, std::nullopt};
+TWalkLevel OpenLevel(const std::wstring& Folder, std::optional<std::string> AnsiFolder, bool StandIn) {
+  TWalkLevel Level{Folder, std::move(AnsiFolder), StandIn, TFindHandle(), {}, false, std::nullopt};
   Level.Find = TFindHandle(FindFirstFileW(LongPathForm(Folder + L"*.*").c_str(), &Level.Data));
   Level.HasData = static_cast<bool>(Level.Find);
   if (!Level.HasData) CheckListingError(Folder);
@@ -74,19 +77,20 @@ bool LeadsBack(const std::wstring& Folder, std::vector<TWalkLevel>& Path) {
   return false;
 }
 
-std::string AnsiPathOf(const std::wstring& Path) {
-  std::optional<std::string> Ansi = WideToAnsiExact(Path);
-  if (!Ansi)
-    throw EInOutError("The name of \"" + WideToAnsi(Path) + "\" has no form in the ANSI code page; it cannot be packed");
-  return *Ansi;
+// A listed entry's ANSI name: its own, or, where stand-ins are taken, its short name.
+std::optional<std::string> AnsiNameOf(const WIN32_FIND_DATAW& Data, bool StandIns, bool& StandIn) {
+  if (std::optional<std::string> Own = WideToAnsiExact(Data.cFileName)) return Own;
+  StandIn = true;
+  if (!StandIns || !Data.cAlternateFileName[0]) return std::nullopt;
+  return WideToAnsiExact(Data.cAlternateFileName);
 }
 
 // Appends every file below Folder, depth first, in the file system's order. A loop over the
 // walk's path rather than a recursion: a tree may be deeper than the stack.
-void AppendFilesBelow(TStringList& List, const std::string& Folder) {
+void AppendFilesBelow(TStringList& List, const std::string& Folder, TWideNames* StandIns) {
   TErrorModeScope ErrorMode;
   std::vector<TWalkLevel> Path;
-  Path.push_back(OpenLevel(AnsiToWide(AddBackslash(Folder))));
+  Path.push_back(OpenLevel(AnsiToWide(AddBackslash(Folder)), AddBackslash(Folder), false));
   while (!Path.empty()) {
     TWalkLevel& Level = Path.back();
     if (!Level.HasData) {
@@ -99,12 +103,21 @@ void AppendFilesBelow(TStringList& List, const std::string& Folder) {
     std::wstring Name = Data.cFileName;
     if (Name == L"." || Name == L"..") continue;
     std::wstring Child = Level.Folder + Name;
+    bool StandIn = Level.StandIn;
+    const std::optional<std::string> AnsiName = AnsiNameOf(Data, StandIns, StandIn);
+    std::optional<std::string> AnsiChild;
+    if (Level.AnsiFolder && AnsiName) AnsiChild = *Level.AnsiFolder + *AnsiName;
     // The listing's own attributes answer what a search for the one name would: a second
     // search per entry doubles the walk's cost on large trees.
-    if (!HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY))
-      List.Add(AnsiPathOf(Child));
-    else if (!HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT) || !LeadsBack(Child, Path))
-      Path.push_back(OpenLevel(Child + L"\\"));
+    if (!HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY)) {
+      if (!AnsiChild)
+        throw EInOutError("The name of \"" + WideToAnsi(Child) + "\" has no form in the ANSI code page; it cannot be packed");
+      List.Add(*AnsiChild);
+      if (StandIn) StandIns->insert_or_assign(*AnsiChild, Child);
+    } else if (!HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT) || !LeadsBack(Child, Path)) {
+      if (AnsiChild) *AnsiChild += '\\';
+      Path.push_back(OpenLevel(Child + L"\\", std::move(AnsiChild), StandIn));
+    }
   }
 }
 }  // namespace
@@ -142,12 +155,6 @@ bool IsDirectory(const std::string& Path) {
   return DirectoryExists(Path);
 }
 
-bool IsFile(const std::string& Path) {
-  TErrorModeScope ErrorMode;
-  WIN32_FIND_DATAA Data;
-  return FindFirst(Path, Data) && !HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
-}
-
 int64_t GetFileSize64(const std::string& Path) {
   if (Path.empty()) return 0;
   TErrorModeScope ErrorMode;
@@ -170,12 +177,12 @@ int CreateDirTree(const std::string& Path, LPSECURITY_ATTRIBUTES SecAttr) {
   return CreateFolderTree(AnsiToWide(Folder), SecAttr);
 }
 
-void ExpandFolders(TStringList& List, int Index) {
-  if (Index >= 0) return AppendFilesBelow(List, List[Index]);
+void ExpandFolders(TStringList& List, int Index, TWideNames* StandIns) {
+  if (Index >= 0) return AppendFilesBelow(List, List[Index], StandIns);
   // What the expansion appends lies beyond Count and is not looked at again.
   for (int I = 0, Count = List.Count(); I < Count;) {
     if (FolderExistsW(AnsiToWide(List[I]))) {
-      AppendFilesBelow(List, List[I]);
+      AppendFilesBelow(List, List[I], StandIns);
       List.Delete(I);
       --Count;
     } else {

@@ -2,9 +2,14 @@
 // CabCallback, so nothing raised here unwinds through the library's frames.
 #include "CabComps.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cwchar>
+#include <iterator>
+#include <utility>
 #include <cstring>
 
+#include "DateUtils.h"
 #include "LongPaths.h"
 #include "SysUtils.h"
 
@@ -137,9 +142,9 @@ INT_PTR CabGetOpenInfo(const char* FileName, USHORT& Date, USHORT& Time, USHORT&
     return -1;
   }
   FILETIME Write{DWORD(Info.LastWriteTime.LowPart), DWORD(Info.LastWriteTime.HighPart)};
-  FILETIME Local;
-  FileTimeToLocalFileTime(&Write, &Local);
-  FileTimeToDosDateTime(&Local, &Date, &Time);
+  const uint32_t Dos = DosTimeOfFileTime(Write);
+  Date = HIWORD(Dos);
+  Time = LOWORD(Dos);
   Attribs = static_cast<USHORT>(Info.FileAttributes & 0x27);
   return AsCabHandle(Handle);  // read access is all the library asks of it: no second open
 }
@@ -154,15 +159,14 @@ bool CabSetFileInfo(const std::wstring& FileName, USHORT Date, USHORT Time, USHO
 }
 
 void CabSetFileTime(INT_PTR Handle, USHORT Date, USHORT Time) {
-  FILETIME Local, Utc;
-  if (DosDateTimeToFileTime(Date, Time, &Local) && LocalFileTimeToFileTime(&Local, &Utc))
-    SetFileTime(AsHandle(Handle), &Utc, nullptr, &Utc);
+  FILETIME Utc;
+  if (FileTimeOfDosTime(uint32_t(Date) << 16 | Time, Utc)) SetFileTime(AsHandle(Handle), &Utc, nullptr, &Utc);
 }
 
 bool CabSetOutputInfo(INT_PTR Handle, USHORT Date, USHORT Time, USHORT Attribs) {
   FILE_BASIC_INFO Info{};  // zero times and attributes are left as they are
-  FILETIME Local, Utc;
-  if (DosDateTimeToFileTime(Date, Time, &Local) && LocalFileTimeToFileTime(&Local, &Utc)) {
+  FILETIME Utc;
+  if (FileTimeOfDosTime(uint32_t(Date) << 16 | Time, Utc)) {
     Info.CreationTime.LowPart = Info.LastWriteTime.LowPart = Utc.dwLowDateTime;
     Info.CreationTime.HighPart = Info.LastWriteTime.HighPart = LONG(Utc.dwHighDateTime);
   }
@@ -181,9 +185,59 @@ BOOL CabGetTempFile(char* Dest, int Len) {
     return FALSE;
   }
   strcpy(Dest, Name);
-  DeleteFileA(Name);
   return TRUE;
 }
+
+INT_PTR CabCreateFileBeside(const std::wstring& Target, std::wstring& Path, int& Err) {
+  std::wstring Folder = Target.substr(0, Target.find_last_of(L'\\') + 1);
+  static unsigned Counter = GetTickCount();
+  for (int Attempt = 0; Attempt < 1000; ++Attempt) {
+    wchar_t Name[16];
+    swprintf(Name, std::size(Name), L"~cab%04X.tmp", ++Counter & 0xFFFF);
+    Path = Folder + Name;
+    INT_PTR Handle = CabFileOpen(Path, cabO_WRONLY | cabO_CREAT | cabO_EXCL | cabO_SEQUENTIAL, 0, Err);
+    if (Handle != -1 || (Err != ERROR_FILE_EXISTS && Err != ERROR_ALREADY_EXISTS)) return Handle;
+  }
+  return -1;
+}
+
+bool TCabFiles::Release(INT_PTR Handle) {
+  auto Held = std::find(FHandles.begin(), FHandles.end(), Handle);
+  if (Held == FHandles.end()) return false;
+  FHandles.erase(Held);
+  return true;
+}
+
+bool TCabFiles::IsReserved(const std::string& TempName) const {
+  return std::any_of(FTempNames.begin(), FTempNames.end(), [&](auto& N) { return SameText(N, TempName); });
+}
+
+void TCabFiles::Unreserve(const std::string& TempName) {
+  std::erase_if(FTempNames, [&](auto& N) { return SameText(N, TempName); });
+}
+
+void TCabFiles::CloseAll() {
+  for (INT_PTR Handle : std::exchange(FHandles, {})) CloseHandle(AsHandle(Handle));
+  for (const std::string& Name : std::exchange(FTempNames, {})) DeleteFileA(Name.c_str());
+}
+
+namespace {
+TCabFiles* CurrentFiles = nullptr;
+
+// The handle, adopted by the files of the current caller when it is one.
+INT_PTR Adopted(INT_PTR Handle) {
+  if (Handle != -1 && CurrentFiles) CurrentFiles->Adopt(Handle);
+  return Handle;
+}
+
+void Released(INT_PTR Handle) {
+  if (CurrentFiles) CurrentFiles->Release(Handle);
+}
+}  // namespace
+
+TCabFilesScope::TCabFilesScope(TCabFiles& Files) : FPrevious(std::exchange(CurrentFiles, &Files)) {}
+TCabFilesScope::~TCabFilesScope() { CurrentFiles = FPrevious; }
+TCabFiles* CurrentCabFiles() { return CurrentFiles; }
 
 void* CABAPI CabAlloc(ULONG cb) {
   return CabCallback<void*>(nullptr, [&] {
@@ -195,8 +249,12 @@ void* CABAPI CabAlloc(ULONG cb) {
 
 void CABAPI CabFree(void* memory) { std::free(memory); }
 
+// A temporary file reserved for the library exists already: its exclusive creation is ours.
 INT_PTR CABAPI FciOpen(char* pszFile, int oflag, int pmode, int* err, void*) {
-  return CabCallback<INT_PTR>(-1, [&] { return CabFileOpen(pszFile, oflag, pmode, *err); });
+  return CabCallback<INT_PTR>(-1, [&] {
+    if ((oflag & cabO_EXCL) && CurrentFiles && CurrentFiles->IsReserved(pszFile)) oflag = (oflag & ~cabO_EXCL) | cabO_TRUNC;
+    return Adopted(CabFileOpen(pszFile, oflag, pmode, *err));
+  });
 }
 
 UINT CABAPI FciRead(INT_PTR hf, void* memory, UINT cb, int* err, void*) {
@@ -208,7 +266,10 @@ UINT CABAPI FciWrite(INT_PTR hf, void* memory, UINT cb, int* err, void*) {
 }
 
 int CABAPI FciClose(INT_PTR hf, int* err, void*) {
-  return CabCallback(-1, [&] { return CabFileClose(hf, *err); });
+  return CabCallback(-1, [&] {
+    Released(hf);
+    return CabFileClose(hf, *err);
+  });
 }
 
 // Wine's library seeks the data file of a folder without data before it ever opened one; that
@@ -219,19 +280,26 @@ LONG CABAPI FciSeek(INT_PTR hf, LONG dist, int seektype, int* err, void*) {
 }
 
 int CABAPI FciDelete(char* pszFile, int* err, void*) {
-  return CabCallback(-1, [&] { return CabFileDelete(pszFile, *err); });
+  return CabCallback(-1, [&] {
+    if (CurrentFiles) CurrentFiles->Unreserve(pszFile);
+    return CabFileDelete(pszFile, *err);
+  });
 }
 
 INT_PTR CABAPI FciGetOpenInfo(char* pszName, USHORT* pdate, USHORT* ptime, USHORT* pattribs, int* err, void*) {
-  return CabCallback<INT_PTR>(-1, [&] { return CabGetOpenInfo(pszName, *pdate, *ptime, *pattribs, *err); });
+  return CabCallback<INT_PTR>(-1, [&] { return Adopted(CabGetOpenInfo(pszName, *pdate, *ptime, *pattribs, *err)); });
 }
 
 BOOL CABAPI FciGetTempFile(char* pszTempName, int cbTempName, void*) {
-  return CabCallback<BOOL>(FALSE, [&] { return CabGetTempFile(pszTempName, cbTempName); });
+  return CabCallback<BOOL>(FALSE, [&] {
+    BOOL Made = CabGetTempFile(pszTempName, cbTempName);
+    if (Made && CurrentFiles) CurrentFiles->Reserve(pszTempName);
+    return Made;
+  });
 }
 
 INT_PTR CABAPI FdiOpen(char* pszFile, int oflag, int pmode) {
-  return WithLastIOError<INT_PTR>(-1, [&](int& Err) { return CabFileOpen(pszFile, oflag, pmode, Err); });
+  return WithLastIOError<INT_PTR>(-1, [&](int& Err) { return Adopted(CabFileOpen(pszFile, oflag, pmode, Err)); });
 }
 
 UINT CABAPI FdiRead(INT_PTR hf, void* pv, UINT cb) {
@@ -243,7 +311,10 @@ UINT CABAPI FdiWrite(INT_PTR hf, void* pv, UINT cb) {
 }
 
 int CABAPI FdiClose(INT_PTR hf) {
-  return WithLastIOError(-1, [&](int& Err) { return CabFileClose(hf, Err); });
+  return WithLastIOError(-1, [&](int& Err) {
+    Released(hf);
+    return CabFileClose(hf, Err);
+  });
 }
 
 LONG CABAPI FdiSeek(INT_PTR hf, LONG dist, int seektype) {

@@ -26,7 +26,47 @@ void CabSetFileTime(INT_PTR Handle, USHORT Date, USHORT Time);
 // An output's times and attributes (as CabSetFileInfo sets them) through its own handle, in one
 // call: asking by name opens the file again. False when the file system refuses it.
 bool CabSetOutputInfo(INT_PTR Handle, USHORT Date, USHORT Time, USHORT Attribs);
+// A fresh temporary file for the library, created under a name no other file has and kept: the
+// name is the library's until it deletes the file.
 BOOL CabGetTempFile(char* Dest, int Len);
+// A new empty file beside Target, created exclusively for writing; its path goes to Path.
+INT_PTR CabCreateFileBeside(const std::wstring& Target, std::wstring& Path, int& Err);
+
+// What the library opened through the callbacks for one writer or reader and has not closed
+// yet, and the temporary files reserved for it: whatever is left when the library is done (a
+// cancelled or failed run) is closed and deleted here.
+class TCabFiles {
+ public:
+  TCabFiles() = default;
+  ~TCabFiles() { CloseAll(); }
+  TCabFiles(const TCabFiles&) = delete;
+  TCabFiles& operator=(const TCabFiles&) = delete;
+  void Adopt(INT_PTR Handle) { FHandles.push_back(Handle); }
+  // False when the handle is not held (already closed).
+  bool Release(INT_PTR Handle);
+  void Reserve(const std::string& TempName) { FTempNames.push_back(TempName); }
+  bool IsReserved(const std::string& TempName) const;
+  void Unreserve(const std::string& TempName);
+  void CloseAll();
+
+ private:
+  std::vector<INT_PTR> FHandles;
+  std::vector<std::string> FTempNames;
+};
+
+// The files of the writer or reader that calls into the library, for as long as it does; the
+// callbacks carry no context that would tell them.
+class TCabFilesScope {
+ public:
+  explicit TCabFilesScope(TCabFiles& Files);
+  ~TCabFilesScope();
+  TCabFilesScope(const TCabFilesScope&) = delete;
+  TCabFilesScope& operator=(const TCabFilesScope&) = delete;
+
+ private:
+  TCabFiles* FPrevious;
+};
+TCabFiles* CurrentCabFiles();
 
 // The C runtime open flags of the cabinet API.
 constexpr int cabO_RDONLY = 0x0000, cabO_WRONLY = 0x0001, cabO_RDWR = 0x0002, cabO_APPEND = 0x0008,

@@ -17,13 +17,23 @@ void SeekExact(TStream& Stream, int64_t Pos) {
   Stream.SetPosition(Pos);
   if (Stream.Position() != Pos) throw Exception(SStreamSeekFailed);
 }
+
+// The cabinet's records end before the header says they do.
+[[noreturn]] void RaiseCutShort(const std::string& CabName) { throw Exception(Format(SCabinetCutShort, CabName.c_str())); }
+
+void ReadExact(TStream& Stream, void* Buffer, int32_t Count, const std::string& CabName) {
+  if (Stream.Read(Buffer, Count) != Count) RaiseCutShort(CabName);
+}
 }  // namespace
+
+bool TCabHeader::ContinuesFromPrev() const { return Flags & cfhdrPREV_CABINET; }
+bool TCabHeader::ContinuesIntoNext() const { return Flags & cfhdrNEXT_CABINET; }
 
 std::string ReadCabinetName(TStream& Stream, const std::string& CabName) {
   std::string Name;
   for (;;) {
     char C;
-    Stream.ReadBuffer(&C, 1);
+    ReadExact(Stream, &C, 1, CabName);
     if (C == 0) return Name;
     if (Name.size() + 1 >= CabNameBytes) throw Exception(Format(SCabinetNameTooLong, CabName.c_str()));
     Name += C;
@@ -33,7 +43,7 @@ std::string ReadCabinetName(TStream& Stream, const std::string& CabName) {
 void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& Header) {
   uint8_t Fixed[HeaderBytes];
   Stream.SetPosition(0);
-  Stream.ReadBuffer(Fixed, HeaderBytes);
+  ReadExact(Stream, Fixed, HeaderBytes, CabName);
   if (std::memcmp(Fixed, "MSCF", 4) != 0) throw Exception(SInvalidCabinetFormat);
   Header = {};
   Header.FilesOffset = Get32(Fixed + 16);
@@ -42,11 +52,11 @@ void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& 
   Header.Flags = Get16(Fixed + 30);
   Header.SetID = Get16(Fixed + 32);
   Header.CabinetNo = Get16(Fixed + 34);
-  uint8_t FolderReserve = 0;
   if (Header.Flags & cfhdrRESERVE_PRESENT) {
     uint8_t Reserve[4];  // cbCFHeader (2), cbCFFolder (1), cbCFData (1)
-    Stream.ReadBuffer(Reserve, 4);
-    FolderReserve = Reserve[2];
+    ReadExact(Stream, Reserve, 4, CabName);
+    Header.FolderReserve = Reserve[2];
+    Header.DataReserve = Reserve[3];
     Stream.Seek(Get16(Reserve), soCurrent);
   }
   if (Header.Flags & cfhdrPREV_CABINET) {
@@ -59,28 +69,30 @@ void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& 
   }
   for (int I = 0; I < Header.FolderCount; ++I) {
     uint8_t Folder[FolderFixedBytes];  // coffCabStart (4), cCFData (2), typeCompress (2)
-    Stream.ReadBuffer(Folder, FolderFixedBytes);
-    Header.FolderCompression.push_back(Get16(Folder + 6));
-    Stream.Seek(FolderReserve, soCurrent);
+    ReadExact(Stream, Folder, FolderFixedBytes, CabName);
+    Header.Folders.push_back({Get32(Folder), Get16(Folder + 4), Get16(Folder + 6)});
+    Stream.Seek(Header.FolderReserve, soCurrent);
   }
 }
 
 std::vector<TCabFileEntry> ReadCabinetFiles(TStream& Stream, const TCabHeader& Header, const std::string& CabName) {
+  if (Header.FilesOffset > Stream.Size()) RaiseCutShort(CabName);
   SeekExact(Stream, Header.FilesOffset);
   // The table is read in one piece, as far as the longest table of FileCount entries can reach,
   // and taken apart in memory.
   int64_t Reach = std::min<int64_t>(int64_t(Header.FileCount) * (FileFixedBytes + CabNameBytes),
                                     Stream.Size() - Header.FilesOffset);
   std::string Table(size_t(std::max<int64_t>(Reach, 0)), '\0');
-  Stream.ReadBuffer(Table.data(), int32_t(Table.size()));
+  ReadExact(Stream, Table.data(), int32_t(Table.size()), CabName);
   const char* At = Table.data();
   const char* End = At + Table.size();
   std::vector<TCabFileEntry> Files(Header.FileCount);
   for (TCabFileEntry& File : Files) {
-    if (End - At < FileFixedBytes) throw EReadError("Stream read error");
+    if (End - At < FileFixedBytes) RaiseCutShort(CabName);
     // cbFile (4), uoffFolderStart (4), iFolder, date, time, attribs (2 each), then the name
     const uint8_t* Fixed = reinterpret_cast<const uint8_t*>(At);
     File.Size = Get32(Fixed);
+    File.FolderOffset = Get32(Fixed + 4);
     File.FolderNo = Get16(Fixed + 8);
     File.Date = Get16(Fixed + 10);
     File.Time = Get16(Fixed + 12);
@@ -89,9 +101,85 @@ std::vector<TCabFileEntry> ReadCabinetFiles(TStream& Stream, const TCabHeader& H
     size_t Room = std::min<size_t>(End - At, CabNameBytes);
     const char* Zero = static_cast<const char*>(std::memchr(At, 0, Room));
     if (!Zero && Room == CabNameBytes) throw Exception(Format(SCabinetNameTooLong, CabName.c_str()));
-    if (!Zero) throw EReadError("Stream read error");
+    if (!Zero) RaiseCutShort(CabName);
     File.Name.assign(At, Zero);
     At = Zero + 1;
   }
   return Files;
+}
+
+namespace {
+constexpr uint32_t MaxBlockData = 32768, MaxBlockCompressed = 32768 + 6144;
+constexpr int BlockFixedBytes = 8;  // csum (4), cbData (2), cbUncomp (2)
+
+bool InFolder(uint16_t FolderNo) { return FolderNo < ifoldCONTINUED_FROM_PREV; }
+
+// The folder's uncompressed bytes in this cabinet, after its data blocks are found to lie within
+// the format's limits; a fault otherwise. A block cut short by the end of the file ends the walk
+// (Cut): the library reports a cut cabinet itself, and the files before the cut come out.
+std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t Index, uint64_t& Bytes, bool& Cut) {
+  const TCabFolder& Folder = Header.Folders[Index];
+  int64_t Size = Stream.Size();
+  bool ContinuesIntoNext = Header.ContinuesIntoNext() && Index + 1 == Header.Folders.size();
+  int64_t At = Folder.DataOffset;
+  Bytes = 0;
+  Cut = false;
+  if ((Folder.BlockCount > 0 && (At < HeaderBytes || At >= Size)) || At > Size)
+    return Format("the data of folder %u lies outside the file", unsigned(Index));
+  for (unsigned Block = 0; Block < Folder.BlockCount; ++Block) {
+    uint8_t Fixed[BlockFixedBytes];
+    Stream.SetPosition(At);
+    if (At + BlockFixedBytes + Header.DataReserve > Size || Stream.Read(Fixed, BlockFixedBytes) != BlockFixedBytes) {
+      Cut = true;
+      return "";
+    }
+    uint16_t Compressed = Get16(Fixed + 4), Uncompressed = Get16(Fixed + 6);
+    bool Last = Block + 1 == Folder.BlockCount;
+    if (Compressed > MaxBlockCompressed || Uncompressed > MaxBlockData || (Uncompressed == 0 && !(Last && ContinuesIntoNext)))
+      return Format("data block %u of folder %u has sizes beyond the format's limits", Block, unsigned(Index));
+    At += BlockFixedBytes + Header.DataReserve + Compressed;
+    Bytes += Uncompressed;
+    if (At > Size) {
+      Cut = true;
+      return "";
+    }
+  }
+  return "";
+}
+}  // namespace
+
+std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files) {
+  size_t Folders = Header.Folders.size();
+  std::vector<uint64_t> FolderBytes(Folders);
+  std::vector<char> FolderCut(Folders);
+  for (size_t I = 0; I < Folders; ++I) {
+    bool Cut;
+    if (std::string Fault = FolderDataFault(Stream, Header, I, FolderBytes[I], Cut); !Fault.empty()) return Fault;
+    FolderCut[I] = Cut;
+  }
+  for (const TCabFileEntry& File : Files) {
+    bool FromPrev = File.FolderNo == ifoldCONTINUED_FROM_PREV || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT;
+    bool ToNext = File.FolderNo == ifoldCONTINUED_TO_NEXT || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT;
+    if ((InFolder(File.FolderNo) && File.FolderNo >= Folders) || (!InFolder(File.FolderNo) && Folders == 0) ||
+        (FromPrev && !Header.ContinuesFromPrev()) || (ToNext && !Header.ContinuesIntoNext()))
+      return Format("the folder of %s is not in the cabinet", File.Name.c_str());
+    // A folder whose data lies wholly in this cabinet holds its files' data.
+    if (!InFolder(File.FolderNo) || FolderCut[File.FolderNo]) continue;
+    bool Split = (File.FolderNo == 0 && Header.ContinuesFromPrev()) ||
+                 (File.FolderNo + 1u == Folders && Header.ContinuesIntoNext());
+    if (!Split && uint64_t(File.FolderOffset) + File.Size > FolderBytes[File.FolderNo])
+      return Format("%s reaches past the data of its folder", File.Name.c_str());
+  }
+  return "";
+}
+
+std::string CabinetSetFault(const TCabHeader& This, const TCabHeader& Next) {
+  if (!Next.ContinuesFromPrev() || Next.SetID != This.SetID || Next.CabinetNo != This.CabinetNo + 1u)
+    return "it is not the next cabinet of the set";
+  // The folder that goes on from one cabinet into the next is one stream of one method.
+  if (Next.FolderReserve != This.FolderReserve || Next.DataReserve != This.DataReserve ||
+      (This.ContinuesIntoNext() && !This.Folders.empty() && !Next.Folders.empty() &&
+       This.Folders.back().Compression != Next.Folders.front().Compression))
+    return "its records do not agree with the cabinet before it";
+  return "";
 }

@@ -9,6 +9,13 @@
 
 constexpr int CabNameBytes = 256;  // a name in a cabinet, with its terminating 0
 
+// One CFFOLDER entry.
+struct TCabFolder {
+  uint32_t DataOffset = 0;  // coffCabStart
+  uint16_t BlockCount = 0;  // cCFData
+  uint16_t Compression = 0;
+};
+
 struct TCabHeader {
   uint32_t FilesOffset = 0;  // coffFiles
   uint16_t FolderCount = 0;
@@ -16,18 +23,26 @@ struct TCabHeader {
   uint16_t Flags = 0;
   uint16_t SetID = 0;
   uint16_t CabinetNo = 0;
+  uint8_t FolderReserve = 0, DataReserve = 0;                // cbCFFolder, cbCFData
   std::string PrevCabinet, PrevDisk, NextCabinet, NextDisk;  // empty when the flag is clear
-  std::vector<uint16_t> FolderCompression;                   // typeCompress of each folder
+  std::vector<TCabFolder> Folders;
+  bool ContinuesFromPrev() const;
+  bool ContinuesIntoNext() const;
 };
 
 // One CFFILE entry.
 struct TCabFileEntry {
   std::string Name;  // the bytes the cabinet holds
   uint32_t Size = 0;
+  uint32_t FolderOffset = 0;  // uoffFolderStart
   uint16_t FolderNo = 0, Date = 0, Time = 0, Attribs = 0;
 };
 
-// Reads from the stream's start; raises EReadError on a short file, Exception with
+// iFolder of a file that begins in an earlier cabinet, goes on into the next one, or both.
+constexpr uint16_t ifoldCONTINUED_FROM_PREV = 0xFFFD, ifoldCONTINUED_TO_NEXT = 0xFFFE,
+                   ifoldCONTINUED_PREV_AND_NEXT = 0xFFFF;
+
+// Reads from the stream's start; raises Exception with SCabinetCutShort on a short file, with
 // SInvalidCabinetFormat for a wrong signature, and Exception for a name of CabNameBytes or more.
 void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& Header);
 // A name field up to its 0 byte, at most CabNameBytes - 1 characters.
@@ -35,3 +50,10 @@ std::string ReadCabinetName(TStream& Stream, const std::string& CabName);
 // The file table that the header's offset points at, FileCount entries; raises as
 // ReadCabinetHeader does, and Exception with SStreamSeekFailed when the offset cannot be reached.
 std::vector<TCabFileEntry> ReadCabinetFiles(TStream& Stream, const TCabHeader& Header, const std::string& CabName);
+
+// What in a cabinet's own records does not hold together, empty when nothing: a file's folder
+// that the cabinet lacks, folder data beyond the file or the format's block limits, a file that
+// reaches past its folder's data. The system library is not safe with such cabinets.
+std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files);
+// What makes Next no continuation of This's set, empty when nothing.
+std::string CabinetSetFault(const TCabHeader& This, const TCabHeader& Next);

@@ -14,30 +14,66 @@
 #include "LeftOutEntries.h"
 #include "LongPaths.h"
 #include "SafePath.h"
+#include "ScopeExit.h"
 #include "SysUtils.h"
 
 namespace {
 constexpr USHORT NameIsUtf8 = 0x80;  // _A_NAME_IS_UTF
 constexpr int MaxNextCabinetRequests = 8;  // a library that keeps asking for one cabinet is refused
-// iFolder of a file that began in an earlier cabinet of the set.
-constexpr uint16_t ifoldCONTINUED_FROM_PREV = 0xFFFD, ifoldCONTINUED_PREV_AND_NEXT = 0xFFFF;
 
 INT_PTR CABAPI FdiNotify(TFDINOTIFICATIONTYPE fdint, TFDINOTIFICATION* pfdin) {
   return CabCallback<INT_PTR>(-1, [&] { return static_cast<TCabReader*>(pfdin->pv)->DoNotify(fdint, *pfdin); });
 }
 
+// The reader inside FDICopy: the library's write callback carries no context of its own.
+TCabReader* CopyingReader = nullptr;
+
+// The library writes only to the outputs it was handed.
+UINT CABAPI ReaderWrite(INT_PTR hf, void* pv, UINT cb) {
+  UINT Written = FdiWrite(hf, pv, cb);
+  if (Written == UINT(-1) || !CopyingReader) return Written;
+  return CabCallback<UINT>(UINT(-1), [&] { return CopyingReader->DoWrite(Written) ? Written : UINT(-1); });
+}
+
 std::string TextOf(const char* P) { return P ? P : ""; }
 std::string KeyOf(const std::string& Path) { return AnsiUpperCase(Path); }
 
-// A name as the events and messages give it: names marked UTF-8 are recoded to the ANSI code page.
+// A name as the events and messages give it: names marked UTF-8 are recoded to the ANSI code
+// page, and a character that it lacks is given by its code point, as "<U+03A9>".
 std::string NameOf(const std::string& Raw, USHORT Attribs) {
-  return (Attribs & NameIsUtf8) ? Utf8ToAnsi(Raw) : Raw;
+  return (Attribs & NameIsUtf8) ? WideToAnsi(Utf8ToWide(Raw), TAnsiFallback::CodePoint) : Raw;
 }
 std::string NameOf(const TFDINOTIFICATION& N) { return NameOf(TextOf(N.psz1), N.attribs); }
 
+// A ".." component after a component it can step back from goes with it: "sub\..\x" is "x".
+// What is left of ".." steps out of the target, and the containment check refuses it.
+std::wstring WithoutStepsBack(const std::wstring& Name) {
+  if (Name.find(L"..") == std::wstring::npos) return Name;
+  struct TPart {
+    std::wstring Component, Separators;
+  };
+  std::vector<TPart> Parts;
+  for (size_t At = 0; At < Name.size();) {
+    size_t End = std::min(Name.find_first_of(L"\\/", At), Name.size());
+    size_t Next = std::min(Name.find_first_not_of(L"\\/", End), Name.size());
+    TPart Part{Name.substr(At, End - At), Name.substr(End, Next - End)};
+    auto SteppedBack = [](const std::wstring& C) {
+      return !C.empty() && C != L"." && C != L".." && C.find_first_of(L":?") == std::wstring::npos;
+    };
+    if (Part.Component == L".." && !Parts.empty() && SteppedBack(Parts.back().Component))
+      Parts.pop_back();
+    else
+      Parts.push_back(std::move(Part));
+    At = Next;
+  }
+  std::wstring Result;
+  for (const TPart& Part : Parts) Result += Part.Component + Part.Separators;
+  return Result;
+}
+
 // The name as the file system takes it, every character kept.
 std::wstring WideNameOf(const std::string& Raw, USHORT Attribs) {
-  return (Attribs & NameIsUtf8) ? Utf8ToWide(Raw) : AnsiToWide(Raw);
+  return WithoutStepsBack((Attribs & NameIsUtf8) ? Utf8ToWide(Raw) : AnsiToWide(Raw));
 }
 
 // A file of a cabinet as the copy requests and the file tables both know it: its name, then a 0
@@ -80,7 +116,7 @@ TCabReader::~TCabReader() {
 void TCabReader::CreateContext() {
   if (FContext) return;
   FErrorInfo = {};
-  FContext = FDICreate(CabAlloc, CabFree, FdiOpen, FdiRead, FdiWrite, FdiClose, FdiSeek, cpuUNKNOWN, &FErrorInfo);
+  FContext = FDICreate(CabAlloc, CabFree, FdiOpen, FdiRead, ReaderWrite, FdiClose, FdiSeek, cpuUNKNOWN, &FErrorInfo);
   if (!FContext) throw Exception(Format(SCabLibraryFailed, FdiErrorText(FErrorInfo.erfOper).c_str()));
 }
 
@@ -97,13 +133,10 @@ bool TCabReader::IsCabinet(const std::string& FileName, TFDICABINETINFO& Info) {
   int Err = 0;
   INT_PTR Handle = CabFileOpen(FileName.c_str(), cabO_BINARY, 0, Err);
   if (Handle == -1) throw EOSError(DWORD(Err), FileName + ": " + SysErrorMessage(DWORD(Err)));
-  struct TCloseOnExit {
-    INT_PTR Handle;
-    ~TCloseOnExit() {
-      int Ignored;
-      CabFileClose(Handle, Ignored);
-    }
-  } Close{Handle};
+  TScopeExit Close([Handle] {
+    int Ignored;
+    CabFileClose(Handle, Ignored);
+  });
   return FDIIsCabinet(GetContext(), Handle, &Info) != FALSE;
 }
 
@@ -165,14 +198,22 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   FAborted = false;
   std::string Failure;
   std::string Current = OnlyThisCabinet ? FCabinetFileName : FirstCabinetOfSet(FCabinetFileName);
+  std::optional<TCabHeader> Previous;
   while (!Current.empty()) {
+    // Only a cabinet whose records hold together reaches the library.
+    TCabHeader Header;
+    Failure = CabinetFault(Current, Previous ? &*Previous : nullptr, Header);
+    if (!Failure.empty()) break;
+    Previous = Header;
+    FLibraryHeader = Header;
+    FFolderLimit = Header.Folders.size();
     FVisited.insert(KeyOf(Current));
     ExpectFilesOf(Current);
     if (!CopyCabinet(Current)) {
       if (FAborted) return;
-      Failure = FRefusedCabinet.empty()
-                    ? Format(SCabinetDamaged, Current.c_str(), FdiErrorText(FErrorInfo.erfOper).c_str())
-                    : Format(SCabinetSetIncomplete, FRefusedCabinet.c_str(), Current.c_str());
+      Failure = !FRefusedReason.empty()  ? FRefusedReason
+                : FRefusedCabinet.empty() ? Format(SCabinetDamaged, Current.c_str(), FdiErrorText(FErrorInfo.erfOper).c_str())
+                                          : Format(SCabinetSetIncomplete, FRefusedCabinet.c_str(), Current.c_str());
       break;
     }
     if (OnlyThisCabinet) break;
@@ -184,21 +225,25 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   if (!Failure.empty()) throw Exception(Failure);
 }
 
+std::string TCabReader::CabinetFault(const std::string& Cabinet, const TCabHeader* Previous, TCabHeader& Header) {
+  std::string Fault;
+  try {
+    TFileStream Stream(Cabinet, fmOpenRead | fmShareDenyWrite);
+    ReadCabinetHeader(Stream, Cabinet, Header);
+    std::vector<TCabFileEntry> Files = ReadCabinetFiles(Stream, Header, Cabinet);
+    Fault = CabinetRecordsFault(Stream, Header, Files);
+  } catch (const Exception& E) {
+    return E.what();
+  }
+  if (Fault.empty() && Previous) Fault = CabinetSetFault(*Previous, Header);
+  return Fault.empty() ? "" : Format(SCabinetRecordsFault, Cabinet.c_str(), Fault.c_str());
+}
+
 // The files that begin in Cabinet, by the file table its header points at: each one must come
 // out or be named as left out. A table read twice (a set the library continued into) counts once.
 void TCabReader::ExpectFilesOf(const std::string& Cabinet) {
-  std::vector<TCabFileEntry> Files;
-  try {
-    TFileStream Stream(Cabinet, fmOpenRead | fmShareDenyWrite);
-    TCabHeader Header;
-    ReadCabinetHeader(Stream, Cabinet, Header);
-    Files = ReadCabinetFiles(Stream, Header, Cabinet);
-  } catch (const Exception&) {
-    return;  // the library reports the damage when it reads the cabinet
-  }
   std::unordered_map<std::string, int> Counts;
-  for (const TCabFileEntry& File : Files) {
-    if (File.FolderNo == ifoldCONTINUED_FROM_PREV || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT) continue;
+  for (const TCabFileEntry& File : FilesBeginningIn(Cabinet)) {
     std::string Key = FileKeyOf(File.Name, File.Size, File.Date, File.Time);
     auto [Expected, First] = FExpected.try_emplace(Key);
     if (First) {
@@ -207,6 +252,31 @@ void TCabReader::ExpectFilesOf(const std::string& Cabinet) {
     }
     Expected->second.Count = std::max(Expected->second.Count, ++Counts[Key]);
   }
+}
+
+std::vector<TCabFileEntry> TCabReader::FilesBeginningIn(const std::string& Cabinet) {
+  std::vector<TCabFileEntry> Files;
+  try {
+    TFileStream Stream(Cabinet, fmOpenRead | fmShareDenyWrite);
+    TCabHeader Header;
+    ReadCabinetHeader(Stream, Cabinet, Header);
+    Files = ReadCabinetFiles(Stream, Header, Cabinet);
+  } catch (const Exception&) {
+    return {};  // the damage is reported when the cabinet is extracted
+  }
+  std::erase_if(Files, [](const TCabFileEntry& File) {
+    return File.FolderNo == ifoldCONTINUED_FROM_PREV || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT;
+  });
+  return Files;
+}
+
+int64_t TCabReader::SetSize(const std::string& CabFileName) {
+  int64_t Size = 0;
+  std::set<std::string> Seen;
+  for (std::string Cabinet = FirstCabinetOfSet(ExpandFileName(CabFileName));
+       !Cabinet.empty() && Seen.insert(KeyOf(Cabinet)).second; Cabinet = NeighbourOf(Cabinet, true))
+    for (const TCabFileEntry& File : FilesBeginningIn(Cabinet)) Size += File.Size;
+  return Size;
 }
 
 // A listed file that the library never asked to write is lost: it is named, so the run fails.
@@ -222,30 +292,45 @@ void TCabReader::NameFilesNotExtracted() {
 // One FDICopy; answers its success.
 bool TCabReader::CopyCabinet(const std::string& Cabinet) {
   FRefusedCabinet.clear();
+  FRefusedReason.clear();
   FNextCabinetRequests = 0;
   std::string Name = ExtractFileName(Cabinet);
   std::string Folder = ExtractFilePath(Cabinet);
   if (Name.size() >= CabTextBytes || Folder.size() >= CabTextBytes)
     throw Exception(Format(SCabNameLongerThanField, Cabinet.c_str()));
-  struct TCloseOnExit {
-    TCabReader& Reader;
-    ~TCloseOnExit() { Reader.CloseAbandonedOutputs(); }
-  } Close{*this};
-  bool Ok = FDICopy(GetContext(), Name.data(), Folder.data(), 0, FdiNotify, nullptr, this);
+  TScopeExit Close([this] { CloseAbandonedOutputs(); });
+  bool Ok;
+  {
+    TCabFilesScope Scope(FFiles);
+    TCabReader* Previous = std::exchange(CopyingReader, this);
+    TScopeExit Restore([&] { CopyingReader = Previous; });
+    Ok = FDICopy(GetContext(), Name.data(), Folder.data(), 0, FdiNotify, nullptr, this);
+  }
   for (auto& [Key, Copies] : FCopies) Copies.Earlier = std::max(Copies.Earlier, std::exchange(Copies.ThisCopy, 0));
   if (!Ok && FErrorInfo.erfType == 0) FErrorInfo.erfType = int32_t(CabLastIOError);
   return Ok;
 }
 
-// Outputs the library left open when it stopped hold part of a file: they are removed.
+// Outputs the library left open when it stopped hold part of a file: they are removed, and the
+// targets they were to replace stay as they were.
 void TCabReader::CloseAbandonedOutputs() {
-  for (const TOpenOutput& Output : FOpenOutputs) {
-    int Ignored;
-    CabFileClose(Output.Handle, Ignored);
-    DeleteFileLong(Output.Target);
-    FLeftOut.Add(Output.Name, "its data is incomplete");
-  }
+  for (const TOpenOutput& Output : FOpenOutputs) Abandon(Output);
   FOpenOutputs.clear();
+  FFiles.CloseAll();
+}
+
+void TCabReader::Abandon(const TOpenOutput& Output) {
+  int Ignored;
+  if (FFiles.Release(Output.Handle)) CabFileClose(Output.Handle, Ignored);
+  DeleteFileLong(Output.Written);
+  FLeftOut.Add(NameOf(Output.Name, Output.Attribs), "its data is incomplete");
+}
+
+bool TCabReader::DoWrite(uint32_t Bytes) {
+  if (FAborted) return false;
+  bool Abort = false;
+  if (OnWrite) OnWrite(this, Bytes, Abort);
+  return !Aborting(Abort);
 }
 
 bool TCabReader::Aborting(bool anAbort) {
@@ -291,6 +376,10 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
   TCopies& Copies = FCopies[FileKeyOf(Raw, uint32_t(N.cb), N.date, N.time)];
   if (++Copies.ThisCopy <= Copies.Earlier) return 0;  // written in an earlier copy
   std::string Name = NameOf(Raw, N.attribs);
+  if (N.iFolder < ifoldCONTINUED_FROM_PREV && N.iFolder >= FFolderLimit) {
+    FLeftOut.Add(Name, "its folder is not in the cabinet");
+    return 0;
+  }
   TEntryPath Checked = FTargetChecker->Check(WideNameOf(Raw, N.attribs));
   if (Checked.Verdict == TEntryVerdict::ParentStep) {
     FLeftOut.Add(Name, "its path leads out of the target folder");
@@ -323,19 +412,33 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
   }
   bool MayExist = !FLastFolderMade || !FWrittenOutputs.insert(PathKey(Target)).second;
   DWORD Attributes = MayExist ? FileAttributesW(Target) : INVALID_FILE_ATTRIBUTES;
-  if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) {
-    if (Options & croDontOverwriteReadOnlyFiles) return 0;
-    SetFileAttributesW(LongPathForm(Target).c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-  }
+  bool ReadOnly = Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY);
+  if (ReadOnly && (Options & croDontOverwriteReadOnlyFiles)) return 0;
   int Err = 0;
-  INT_PTR Handle = CabFileOpen(Target, cabO_WRONLY | cabO_CREAT | cabO_TRUNC | cabO_SEQUENTIAL, 0, Err);
+  std::wstring Written;
+  INT_PTR Handle = CabCreateFileBeside(Target, Written, Err);
   if (Handle == -1) {
     CabLastIOError = DWORD(Err);
     FLeftOut.Add(Name, SysErrorMessage(DWORD(Err)));
     return 0;
   }
-  FOpenOutputs.push_back({std::move(Raw), std::move(Target), Handle});
+  FFiles.Adopt(Handle);
+  FOpenOutputs.push_back(
+      {std::move(Raw), std::move(Target), std::move(Written), Handle, uint32_t(N.cb), N.attribs, ReadOnly});
   return Handle;
+}
+
+// The complete output replaces its target; a read-only target gives way only for the rename.
+bool TCabReader::PutInPlace(const TOpenOutput& Output) {
+  DWORD Attributes = Output.ReplacesReadOnly ? FileAttributesW(Output.Target) : INVALID_FILE_ATTRIBUTES;
+  std::wstring Long = LongPathForm(Output.Target);
+  if (Attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Long.c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  if (MoveFileLong(Output.Written, Output.Target)) return true;
+  DWORD Err = GetLastError();
+  if (Attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Long.c_str(), Attributes);
+  DeleteFileLong(Output.Written);
+  FLeftOut.Add(NameOf(Output.Name, Output.Attribs), SysErrorMessage(Err));
+  return false;
 }
 
 INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
@@ -343,12 +446,28 @@ INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
   int Ignored = 0;
   std::wstring Target;
   auto Open = std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == N.hf; });
-  bool InfoSet = Open != FOpenOutputs.end() && CabSetOutputInfo(N.hf, N.date, N.time, N.attribs);
-  CabFileClose(N.hf, Ignored);
+  // A library that ran out of data may close a file it has not written whole.
+  LARGE_INTEGER Written{};
+  bool Whole = Open != FOpenOutputs.end() && GetFileSizeEx(reinterpret_cast<HANDLE>(N.hf), &Written) &&
+               Written.QuadPart == Open->Size;
+  bool InfoSet = Whole && CabSetOutputInfo(N.hf, N.date, N.time, N.attribs);
   if (Open != FOpenOutputs.end()) {
-    Target = std::move(Open->Target);
+    TOpenOutput Output = std::move(*Open);
     FOpenOutputs.erase(Open);
-    if (!InfoSet) CabSetFileInfo(Target, N.date, N.time, N.attribs, Ignored);
+    // The library writes on after a refused write: a file stopped in its data is not kept.
+    if (FAborted) {
+      Abandon(Output);
+      return -1;
+    }
+    if (!Whole) {
+      Abandon(Output);
+    } else {
+      if (FFiles.Release(N.hf)) CabFileClose(N.hf, Ignored);
+      if (!InfoSet) CabSetFileInfo(Output.Written, N.date, N.time, N.attribs, Ignored);
+      if (PutInPlace(Output)) Target = std::move(Output.Target);
+    }
+  } else if (FFiles.Release(N.hf)) {
+    CabFileClose(N.hf, Ignored);
   }
   if (!OnCloseFile) return 1;
   bool Exec = N.cb & 1;
@@ -380,6 +499,13 @@ INT_PTR TCabReader::NotifyNextCabinet(TFDINOTIFICATION& N) {
   if (Result == 0 && (!IsBareFileName(Name) || !FileExists(Path) || FVisited.contains(KeyOf(Path)) ||
                       ++FNextCabinetRequests > MaxNextCabinetRequests))
     Result = -1;
+  TCabHeader Header;
+  if (Result == 0) FRefusedReason = CabinetFault(Path, &FLibraryHeader, Header);
+  if (Result == 0 && !FRefusedReason.empty()) Result = -1;
   if (Result == -1 && !Abort) FRefusedCabinet = Name;
+  if (Result == 0) {
+    FLibraryHeader = Header;
+    FFolderLimit = std::max(FFolderLimit, Header.Folders.size());
+  }
   return Result;
 }

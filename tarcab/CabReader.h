@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CabComps.h"
+#include "CabHeader.h"
 #include "CabIntf.h"
 #include "LeftOutEntries.h"
 #include "SafePath.h"
@@ -53,6 +55,9 @@ class TCabReader {
   TCloseFileEvent OnCloseFile;
   TNextCabinetEvent OnNextCabinet;
   TUnrecognizedNotifyEvent OnUnrecognizedNotify;
+  // Data of an output as the library writes it.
+  using TWriteEvent = std::function<void(TCabReader* Sender, uint32_t aBytes, bool& anAbort)>;
+  TWriteEvent OnWrite;
 
   bool IsCabinet(const std::string& FileName, TFDICABINETINFO& Info);
   // Extracts CabFileName alone, or with OnlyThisCabinet false every cabinet of its set from the
@@ -61,17 +66,26 @@ class TCabReader {
   // extracted stays. A handler's abort ends the run without a failure.
   void Extract(const std::string& CabFileName, const std::string& TargetDir, bool OnlyThisCabinet);
   bool EnumerateFiles(const std::string& CabFileName, const TEnumFileEvent& Callback);
+  // The uncompressed size of the files of CabFileName's set, each counted in the cabinet where it
+  // begins; a part that cannot be read adds nothing (its damage is reported when extracting).
+  int64_t SetSize(const std::string& CabFileName);
   // A handler set anAbort during the last Extract.
   bool Aborted() const { return FAborted; }
 
   INT_PTR DoNotify(TFDINOTIFICATIONTYPE NotifyType, TFDINOTIFICATION& N);
+  // False when the write handler aborted.
+  bool DoWrite(uint32_t Bytes);
 
  private:
   HFDI GetContext();
   void CreateContext();
   void DestroyContext();
   bool CopyCabinet(const std::string& Cabinet);
+  // What makes Cabinet unsafe to hand to the library, as a message; empty when nothing. Previous:
+  // the cabinet that it must continue, when there is one.
+  static std::string CabinetFault(const std::string& Cabinet, const TCabHeader* Previous, TCabHeader& Header);
   void ExpectFilesOf(const std::string& Cabinet);
+  static std::vector<TCabFileEntry> FilesBeginningIn(const std::string& Cabinet);
   void NameFilesNotExtracted();
   std::string FirstCabinetOfSet(const std::string& Cabinet);
   std::string NeighbourOf(const std::string& Cabinet, bool Next);
@@ -83,17 +97,26 @@ class TCabReader {
   INT_PTR NotifyNextCabinet(TFDINOTIFICATION& N);
   bool Aborting(bool anAbort);
 
+  // An output is written under a name of its own beside its target and takes the target's
+  // place only once complete.
   struct TOpenOutput {
     std::string Name;
     std::wstring Target;
+    std::wstring Written;
     INT_PTR Handle;
+    uint32_t Size;          // as the cabinet gives it
+    USHORT Attribs;
+    bool ReplacesReadOnly;  // the target exists and is read-only
   };
+  void Abandon(const TOpenOutput& Output);
+  bool PutInPlace(const TOpenOutput& Output);
   struct TExpectedFile {
     std::string Name;
     int Count = 0;
   };
 
   HFDI FContext = nullptr;
+  TCabFiles FFiles;
   TERF FErrorInfo{};
   std::string FCabinetFileName;
   std::string FTargetDir;
@@ -119,6 +142,9 @@ class TCabReader {
   std::unordered_map<std::string, TExpectedFile> FExpected;
   std::vector<std::string> FExpectedOrder;  // FExpected's keys in table order
   std::string FRefusedCabinet;  // a next cabinet that could not be given to the library
+  std::string FRefusedReason;   // why, when it is there but damaged
+  TCabHeader FLibraryHeader;    // of the cabinet the library reads
+  size_t FFolderLimit = 0;      // the most folders of the cabinets it has read in this copy
   int FNextCabinetRequests = 0;
   TLeftOutEntries FLeftOut;
   bool FAborted = false;

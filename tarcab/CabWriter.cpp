@@ -6,7 +6,9 @@
 
 #include "CabComps.h"
 #include "CabConsts.h"
+#include "CabHeader.h"
 #include "FileTools.h"
+#include "ScopeExit.h"
 #include "SysUtils.h"
 
 namespace {
@@ -64,6 +66,15 @@ std::string ReasonOf(const TERF& Error) {
 }
 }  // namespace
 
+void CheckNameInCabinet(const std::string& Name) {
+  if (Name.size() >= CabNameBytes) throw Exception(Format(SCabNameTooLongForCabinet, Name.c_str()));
+}
+
+void CheckOneCabinetHolds(int64_t FileCount, int64_t Bytes) {
+  if (FileCount > MaxFilesInCabinet) throw Exception(Format(SCabTooManyFiles, FileCount));
+  if (Bytes > MaxBytesInCabinet) throw Exception(Format(SCabTooMuchData, Bytes));
+}
+
 TCabWriter::TCabWriter() { UpdateCompressionCode(); }
 
 TCabWriter::~TCabWriter() {
@@ -116,6 +127,7 @@ void TCabWriter::Open(const std::string& FileName) {
   }
   PrepareCabinetFile(FCabParams);
   FCabinetFileCount = FFolderFileCount = FProgressCountdown = 0;
+  TCabFilesScope Scope(FFiles);
   FContext = FCICreate(&FErrorInfo, FciFilePlaced, CabAlloc, CabFree, FciOpen, FciRead, FciWrite, FciClose, FciSeek,
                        FciDelete, FciGetTempFile, &FCabParams, this);
   if (!FContext) throw Exception(Format(SCabinetNotCreated, FFileName.c_str(), ReasonOf(FErrorInfo).c_str()));
@@ -134,6 +146,8 @@ void TCabWriter::AddFile(const std::string& SrcFileName, const std::string& Name
   else if (FolderFileCountThreshold != 0 && FFolderFileCount >= int(FolderFileCountThreshold))
     FlushFolder();
   std::string Name = StripLeadingBackslash(NameInCab);
+  CheckNameInCabinet(Name);
+  TCabFilesScope Scope(FFiles);
   bool Ok = FCIAddFile(FContext, const_cast<char*>(SrcFileName.c_str()), Name.data(), Execute ? TRUE : FALSE,
                        FciGetNextCabinet, FciStatus, FciGetOpenInfo, FCompressionCode);
   ++FCabinetFileCount;
@@ -143,6 +157,7 @@ void TCabWriter::AddFile(const std::string& SrcFileName, const std::string& Name
 
 void TCabWriter::FlushFolder() {
   if (!FContext) return;
+  TCabFilesScope Scope(FFiles);
   bool Ok = FCIFlushFolder(FContext, FciGetNextCabinet, FciStatus);
   FFolderFileCount = 0;
   CheckResult(Ok, "");
@@ -150,6 +165,7 @@ void TCabWriter::FlushFolder() {
 
 void TCabWriter::FlushCabinet(bool GetNextCab) {
   if (!FContext) return;
+  TCabFilesScope Scope(FFiles);
   bool Ok = FCIFlushCabinet(FContext, GetNextCab ? TRUE : FALSE, FciGetNextCabinet, FciStatus);
   FCabinetFileCount = FFolderFileCount = 0;
   CheckResult(Ok, "");
@@ -157,10 +173,15 @@ void TCabWriter::FlushCabinet(bool GetNextCab) {
 
 void TCabWriter::Close(bool Flush) {
   if (!FContext) return;
-  struct TDestroyOnExit {
-    HFCI& Context;
-    ~TDestroyOnExit() { FCIDestroy(std::exchange(Context, nullptr)); }
-  } Destroy{FContext};
+  // What the library still holds open once it is gone (a cancelled or failed file) is closed,
+  // and its temporary files deleted.
+  TScopeExit Destroy([this] {
+    {
+      TCabFilesScope Scope(FFiles);
+      FCIDestroy(std::exchange(FContext, nullptr));
+    }
+    FFiles.CloseAll();
+  });
   if (Flush) FlushCabinet(false);
 }
 
@@ -204,6 +225,7 @@ bool TCabWriter::DoFilePlaced(const TCCAB& CCab, const std::string& FileName, in
 
 // Requires: the library has advanced the cabinet number in CCab.
 bool TCabWriter::DoGetNextCabinet(TCCAB& CCab, uint32_t PrevCabSize) {
+  if (OneCabinetOnly) throw Exception(Format(SCabinetFull, FFileName.c_str()));
   ++CCab.iDisk;
   SetText(CCab.szDisk, GetDiskLabel(CCab.iDisk));
   SetText(CCab.szCab, GetCabinetName(CCab.iCab));

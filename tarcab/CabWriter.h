@@ -5,9 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "CabComps.h"
 #include "CabIntf.h"
 
 enum TCabCompressionType { cctNone, cctMsZip, cctLzx };
+
+// What one cabinet holds: its file count field is 16 bits, and its offsets reach 2 GiB.
+constexpr int64_t MaxFilesInCabinet = 65535;
+constexpr int64_t MaxBytesInCabinet = 0x7FFFFFFF;
+// Raise naming the limit passed: a name of 256 bytes or more, more files or bytes than above.
+void CheckNameInCabinet(const std::string& Name);
+void CheckOneCabinetHolds(int64_t FileCount, int64_t Bytes);
 
 class TCabWriter {
  public:
@@ -40,6 +48,8 @@ class TCabWriter {
   std::string CabinetNameTemplate;
   std::string CabinetPathTemplate;
   std::string DiskLabelTemplate;
+  // A cabinet the library finds full ends the run with a failure, instead of a next cabinet.
+  bool OneCabinetOnly = false;
   TCabCompressionType CompressionType() const { return FCompressionType; }
   void SetCompressionType(TCabCompressionType Value);
   int CompressionLzxLevel() const { return FCompressionLzxLevel; }
@@ -80,6 +90,7 @@ class TCabWriter {
   void UpdateCompressionCode();
 
   HFCI FContext = nullptr;
+  TCabFiles FFiles;
   std::string FFileName;
   TCOMP FCompressionCode = 0;
   TERF FErrorInfo{};

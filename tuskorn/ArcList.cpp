@@ -47,13 +47,13 @@ std::string ArcListFileName() {
 
 int GetArcCount() {
   std::string FileName = ArcListFileName();
-  if (!IsFile(FileName)) return 0;
+  if (!FileExists(FileName)) return 0;
   return TIniFile(FileName).ReadInteger(GeneralSection, CountKey, 0);
 }
 
 bool ReadArc(int N, TCustomArc& Arc) {
   std::string FileName = ArcListFileName();
-  if (!IsFile(FileName) || GetArcCount() < N) return false;
+  if (!FileExists(FileName) || GetArcCount() < N) return false;
   TIniFile Ini(FileName);
   for (const TArcKey& Key : ArcKeys) Arc.*Key.Field = Ini.ReadString(SectionOf(N), Key.Key, "");
   return true;
@@ -79,7 +79,7 @@ void WriteArcList(const std::vector<TCustomArc>& Rows) {
   int OldCount = GetArcCount();
   TTempFile Draft(ExtractFileDir(FileName), "tsk");
   // Sections of others in the file are kept.
-  if (IsFile(FileName)) Check(CopyFileA(FileName.c_str(), Draft.Path().c_str(), FALSE));
+  if (FileExists(FileName)) Check(CopyFileA(FileName.c_str(), Draft.Path().c_str(), FALSE));
   SetFileAttributesA(Draft.Path().c_str(), FILE_ATTRIBUTE_NORMAL);
   {
     TIniFile Ini(Draft.Path());

@@ -2,8 +2,10 @@
 // optional encryption header, the compressed data and the local header patched afterwards.
 #include <windows.h>
 
+#include "DateUtils.h"
 #include "FileUtils.h"
 #include "LongPaths.h"
+#include "ScopeExit.h"
 #include "ZipCrypt.h"
 #include "ZipDeflate.h"
 #include "ZipWriter.h"
@@ -18,28 +20,9 @@ int64_t MaxDeflatedBytes(int64_t Bytes) { return Bytes + Bytes / 4096 * 5 + 1024
 
 // The local MS-DOS date and time of an open file; 0 when the system cannot tell it.
 uint32_t DosDateOf(HANDLE File) {
-  FILETIME Written, Local;
-  WORD Date = 0, Time = 0;
-  if (!GetLastWriteTime(File, Written) || !FileTimeToLocalFileTime(&Written, &Local) ||
-      !FileTimeToDosDateTime(&Local, &Date, &Time))
-    return 0;
-  return uint32_t(Date) << 16 | Time;
+  FILETIME Written;
+  return GetLastWriteTime(File, Written) ? DosTimeOfFileTime(Written) : 0;
 }
-
-// The per-file streams go whatever way adding the file ends.
-class TFileStreamsScope {
- public:
-  explicit TFileStreamsScope(TZipWriter& Writer) : FWriter(Writer) {}
-  ~TFileStreamsScope() {
-    FWriter.CloseFileTemp();
-    FWriter.InStream.reset();
-  }
-  TFileStreamsScope(const TFileStreamsScope&) = delete;
-  TFileStreamsScope& operator=(const TFileStreamsScope&) = delete;
-
- private:
-  TZipWriter& FWriter;
-};
 
 }  // namespace
 
@@ -52,10 +35,14 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
   // The wide call also reaches a path longer than MAX_PATH.
   CurrentEntry->ExternalAttributes = FileAttributesW(AnsiToWide(FileName));
   if (CurrentEntry->ExternalAttributes == INVALID_FILE_ATTRIBUTES) return false;
-  const std::string FName = Store83Names ? ShortNamePath(FileName) : FileName;
+  const std::string FName = NameFormOf(FileName);
   bool Added = false;
   {
-    TFileStreamsScope Streams(*this);
+    // The per-file streams go whatever way adding the file ends.
+    TScopeExit Streams([this] {
+      CloseFileTemp();
+      InStream.reset();
+    });
     try {
       InStream = std::make_unique<TLFNFileStream>(FileName, fmOpenRead | fmShareDenyNone);
     } catch (const EStreamError&) {
@@ -79,6 +66,7 @@ bool TZipWriter::AddFileData(const std::string& FName) {
   Entry.InternalAttributes = 2;
   Entry.DiskNumberStart = static_cast<uint16_t>(CurrentDisk);
   if (StorePaths()) Entry.SetDirectory(StoredPathOf(FName));
+  if (const std::wstring Wide = WideStoredNameOf(FName); !Wide.empty()) Entry.SetWideName(Wide);
   if (IsDuplicateName(Entry)) {
     TotalBytes -= Entry.UncompressedSize;
     return false;
@@ -149,14 +137,10 @@ bool TZipWriter::IsDuplicateName(const TZipHeaderInfo& Entry) {
     TSortedZip* SavedView = SortedEntries;
     std::swap(Entries, NewByName);
     SortedEntries = Entries.get();
-    struct TRestore {
-      TZipWriter& W;
-      TSortedZip* View;
-      ~TRestore() {
-        std::swap(W.Entries, W.NewByName);
-        W.SortedEntries = View;
-      }
-    } Restore{*this, SavedView};
+    TScopeExit Restore([this, SavedView] {
+      std::swap(Entries, NewByName);
+      SortedEntries = SavedView;
+    });
     OnSkippingFile(this, srNoOverwrite, Index);
   }
   return true;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <windows.h>
 
+#include "ScopeExit.h"
 #include "ZipWriter.h"
 
 struct TZipWriter::TRunState {
@@ -29,27 +30,6 @@ void PutLE32(std::string& Record, size_t At, uint32_t Value) {
   PutLE16(Record, At + 2, static_cast<uint16_t>(Value >> 16));
 }
 
-// Gives back the reader's settings that a run overrides, whatever way the run ends.
-class TRunSettingsScope {
- public:
-  TRunSettingsScope(TZipWriter& Writer, TZipSortMode SortMode, bool KeepZipOpen)
-      : FWriter(Writer), FSortMode(SortMode), FKeepZipOpen(KeepZipOpen) {}
-  ~TRunSettingsScope() {
-    FWriter.SortMode = FSortMode;
-    FWriter.KeepZipOpen = FKeepZipOpen;
-    FWriter.NewByName.reset();
-    FWriter.NewEndCentral.reset();
-    FWriter.CloseArchive();
-  }
-  TRunSettingsScope(const TRunSettingsScope&) = delete;
-  TRunSettingsScope& operator=(const TRunSettingsScope&) = delete;
-
- private:
-  TZipWriter& FWriter;
-  TZipSortMode FSortMode;
-  bool FKeepZipOpen;
-};
-
 }  // namespace
 
 int TZipWriter::BuildArchive() {
@@ -57,7 +37,14 @@ int TZipWriter::BuildArchive() {
   CurrentDisk = 0;
   Run.SavedSortMode = SortMode;
   Run.SavedKeepZipOpen = KeepZipOpen;
-  TRunSettingsScope Settings(*this, Run.SavedSortMode, Run.SavedKeepZipOpen);
+  // Gives back the reader's settings that a run overrides, whatever way the run ends.
+  TScopeExit Settings([this, &Run] {
+    SortMode = Run.SavedSortMode;
+    KeepZipOpen = Run.SavedKeepZipOpen;
+    NewByName.reset();
+    NewEndCentral.reset();
+    CloseArchive();
+  });
   KeepZipOpen = true;
   ApplySortMode(ByNone);
   AsideFiles.clear();

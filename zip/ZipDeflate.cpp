@@ -24,15 +24,16 @@ constexpr uint16_t FastFlag = 4, MaximumFlag = 2;
 constexpr uint16_t ReadFailed = 0xFFFF;
 
 // Equal bytes at A and B from offset 2 on, up to MaxMatch in all (bytes 0 and 1 are known
-// equal); compared 8 at a time.
+// equal); compared a machine word at a time (32 bits on this target: wider words take two
+// registers and a library call to find the first unequal byte).
 inline unsigned MatchLength(const uint8_t* A, const uint8_t* B) {
   unsigned Len = 2;
   while (Len < MaxMatch) {
-    uint64_t X, Y;
-    std::memcpy(&X, A + Len, 8);
-    std::memcpy(&Y, B + Len, 8);
-    if (X != Y) return std::min<unsigned>(MaxMatch, Len + (__builtin_ctzll(X ^ Y) >> 3));
-    Len += 8;
+    uint32_t X, Y;
+    std::memcpy(&X, A + Len, 4);
+    std::memcpy(&Y, B + Len, 4);
+    if (X != Y) return std::min<unsigned>(MaxMatch, Len + (__builtin_ctz(X ^ Y) >> 3));
+    Len += 4;
   }
   return MaxMatch;
 }
@@ -107,7 +108,7 @@ void TDeflateState::FillWindow() {
     }
     if (EndOfInput) return;
     if (uint32_t(ScanPos) + Lookahead > 0xFFFF)
-      Application.ShowMessageBox("out of range for window! - " + Zip.CurrentFile, Application.Title(), MB_OK);
+      throw EDeflateFault("The compressor's window overran while packing " + Zip.CurrentFile);
     const uint16_t N = Zip.ReadInput(Buf.Window + ScanPos + Lookahead, More);
     if (N == 0 || N == ReadFailed) EndOfInput = true;
     else Lookahead = uint16_t(Lookahead + N);

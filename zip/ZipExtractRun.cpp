@@ -11,6 +11,7 @@
 #include "Forms.h"
 #include "LongPaths.h"
 #include "SafePath.h"
+#include "ScopeExit.h"
 #include "ZipExtract.h"
 #include "ZipInflate.h"
 #include "ZipLegacy.h"
@@ -33,38 +34,6 @@ int32_t FileBufferBytes(const TZipHeaderInfo& Entry) {
 // reparse) would give the file properties the archive must not decide.
 constexpr DWORD AppliedAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-
-// Visits a spanned archive in archive order (volume, then offset) and puts the view back.
-class TArchiveOrderScope {
- public:
-  explicit TArchiveOrderScope(TZipReader& Reader) : FReader(Reader), FSaved(Reader.SortMode) {
-    FSwitched = Reader.EndCentral.ThisDisk != 0 && Reader.SortMode != ByNone;
-    if (FSwitched) Reader.ApplySortMode(ByNone);
-  }
-  ~TArchiveOrderScope() {
-    if (FSwitched) FReader.ApplySortMode(FSaved);
-  }
-  TArchiveOrderScope(const TArchiveOrderScope&) = delete;
-  TArchiveOrderScope& operator=(const TArchiveOrderScope&) = delete;
-
- private:
-  TZipReader& FReader;
-  TZipSortMode FSaved;
-  bool FSwitched;
-};
-
-template <typename T>
-class TRestoreScope {
- public:
-  TRestoreScope(T& Var, T Value) : FVar(Var), FSaved(Var) { Var = Value; }
-  ~TRestoreScope() { FVar = FSaved; }
-  TRestoreScope(const TRestoreScope&) = delete;
-  TRestoreScope& operator=(const TRestoreScope&) = delete;
-
- private:
-  T& FVar;
-  T FSaved;
-};
 
 bool MatchesFilesList(TZipReader& Reader, const TZipHeaderInfo& Entry) {
   TStringList& Masks = Reader.FilesList();
@@ -286,16 +255,22 @@ int TZipReader::ExtractSelected(TStream* Stream) {
   Run.InBuf.resize(ExtractBufferBytes + 1);
   Run.OutBuf.resize(ExtractBufferBytes + 1);
   Run.Window.resize(ExtractWindowBytes);
-  TRestoreScope<TExtractState*> RunScope(FRun, &Run);
+  TScopeExit RunScope([this, Saved = std::exchange(FRun, &Run)] { FRun = Saved; });
   // Taken in full first: once the destination is current, a relative name would mean another.
   // A drive root is kept as "C:", whose own full form would be that drive's current folder.
-  TRestoreScope<std::string> DestScope(FRunDestDir,
-                                       RemoveBackslashNotRoot(ExpandFileName(IncludeTrailingPathDelimiter(DestDir()))));
+  std::string RunDestDir = RemoveBackslashNotRoot(ExpandFileName(IncludeTrailingPathDelimiter(DestDir())));
+  TScopeExit DestScope([this, Saved = std::exchange(FRunDestDir, std::move(RunDestDir))] { FRunDestDir = Saved; });
   Run.Folders.Require(AnsiToWide(FRunDestDir));
   Run.Paths.emplace(AnsiToWide(FRunDestDir));
   TCurrentDirScope CurrentDir;
   SetCurDir(FRunDestDir);
-  TArchiveOrderScope ArchiveOrder(*this);
+  // A spanned archive is visited in archive order (volume, then offset); the view comes back.
+  const bool Reordered = EndCentral.ThisDisk != 0 && SortMode != ByNone;
+  const TZipSortMode SavedOrder = SortMode;
+  if (Reordered) ApplySortMode(ByNone);
+  TScopeExit ArchiveOrder([this, Reordered, SavedOrder] {
+    if (Reordered) ApplySortMode(SavedOrder);
+  });
 
   TotalBytes = 0;
   DoneBytes = 0;
@@ -388,7 +363,7 @@ void TZipReader::ExtractEntry(int Index) {
     }
     Partial.Arm();
     Run.Folders.Written(Wide);
-    TRestoreScope<TStream*> OutScope(Run.OutFile, OutFile.get());
+    TScopeExit OutScope([&Run, Saved = std::exchange(Run.OutFile, OutFile.get())] { Run.OutFile = Saved; });
     StartEntryOutput(*this, Run);
     Decode(*this, Run);
     // Date and attributes go through the handle that wrote the file: two more opens by name

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FileUtils.h"
+#include "OwnArchive.h"
 #include "ZipDirSearch.h"
 #include "ZipWriter.h"
 
@@ -17,14 +18,21 @@ std::string MatchKey(std::string S) {
   return S;
 }
 
+// Folder and Root end with a backslash, so a common beginning ends between whole components.
+bool IsBelowFolder(const std::string& Folder, const std::string& Root) {
+  return !Root.empty() && Folder.size() >= Root.size() &&
+         AnsiCompareText(Folder.substr(0, Root.size()), Root) == 0;
+}
+
 }  // namespace
 
 void TZipWriter::ExpandFilesList() {
+  FShortNames = TPathNames();
   TStringList& List = FilesList();
   std::vector<std::string> Masks;
   // The archive itself is never packed into itself, whether a mask or a selected folder names
   // it; a new one does not exist yet.
-  const std::string Archive = ExpandFileName(ZipName());
+  const TOwnArchive Archive(ZipName());
   for (int I = 0; I < List.Count();) {
     std::string Item = List[I];
     // "[" and "]" may be part of a real name: a file of that very name is that file.
@@ -37,7 +45,7 @@ void TZipWriter::ExpandFilesList() {
       Item = RootDir() + Item;
       List.SetString(I, Item);
     }
-    if (AnsiCompareText(ExpandFileName(Item), Archive) == 0) {
+    if (Archive.IsNamedBy(Item)) {
       List.Delete(I);
       continue;
     }
@@ -59,28 +67,27 @@ void TZipWriter::ExpandFilesList() {
     TDirSearch Search(Dir, ExtractFileName(Mask), Recurse);
     TSearchRec Rec;
     for (std::string File = Search.NextFile(Rec); !File.empty(); File = Search.NextFile(Rec)) {
-      if (AnsiCompareText(ExpandFileName(File), Archive) == 0) continue;
+      if (Archive.IsNamedBy(File)) continue;
       if (TakeListedFile(File, Rec.Size)) List.Add(File);
     }
   }
 }
 
 bool TZipWriter::TakeListedFile(const std::string& Item, int64_t Size) {
-  if (ZipAction == zaFreshen && !ArchiveHoldsName(StoredNameOf(Item))) return false;
+  if (ZipAction == zaFreshen && !ArchiveHoldsName(MatchKeyOf(Item))) return false;
   TotalBytes += Size;
   return true;
 }
 
-bool TZipWriter::ArchiveHoldsName(const std::string& StoredName) const {
+bool TZipWriter::ArchiveHoldsName(const std::string& Key) const {
   if (!Entries) return false;
-  const std::string Key = MatchKey(StoredName);
   for (int I = 0; I < Entries->Count(); ++I)
-    if (MatchKey(Entries->Entry(I)->FullName()) == Key) return true;
+    if (EntryMatchKey(*Entries->Entry(I)) == Key) return true;
   return false;
 }
 
 std::string TZipWriter::StoredNameOf(const std::string& Item) const {
-  const std::string FName = Store83Names ? ShortNamePath(Item) : Item;
+  const std::string FName = NameFormOf(Item);
   return StoredPathOf(FName) + ExtractFileName(FName);
 }
 
@@ -91,19 +98,45 @@ std::string TZipWriter::StoredPathOf(const std::string& FileName) const {
   std::string Dir = Folder + '\\';
   if (Dir.size() >= 2 && Dir[Dir.size() - 2] == '\\') Dir.pop_back();
   if (RelativePaths()) {
-    // Cut by length alone: a file outside the root loses as many characters all the same.
-    const std::string Root = Store83Names ? ShortNamePath(RootDir()) : RootDir();
-    Dir.erase(0, std::min(Root.size(), Dir.size()));
-  } else if (!StoreVolumes()) {
-    Dir.erase(0, ExtractFileDrive(Dir).size());
-    if (!Dir.empty() && Dir[0] == '\\') Dir.erase(0, 1);
+    const std::string Root = NameFormOf(RootDir());
+    if (IsBelowFolder(Dir, Root)) return Dir.substr(Root.size());
+  } else if (StoreVolumes()) {
+    return Dir;
   }
+  // Outside the root, and without volumes, the folder is stored without its drive.
+  Dir.erase(0, ExtractFileDrive(Dir).size());
+  if (!Dir.empty() && Dir[0] == '\\') Dir.erase(0, 1);
   return Dir;
+}
+
+std::string TZipWriter::NameFormOf(const std::string& Path) const { return Store83Names ? FShortNames.Of(Path) : Path; }
+
+std::wstring TZipWriter::WideStoredNameOf(const std::string& Item) const {
+  if (Store83Names) return std::wstring();
+  const auto Wide = WideNames.find(Item);
+  if (Wide == WideNames.end()) return std::wstring();
+  // The stand-in names the same folders and file: the stored name is the path's tail of as many
+  // components as the stand-in's stored name has.
+  const std::string Stored = StoredNameOf(Item);
+  const std::wstring& Path = Wide->second;
+  size_t Start = Path.size();
+  for (auto Parts = std::count(Stored.begin(), Stored.end(), '\\') + 1; Parts > 0; --Parts) {
+    Start = Start == 0 ? std::wstring::npos : Path.rfind(L'\\', Start - 1);
+    if (Start == std::wstring::npos) return Path;
+  }
+  return Path.substr(Start + 1);
+}
+
+// Names as texts: an entry stored in UTF-8 and a file listed by its stand-in meet in their own
+// names, which their ANSI forms do not hold.
+std::string TZipWriter::MatchKeyOf(const std::string& Item) const {
+  const std::wstring Wide = WideStoredNameOf(Item);
+  return MatchKey(WideToUtf8(Wide.empty() ? AnsiToWide(StoredNameOf(Item)) : Wide));
 }
 
 std::vector<std::string> TZipWriter::ListMatchKeys() {
   std::vector<std::string> Keys;
-  for (int I = 0; I < FilesList().Count(); ++I) Keys.push_back(MatchKey(StoredNameOf(FilesList()[I])));
+  for (int I = 0; I < FilesList().Count(); ++I) Keys.push_back(MatchKeyOf(FilesList()[I]));
   return Keys;
 }
 
@@ -119,4 +152,6 @@ void TZipWriter::CheckEntryCount() {
                       IntToStr(MaxListItems) + " (more would need ZIP64, which is not written)");
 }
 
-std::string TZipWriter::EntryMatchKey(const TZipHeaderInfo& Entry) { return MatchKey(Entry.FullName()); }
+std::string TZipWriter::EntryMatchKey(const TZipHeaderInfo& Entry) {
+  return MatchKey(WideToUtf8(Entry.WideName.empty() ? AnsiToWide(Entry.FullName()) : Entry.WideName));
+}

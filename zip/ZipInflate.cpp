@@ -6,15 +6,17 @@
 #include <cstring>
 #include <new>
 
-#include "Forms.h"
+#include "SysUtils.h"
 
 namespace {
 
 constexpr int MaxCodeBits = 16;
 constexpr int MaxSymbols = 288;
-// Twice the farthest distance: the bytes just past the position are then never the source of
-// a match, so that a copy may write whole words beyond its end.
-constexpr uint32_t WindowBytes = 65536;
+// Well beyond the farthest distance, so that the bytes just past the position are never the
+// source of a match and a copy may write whole words beyond its end; four output blocks, so
+// that a full window goes out without a copy through the output buffer.
+constexpr uint32_t WindowBytes = 4 * ExtractBufferBytes;
+static_assert(WindowBytes >= 32768 + 32768 / 2);
 // The most a match copy writes past its end, and past the window.
 constexpr uint32_t CopyScratchBytes = 15;
 static_assert(ExtractWindowBytes >= WindowBytes + CopyScratchBytes);
@@ -74,12 +76,6 @@ uint32_t Reversed(uint32_t Code, int Bits) {
   uint32_t R = 0;
   for (int I = 0; I < Bits; ++I, Code >>= 1) R = (R << 1) | (Code & 1);
   return R;
-}
-
-uint16_t OutOfMemory(THuffmanTable& Table) {
-  FreeHuffmanTable(Table);
-  Application.ShowMessageBox("*** inflate out of memory ***", "Error", MB_OK);
-  return htOutOfMemory;
 }
 
 }  // namespace
@@ -143,7 +139,7 @@ uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t
       Code <<= 1;
     }
   } catch (const std::bad_alloc&) {
-    return OutOfMemory(Table);
+    throw EOutOfMemory("Not enough memory for the decoding tables of an entry");
   }
   LookupBits = RootBits;
   // A single one-bit code counts as complete.
@@ -527,8 +523,7 @@ bool TDecodeWindow::Copy(uint32_t Length, uint32_t Distance) {
   const bool Fits = Length <= FLeft;
   Length = std::min(Length, FLeft);
   FLeft -= Length;
-  const uint32_t Mask = FBytes - 1;
-  uint32_t Source = (FPos - Distance) & Mask;
+  uint32_t Source = FPos >= Distance ? FPos - Distance : FPos + FBytes - Distance;
   while (Length > 0) {
     // Runs end at the window's end on either side.
     const uint32_t Run = std::min(Length, FBytes - std::max(Source, FPos));
@@ -543,7 +538,8 @@ bool TDecodeWindow::Copy(uint32_t Length, uint32_t Distance) {
       std::memmove(FWindow + FPos, FWindow + Source, Run);
     }
     FPos += Run;
-    Source = (Source + Run) & Mask;
+    Source += Run;
+    if (Source == FBytes) Source = 0;
     Length -= Run;
     if (FPos == FBytes) FlushFull();
   }

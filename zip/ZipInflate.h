@@ -29,7 +29,6 @@ using THuffmanTable = std::vector<THuffmanEntry>;
 constexpr uint16_t htComplete = 0;
 constexpr uint16_t htIncomplete = 1;  // built all the same
 constexpr uint16_t htBadLengths = 2;  // over-subscribed; nothing built
-constexpr uint16_t htOutOfMemory = 3;
 
 // Builds the decoding table of N symbols (at most 288) with code lengths 0..16. Symbols below S
 // are plain (below 256 literals, else end of block); symbol S + i gets Base[i] and Extra[i].
@@ -96,7 +95,7 @@ struct TDecodeBits {
 constexpr int32_t MaxFillerBytes = 8;
 inline bool ReadPastEntry(const TExtractState& State) { return State.InLeft < -MaxFillerBytes; }
 
-// A decoder's sliding window at the start of the extraction state's Window (65536 bytes for
+// A decoder's sliding window at the start of the extraction state's Window (64000 bytes for
 // inflate, 32768 for explode, 16384 for unreduce), written out whenever it is full. It takes no
 // more than the entry's uncompressed size (OutLeft); a decoder that goes on is told so.
 // Until the window is first written out, bytes before the entry's first read as zeros, as if

@@ -81,13 +81,10 @@ bool HasWildcards(const std::string& S) { return S.find_first_of(WildcardChars) 
 
 TDateTime GetFileDateTime(const std::string& FileName) {
   WIN32_FILE_ATTRIBUTE_DATA Data;
-  FILETIME Local, Rounded;
-  WORD DosDate, DosTime;
   TDateTime Result;
   if (GetFileAttributesExA(FileName.c_str(), GetFileExInfoStandard, &Data) &&
-      !(Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && FileTimeToLocalFileTime(&Data.ftLastWriteTime, &Local) &&
-      FileTimeToDosDateTime(&Local, &DosDate, &DosTime) && DosDateTimeToFileTime(DosDate, DosTime, &Rounded) &&
-      FileTimeToDateTime(Rounded, Result))
+      !(Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      DosDateTimeToDateTime(DosTimeOfFileTime(Data.ftLastWriteTime), Result))
     return Result;
   return CurrentLocalTime();
 }
@@ -151,41 +148,5 @@ std::string GetVolLabel(const std::string& Root) {
 bool SameBytes(const void* A, const void* B, int N) { return N <= 0 || std::memcmp(A, B, static_cast<size_t>(N)) == 0; }
 
 std::string ShortNamePath(const std::string& Path, TNamePathMode Mode) {
-  if (Path.empty()) return "";
-  std::string Rest = Path;
-  if (Rest.size() >= 2 && Rest[1] == ':' && (Rest.size() == 2 || Rest[2] != '\\')) Rest = Rest.substr(0, 2) + "\\" + Rest.substr(2);
-  bool TrailingBackslash = Rest.back() == '\\';
-  if (TrailingBackslash) Rest.pop_back();
-  if (Rest.empty()) return Path;
-  // The find calls take at most MAX_PATH characters: a longer path stays as it is.
-  if (Rest.size() >= MAX_PATH) return Path;
-
-  std::string Prefix;
-  if (!Rest.empty() && Rest[0] == '\\') {
-    Prefix = "\\";
-  } else if (Rest.size() >= 2 && Rest[1] == ':') {
-    Prefix = Rest.substr(0, 2) + "\\";
-  }
-  Rest.erase(0, std::min(Prefix.size(), Rest.size()));
-
-  std::string Result = Prefix, Search = Prefix;
-  for (size_t Start = 0; !Rest.empty();) {
-    size_t End = Rest.find('\\', Start);
-    std::string Component = Rest.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
-    Search += Component;
-    std::string Found = Component;
-    WIN32_FIND_DATAA Data;
-    TErrorModeScope ErrorMode;
-    TFindHandle Find(FindFirstFileA(Search.c_str(), &Data));
-    if (Find && !Component.empty()) {
-      if (Mode == npLong) Found = Data.cFileName;
-      else if (Data.cAlternateFileName[0]) Found = Data.cAlternateFileName;
-    }
-    Result += Found + "\\";
-    Search += "\\";
-    if (End == std::string::npos) break;
-    Start = End + 1;
-  }
-  if (!TrailingBackslash && !Result.empty()) Result.pop_back();
-  return Result;
+  return TPathNames(Mode == npLong ? nfLong : nfShort).Of(Path);
 }

@@ -103,6 +103,15 @@ void TZipHeaderInfo::SetDirectory(const std::string& S) {
   FileNameLength = static_cast<uint16_t>(D.size() + FFileName.size());
 }
 
+void TZipHeaderInfo::SetWideName(const std::wstring& Name) {
+  WideName = Name;
+  Flags |= Utf8NameFlag;
+  // Made on Windows NTFS, not MS-DOS: peers take an MS-DOS entry's name for OEM bytes whatever
+  // its flag says. The attributes read the same for both.
+  VersionMadeBy = static_cast<uint16_t>(NtfsHost << 8 | (VersionMadeBy & 0xFF));
+  FileNameLength = static_cast<uint16_t>(StoredName().size());
+}
+
 void TZipHeaderInfo::SetFullName(const std::string& FullName) {
   const size_t Split = FullName.find_last_of("\\:");
   const size_t NameStart = Split == std::string::npos ? 0 : Split + 1;

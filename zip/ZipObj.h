@@ -43,6 +43,8 @@ constexpr int DataDescriptorBytes = 16;
 constexpr uint16_t EncryptedFlag = 0x0001;
 constexpr uint16_t DescriptorFlag = 0x0008;
 constexpr uint16_t Utf8NameFlag = 0x0800;
+// The host system byte of "version made by".
+constexpr uint8_t NtfsHost = 11;
 
 // Little-endian fields of the records.
 inline uint16_t GetLE16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | P[1] << 8); }
@@ -89,6 +91,9 @@ class TZipHeaderInfo : public TObject {
   std::string FullName() const { return FDirectory + FFileName; }
   void SetFileName(const std::string& S);
   void SetDirectory(const std::string& S);
+  // The entry is stored under Name (backslashes) in UTF-8 with flag bit 11; Directory and
+  // FileName keep their ANSI stand-ins. Set after them.
+  void SetWideName(const std::wstring& Name);
 
   // Raw: the record's fixed bytes; FullName as it stands in memory (ANSI, backslashes).
   void SetFromCentral(const uint8_t (&Raw)[CentralHeaderBytes], const std::string& FullName);

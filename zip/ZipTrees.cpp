@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Forms.h"
-
 const uint8_t ExtraLengthBits[LengthCodes] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 const uint8_t ExtraDistanceBits[DistanceSymbols] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
@@ -350,7 +348,7 @@ void TDeflateState::ScanTree(TTreeNode* Tree, int MaxCode) {
 void TDeflateState::SendCodeLength(int Symbol, const char* Message) {
   const uint16_t Len = BitLengthTree[Symbol].Len;
   if (Len >= 1 && Len <= MaxCodeBits) SendCode(Symbol, BitLengthTree);
-  else Application.ShowMessageBox(Message + Zip.CurrentFile, Application.Title(), MB_OK);
+  else throw EDeflateFault(Message + Zip.CurrentFile);
 }
 
 void TDeflateState::SendTree(TTreeNode* Tree, int MaxCode) {
@@ -361,14 +359,14 @@ void TDeflateState::SendTree(TTreeNode* Tree, int MaxCode) {
     NextLen = Tree[N + 1].Len;
     if (++Count < MaxCount && CurLen == NextLen) continue;
     if (Count < MinCount) {
-      do SendCodeLength(CurLen, "Length out of range! - ");
+      do SendCodeLength(CurLen, "A code length without a code while packing ");
       while (--Count != 0);
     } else if (CurLen != 0) {
       if (CurLen != PrevLen) {
         SendCode(CurLen, BitLengthTree);
         --Count;
       }
-      SendCodeLength(RepeatPrevious, "Length out of range! -");
+      SendCodeLength(RepeatPrevious, "A repeat without a code while packing ");
       SendBits(uint16_t(Count - 3), 2);
     } else if (Count <= 10) {
       SendCode(RepeatZeros, BitLengthTree);

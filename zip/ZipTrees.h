@@ -8,6 +8,8 @@
 #include "ZipWriter.h"
 
 PLATFORM_EXCEPTION(EInvalidMatch, Exception);
+// A state the compressor never reaches on sound work: its output for the file would be wrong.
+PLATFORM_EXCEPTION(EDeflateFault, Exception);
 
 // Window and matcher.
 constexpr uint32_t DeflateWindowBytes = 0x10000;
@@ -165,6 +167,6 @@ class TDeflateState {
   void ScanTree(TTreeNode* Tree, int MaxCode);
   void SendTree(TTreeNode* Tree, int MaxCode);
   void SendDynamicTrees(int LCodes, int DCodes, int BLCodes);
-  // A code-length symbol of SendTree, checked first; Message is shown when it has no code.
+  // A code-length symbol of SendTree; EDeflateFault with Message when it has no code.
   void SendCodeLength(int Symbol, const char* Message);
 };

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "FileUtils.h"
+#include "LongPaths.h"
 #include "MessagePump.h"
 #include "WriteAside.h"
 #include "ZipReader.h"
@@ -85,6 +87,9 @@ class TZipWriter : public TZipReader {
   TMultiZipInfo& MultiZipInfo() { return *FMultiZipInfo; }
   void SetMultiZipInfo(const TMultiZipInfo& Value) { FMultiZipInfo->Assign(Value); }
   bool Store83Names = false;
+  // Listed files whose names the ANSI code page cannot hold: they are listed under their short
+  // names and stored under their own in UTF-8.
+  TWideNames WideNames;
 
   TStartZipEvent OnStartZip;
   TStartZipInfo OnStartZipInfo;
@@ -197,12 +202,19 @@ class TZipWriter : public TZipReader {
   std::string StoredNameOf(const std::string& Item) const;
   // The folder part for FileName (short form already with Store83Names).
   std::string StoredPathOf(const std::string& FileName) const;
+  // With Store83Names the short form of a path, else the path.
+  std::string NameFormOf(const std::string& Path) const;
+  // The stored name (backslashes) of a listed file in WideNames; empty for every other file,
+  // and with Store83Names.
+  std::wstring WideStoredNameOf(const std::string& Item) const;
+  // The stored name of a listed file in the form stored names are matched in.
+  std::string MatchKeyOf(const std::string& Item) const;
   // The stored names of FilesList's items, and of an entry, in the form they are matched in.
   std::vector<std::string> ListMatchKeys();
   // Refuses a run whose archive would hold more entries than the engine's lists, before any is written.
   void CheckEntryCount();
   static std::string EntryMatchKey(const TZipHeaderInfo& Entry);
-  bool ArchiveHoldsName(const std::string& StoredName) const;
+  bool ArchiveHoldsName(const std::string& Key) const;
   bool IsDuplicateName(const TZipHeaderInfo& Entry);
   void CheckArchiveRoom(const std::string& FName);
   // Answers the bytes read.
@@ -218,6 +230,8 @@ class TZipWriter : public TZipReader {
   void CopyOldStub();
 
   std::unique_ptr<TMultiZipInfo> FMultiZipInfo = std::make_unique<TMultiZipInfo>();
+  // One run's short names: each folder looked up once, not once per file.
+  mutable TPathNames FShortNames;
   bool FStorePaths = false;
   bool FRelativePaths = false;
   bool FStoreVolumes = false;

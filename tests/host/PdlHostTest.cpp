@@ -157,6 +157,8 @@ TEST(PdlHost, FailuresEndWithAClearMessageAndExitStatus) {
       {"library missing", "list " + Quoted(Scratch / "missing.pdl"), 3, "pdlhost: cannot load "},
       {"no such plug-in", "about " + Molbek() + " RAR", 3, "pdlhost: the library has no plug-in RAR"},
       {"unknown command", "frobnicate " + Molbek(), 64, "usage: pdlhost"},
+      {"a crash in the library, not a failure it reports", "list " + Quoted(BuiltFile("crashing.pdl")), 5,
+       "pdlhost: crashed: exception 0xC0000005"},
   };
   for (const TFailureCase& C : Cases) {
     SCOPED_TRACE(C.Name);

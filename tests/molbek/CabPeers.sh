@@ -5,16 +5,8 @@
 # end in bounded time, refused where MANIFEST.tsv says so, with nothing outside the target.
 # Usage: CabPeers.sh BUILD_DIR FIXTURE_DIR
 set -uo pipefail
-build=$(cd "$1" && pwd)
-root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/PeerPrologue.sh"
 fixtures=$2/cab
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # pdlhost with its output in $work/log; answers the exit status, bounded in time.
 pdlhost() {

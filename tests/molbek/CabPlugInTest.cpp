@@ -2,6 +2,9 @@
 // sets of cabinets and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "CabTestCabinets.h"
 #include "PdlLibrary.h"
 #include "PlugInRun.h"
@@ -69,11 +72,13 @@ TEST(CabPlugIn, ProgressMovesWithTheDataAndClosesAt100) {
 
   std::string Out = Scratch / "out";
   ASSERT_EQ(Unpack(Cabinet, Out), prOk);
-  EXPECT_EQ(Positions(), (std::vector<int>{0, 25, 50, 75, 99, 100}));
+  // Each file is named as it begins, and the share moves with its data.
+  EXPECT_EQ(Positions(), (std::vector<int>{0, 0, 25, 25, 50, 50, 75, 75, 99, 100}));
   for (const TReport& R : Reports) EXPECT_EQ(R.Caption, "CAB Unpacking...");
   EXPECT_EQ(Texts(Reports[0]), Cabinet + "|" + Cabinet + "|" + Out);
   EXPECT_EQ(Texts(Reports[1]), "1.bin|" + Cabinet + "|" + Out);
-  EXPECT_EQ(Texts(Reports[5]), Cabinet + "|" + Cabinet + "|" + Out);
+  EXPECT_EQ(Texts(Reports[3]), "2.bin|" + Cabinet + "|" + Out);
+  EXPECT_EQ(Texts(Reports.back()), Cabinet + "|" + Cabinet + "|" + Out);
   for (const std::string& File : Files)
     EXPECT_EQ(ReadWholeFile(Out + "\\" + ExtractFileName(File)), ReadWholeFile(File));
 }
@@ -95,11 +100,20 @@ TEST(CabPlugIn, CancelInBothDirectionsKeepsWhatWasDone) {
   std::string Cabinet = Scratch / "c.cab";
   ASSERT_EQ(Pack(Cabinet, Files), prOk);
 
-  CancelAtReport = 3;  // while the second file is asked for
-  EXPECT_EQ(Unpack(Cabinet, Scratch / "out"), prCancelled);
-  EXPECT_EQ(NamesBelow(Scratch / "out"), std::vector<std::string>{"1.bin"});
-  EXPECT_TRUE(ReadWholeFile(Scratch / "out\\1.bin") == ReadWholeFile(Files[0]));
-  EXPECT_EQ(Reports.back().Position, 100);
+  // Cancelled when the second file begins, and inside it: the first file stays, no part of the
+  // second is left.
+  ASSERT_EQ(Unpack(Cabinet, Scratch / "all"), prOk);
+  auto Second = std::find_if(Reports.begin(), Reports.end(), [](const TReport& R) { return R.FileName == "2.bin"; });
+  ASSERT_NE(Second, Reports.end());
+  size_t SecondBegins = size_t(Second - Reports.begin()) + 1;
+  for (size_t At : {SecondBegins, SecondBegins + 1}) {
+    CancelAtReport = At;
+    std::string Out = Scratch / ("out" + IntToStr(int(At)));
+    EXPECT_EQ(Unpack(Cabinet, Out), prCancelled) << At;
+    EXPECT_EQ(NamesBelow(Out), std::vector<std::string>{"1.bin"}) << At;
+    EXPECT_TRUE(ReadWholeFile(Out + "\\1.bin") == ReadWholeFile(Files[0]));
+    EXPECT_EQ(Reports.back().Position, 100);
+  }
 
   // Stopped inside a file, the library would keep part of it under its full name: no cabinet
   // is left rather than one holding a cut file.
@@ -120,6 +134,8 @@ TEST(CabPlugIn, ASetOfThreeCabinetsUnpacksFromAnyPart) {
   for (const char* Start : {"s1.cab", "s3.cab"}) {
     ASSERT_EQ(Unpack(Scratch / Start, Scratch / "out"), prOk) << Start;
     EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"one.txt", "three.txt", "two.txt"})) << Start;
+    // The share is of the whole set's data.
+    EXPECT_EQ(Positions(), (std::vector<int>{0, 0, 33, 33, 67, 67, 99, 100})) << Start;
     RemoveTree(Scratch / "out");
   }
 }
@@ -131,14 +147,16 @@ TEST(CabPlugIn, FailuresReachTheHostWithAClearMessage) {
     std::string Bytes;
     const char* Message;
   };
-  std::string Good = BuildStoredCabinet({{"first.txt", "1"}, {"second.txt", std::string(40000, '2')}});
+  std::string Good = BuildStoredCabinet({{"first.txt", std::string(32768, '1')}, {"second.txt", std::string(40000, '2')}});
   const TCase Cases[] = {{"NotACabinet", std::string(200, 'x'), "is not a cabinet"},
                          {"ShortHeader", Good.substr(0, 20), "is not a cabinet"},
-                         {"TruncatedData", Good.substr(0, Good.size() - 20000), "is damaged"}};
+                         {"TruncatedData", Good.substr(0, Good.size() - 20000), "is damaged"},
+                         {"NoFileTable", Good.substr(0, 44), "is not a cabinet or is damaged"}};
   for (const TCase& C : Cases) {
     std::string Cabinet = Scratch.WriteFile(std::string(C.Name) + ".cab", C.Bytes);
     std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Cabinet, Scratch / C.Name); });
     EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Name << ": " << Message;
+    EXPECT_NE(Message.find(Cabinet), std::string::npos) << C.Name << ": " << Message;
   }
   EXPECT_EQ(NamesBelow(Scratch / "TruncatedData"), std::vector<std::string>{"first.txt"});
   std::string Missing = Scratch / "missing.txt";
@@ -146,4 +164,85 @@ TEST(CabPlugIn, FailuresReachTheHostWithAClearMessage) {
     Pack(Scratch / "m.cab", {Scratch.WriteFile("here", "h"), Missing});
   });
   EXPECT_NE(Message.find(Missing), std::string::npos) << Message;
+}
+
+// The cabinet is written beside its target: whatever ends the run, an older cabinet of that
+// name stays byte for byte, no file is left beside it, and no source file stays open.
+TEST(CabPlugIn, AFailedOrCancelledPackLeavesTheOldCabinetAndNoOpenFile) {
+  struct TCase {
+    const char* Name;
+    size_t CancelAt;           // 0: not cancelled
+    bool LongName;             // a selected file whose name in the cabinet is too long
+    bool Missing;              // a selected file that does not exist
+    const char* Message;       // of the failure; nullptr: cancelled
+  };
+  const TCase Cases[] = {{"CancelledInTheFirstFile", 2, false, false, nullptr},
+                         {"CancelledLater", 5, false, false, nullptr},
+                         {"NameTooLong", 0, true, false, "is too long for a cabinet"},
+                         {"MissingFile", 0, false, true, "cannot be added"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratchDir Scratch;
+    std::vector<std::string> Files;
+    for (int I = 1; I <= 4; ++I)
+      Files.push_back(Scratch.WriteFile("sel\\" + IntToStr(I) + ".bin", Incompressible(100000, I)));
+    if (C.LongName)
+      Files.push_back(Scratch.WriteFile("sel\\" + std::string(150, 'd') + "\\" + std::string(120, 'n') + ".txt", "n"));
+    if (C.Missing) Files.push_back(Scratch / "sel\\missing.bin");
+    std::string Cabinet = Scratch.WriteFile("out\\old.cab", "the old cabinet");
+    CancelAtReport = C.CancelAt;
+    if (C.Message) {
+      std::string Message = FailureMessage<EPlugInFailure>([&] { Pack(Cabinet, Files); });
+      EXPECT_NE(Message.find(C.Message), std::string::npos) << Message;
+    } else {
+      EXPECT_EQ(Pack(Cabinet, Files), prCancelled);
+    }
+    CancelAtReport = 0;
+    EXPECT_TRUE(ReadWholeFile(Cabinet) == "the old cabinet");
+    EXPECT_EQ(NamesBelow(Scratch / "out"), std::vector<std::string>{"old.cab"});
+    for (int I = 0; I < 4; ++I) EXPECT_TRUE(DeleteFileA(Files[I].c_str())) << Files[I] << " is still open";
+  }
+}
+
+// What one cabinet cannot hold is refused before anything is written, naming the limit: more
+// files than its 16-bit count (the same file selected again and again) and more than 2 GiB (a
+// sparse file).
+TEST(CabPlugIn, ASelectionBeyondOneCabinetIsRefusedBeforeWriting) {
+  TScratchDir Scratch;
+  std::string Small = Scratch.WriteFile("small.txt", "s");
+  std::string Huge = Scratch / "huge.bin";
+  HANDLE File = CreateFileA(Huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(File, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER Size;
+  Size.QuadPart = 0x80000000ll;
+  ASSERT_TRUE(SetFilePointerEx(File, Size, nullptr, FILE_BEGIN) && SetEndOfFile(File));
+  CloseHandle(File);
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Files;
+    const char* Message;
+  };
+  const TCase Cases[] = {{"TooManyFiles", std::vector<std::string>(65536, Small), "at most 65,535"},
+                         {"TooMuchData", {Small, Huge}, "at most 2 GiB"}};
+  for (const TCase& C : Cases) {
+    std::string Cabinet = Scratch / (std::string(C.Name) + "\\out.cab");
+    std::string Message = FailureMessage<EPlugInFailure>([&] { Pack(Cabinet, C.Files); });
+    EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Name << ": " << Message;
+    EXPECT_EQ(NamesBelow(Scratch / C.Name), std::vector<std::string>{}) << C.Name;
+  }
+}
+
+// One large file reports its share as its data comes, not only at its start and end.
+TEST(CabPlugIn, UnpackProgressMovesWithinALargeFile) {
+  TScratchDir Scratch;
+  std::string Cabinet = Scratch / "large.cab";
+  ASSERT_EQ(Pack(Cabinet, {Scratch.WriteFile("large.bin", Incompressible(400000))}), prOk);
+  ASSERT_EQ(Unpack(Cabinet, Scratch / "out"), prOk);
+  std::vector<int> Seen = Positions();
+  EXPECT_TRUE(std::is_sorted(Seen.begin(), Seen.end()));
+  std::set<int> Within(Seen.begin(), Seen.end());
+  Within.erase(0);
+  Within.erase(99);
+  Within.erase(100);
+  EXPECT_GE(Within.size(), 5u) << "positions between the start and the end";
 }

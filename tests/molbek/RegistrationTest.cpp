@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "HostWindow.h"
+#include "LibraryRecord.h"
 #include "PdlLibrary.h"
 #include "SysUtils.h"
 #include "MolbekLibrary.h"
@@ -27,20 +28,8 @@ const TPlugInCase PlugInCases[] = {
 }  // namespace
 
 TEST(MolbekRegistration, WritesLibraryRecordAndLeavesHostFields) {
-  TPlugInLibInfo* L = Molbek().Info();
+  ExpectLibraryRecord(Molbek(), {"molbek.pdl", 3, lfStandardArc, false});
   const unsigned char* Bytes = Molbek().RecordBytes().data();
-  EXPECT_STREQ(L->LibName, "molbek.pdl");
-  EXPECT_EQ(L->MajorVersion, 1);
-  EXPECT_EQ(L->MinorVersion, 0);
-  EXPECT_EQ(L->PlugInCount, 3);
-  EXPECT_EQ(L->InfoCount, 3);
-  EXPECT_EQ(L->LibFlags, lfStandardArc);
-  EXPECT_EQ(L->Reserved, nullptr);
-  EXPECT_EQ(L->ConfigureLib, nullptr);
-  EXPECT_NE(L->GetPlugInInfo, nullptr);
-  EXPECT_GT(std::strlen(L->Copyright), 0u);
-  EXPECT_TRUE(Untouched(Bytes, 0, 4)) << "HostHeader";
-  EXPECT_TRUE(Untouched(Bytes, 265, 268)) << "padding";
   EXPECT_TRUE(Untouched(Bytes, 541, 804)) << "Description and padding";
   EXPECT_TRUE(Untouched(Bytes, 4 + sizeof("molbek.pdl"), 265)) << "bytes after LibName's NUL";
 }

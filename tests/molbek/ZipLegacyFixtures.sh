@@ -6,22 +6,13 @@
 # The encrypted ones need the password dialog, which zip_legacy_plugin_tests answers.
 # Usage: ZipLegacyFixtures.sh BUILD_DIR FIXTURE_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
 fixtures=$2/zip-legacy
-root=$(cd "$(dirname "$0")/../.." && pwd)
 if [ ! -f "$fixtures/MANIFEST.tsv" ]; then
   echo "SKIP: no fixtures at $fixtures"
   exit 77
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/PeerPrologue.sh"
 archives=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # Columns: file, member, method, size, crc32, sha256, verified_by, password, ...
 while IFS= read -r archive; do

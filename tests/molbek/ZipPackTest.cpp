@@ -359,24 +359,111 @@ TEST(ZipPack, OptionsDialogControlsNeitherOverlapNorCutTheirText) {
                 }
                 Boxes.push_back({Name, R, C});
               }
+              // On one row, a label's text keeps clear of what follows it, and a check box
+              // stands level with the buttons.
+              for (const auto& [Name, R, Wnd] : Boxes)
+                for (const auto& [Other, O, OtherWnd] : Boxes) {
+                  if (R.top >= O.bottom || O.top >= R.bottom || Wnd == OtherWnd) continue;
+                  if (WindowClass(Wnd) == "Static" && O.left >= R.left && O.left - (R.left + TextWidth(Wnd)) < 4)
+                    Faults.push_back(Name + " touches " + Other);
+                  const bool CheckBox = (GetWindowLongA(Wnd, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+                  const bool PushButton = WindowClass(OtherWnd) == "Button" && (GetWindowLongA(OtherWnd, GWL_STYLE) & BS_TYPEMASK) <= BS_DEFPUSHBUTTON;
+                  if (CheckBox && PushButton && std::abs((R.top + R.bottom) - (O.top + O.bottom)) > 2)
+                    Faults.push_back(Name + " is not level with " + Other);
+                }
               ClickButton(W, "Cancel");
             }),
             prOk);
   EXPECT_EQ(Faults, std::vector<std::string>{});
 }
 
+bool Ticked(HWND Dialog, const char* Caption) { return SendMessageA(Button(Dialog, Caption), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+TEST(ZipPack, StorePathsAndRelativePathsTickTogetherAsTheyAreUsed) {
+  TPackFixture F;
+  struct TCase {
+    std::vector<const char*> Clicks;
+    bool StorePaths, RelativePaths;  // ticked afterwards
+    std::vector<std::string> Names;
+  };
+  const std::string Folder = F.Dir.Path().substr(3) + "\\in\\";  // without the drive
+  const TCase Cases[] = {
+      {{"Store paths"}, false, false, {"a.txt", "b.txt"}},
+      {{"Store paths", "Relative paths"}, true, true, {"a.txt", "sub\\b.txt"}},
+      {{"Relative paths"}, true, false, {Folder + "a.txt", Folder + "sub\\b.txt"}},
+      {{"Relative paths", "Store paths", "Store paths"}, true, false, {Folder + "a.txt", Folder + "sub\\b.txt"}},
+  };
+  for (const TCase& C : Cases) {
+    DeleteFileA(F.Archive.c_str());
+    bool StorePaths = false, RelativePaths = false;
+    EXPECT_EQ(F.Pack([&](HWND W) {
+                for (const char* Box : C.Clicks) Click(W, Box);
+                StorePaths = Ticked(W, "Store paths");
+                RelativePaths = Ticked(W, "Relative paths");
+                ClickButton(W, "OK");
+              }),
+              prOk);
+    const std::string Steps = testing::PrintToString(std::vector<std::string>(C.Clicks.begin(), C.Clicks.end()));
+    EXPECT_EQ(StorePaths, C.StorePaths) << Steps;
+    EXPECT_EQ(RelativePaths, C.RelativePaths) << Steps;
+    EXPECT_EQ(List(F.Archive).Names, C.Names) << Steps;
+  }
+}
+
+TEST(ZipPack, AnEmptyPasswordOrABadLevelKeepsTheDialogOpenWithAMessage) {
+  TPackFixture F;
+  struct TCase {
+    const char* Level;
+    bool UsePassword;
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"12", false, "The compression level is a whole number from 0 to 9"},
+      {"-1", false, "The compression level is a whole number from 0 to 9"},
+      {"abc", false, "The compression level is a whole number from 0 to 9"},
+      {"", false, "The compression level is a whole number from 0 to 9"},
+      {"9", true, "Type a password, or untick \"Use password\""},
+  };
+  for (const TCase& C : Cases) {
+    DeleteFileA(F.Archive.c_str());
+    std::string Shown;
+    bool OpenAfterwards = false;
+    EXPECT_EQ(F.Pack([&](HWND W) {
+                Type(Edits(W)[0], C.Level);
+                if (C.UsePassword) Click(W, "Use password");
+                TMessageBoxAnswer Answer("OK");
+                ClickButton(W, "OK");
+                Answer.Join();
+                Shown = Answer.Text;
+                OpenAfterwards = IsWindowVisible(W);
+                // Mended, the same dialog packs.
+                Type(Edits(W)[0], "1");
+                if (C.UsePassword) {
+                  Type(Edits(W)[1], "secret");
+                  Type(Edits(W)[2], "secret");
+                }
+                ClickButton(W, "OK");
+              }),
+              prOk);
+    EXPECT_EQ(Shown, C.Message) << C.Level;
+    EXPECT_TRUE(OpenAfterwards) << C.Level;
+    EXPECT_EQ(List(F.Archive).Encrypted, std::vector<bool>(2, C.UsePassword)) << C.Level;
+  }
+}
+
 namespace {
 // Paths past MAX_PATH need the wide calls in their "\\?\" form.
-std::wstring LongForm(const std::string& Path) { return L"\\\\?\\" + AnsiToWide(Path); }
-void WriteLong(const std::string& Path, const std::string& Data) {
-  for (size_t Slash = Path.find('\\', 3); Slash != std::string::npos; Slash = Path.find('\\', Slash + 1))
+std::wstring LongForm(const std::wstring& Path) { return L"\\\\?\\" + Path; }
+void WriteLong(const std::wstring& Path, const std::string& Data) {
+  for (size_t Slash = Path.find(L'\\', 3); Slash != std::wstring::npos; Slash = Path.find(L'\\', Slash + 1))
     CreateDirectoryW(LongForm(Path.substr(0, Slash)).c_str(), nullptr);
   HANDLE File = CreateFileW(LongForm(Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD Written = 0;
   WriteFile(File, Data.data(), static_cast<DWORD>(Data.size()), &Written, nullptr);
   CloseHandle(File);
 }
-std::string ReadLong(const std::string& Path) {
+void WriteLong(const std::string& Path, const std::string& Data) { WriteLong(AnsiToWide(Path), Data); }
+std::string ReadLong(const std::wstring& Path) {
   HANDLE File = CreateFileW(LongForm(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (File == INVALID_HANDLE_VALUE) return "(missing)";
   std::string Data(1 << 16, '\0');
@@ -385,6 +472,7 @@ std::string ReadLong(const std::string& Path) {
   CloseHandle(File);
   return Data.substr(0, Read);
 }
+std::string ReadLong(const std::string& Path) { return ReadLong(AnsiToWide(Path)); }
 }  // namespace
 
 TEST(ZipPack, LongPathsNonAsciiNamesAndEmptyFilesComeBackAsTheyWere) {
@@ -405,6 +493,42 @@ TEST(ZipPack, LongPathsNonAsciiNamesAndEmptyFilesComeBackAsTheyWere) {
   EXPECT_EQ(Stored, Wanted);
   ASSERT_EQ(RunPlugIn("ZIP", opUnpack, F.Archive, F.Dir / "out"), prOk);
   for (const auto& [Name, Data] : Files) EXPECT_EQ(ReadLong(F.Dir / "out\\" + Name), Data) << Name;
+}
+
+TEST(ZipPack, NamesBeyondTheAnsiCodePageAreStoredInUtf8AndComeBackUnderThem) {
+  TPackFixture F;
+  const std::wstring Dir = AnsiToWide(F.Dir.Path()) + L"\\";
+  // Greek and Cyrillic in a folder and a file, a Japanese folder holding a plain name, and a name
+  // the code page holds beside them.
+  const std::vector<std::pair<std::wstring, std::string>> Files = {
+      {L"tree\\\x03A9mega\\\x0444\x0430\x0439\x043B.txt", "file"},
+      {L"tree\\\x65E5\x672C\\plain.txt", "plain"},
+      {L"tree\\\x65E5\x672C.txt", "japan"},
+      {L"tree\\caf\x00E9.txt", "cafe"}};
+  for (const auto& [Name, Data] : Files) WriteLong(Dir + Name, Data);
+  F.Files = {F.Dir / "tree"};
+  ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
+
+  std::vector<std::pair<std::wstring, bool>> Stored, Wanted;
+  {
+    TZipReader Reader;
+    Reader.SetZipName(F.Archive);
+    Reader.OpenArchive();
+    for (int I = 0; I < Reader.GetEntryCount(); ++I) {
+      const TZipHeaderInfo& Entry = *Reader.SortedEntries->Entry(I);
+      Stored.emplace_back(Entry.WideName.empty() ? AnsiToWide(Entry.FullName()) : Entry.WideName, Entry.Flags & Utf8NameFlag);
+    }
+  }
+  for (const auto& File : Files) Wanted.emplace_back(File.first, !WideToAnsiExact(File.first));
+  std::sort(Stored.begin(), Stored.end());
+  std::sort(Wanted.begin(), Wanted.end());
+  EXPECT_EQ(Stored, Wanted);
+
+  // Packed again, every entry is found under its own name and kept.
+  ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
+  EXPECT_EQ(List(F.Archive).Names.size(), Files.size());
+  ASSERT_EQ(RunPlugIn("ZIP", opUnpack, F.Archive, F.Dir / "out"), prOk);
+  for (const auto& [Name, Data] : Files) EXPECT_EQ(ReadLong(Dir + L"out\\" + Name), Data);
 }
 
 TEST(ZipPack, ASelectedItemGoneFromTheDiskIsNamedNotPassedBy) {

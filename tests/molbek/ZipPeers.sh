@@ -5,17 +5,8 @@
 # plug-in does not assign; the reader's tests take those.
 # Usage: ZipPeers.sh BUILD_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/PeerPrologue.sh"
 peers="$build/zip-peers"
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # Files with size, time and the owner's write bit, and folders; bsdtar's and python's archives
 # keep read-only only in the Unix mode, which the plug-in does not apply.

@@ -42,6 +42,26 @@ struct TPrompt {
   std::string Labels;
 };
 
+// Counts the hidings of the windows of one thread while it lives. The password dialog is one
+// window shown again for each prompt: between two showings it may never be seen hidden.
+class THideCounter {
+ public:
+  explicit THideCounter(HWND Wnd) : FHook(SetWindowsHookExA(WH_CALLWNDPROC, Count, nullptr, GetWindowThreadProcessId(Wnd, nullptr))) {}
+  ~THideCounter() { UnhookWindowsHookEx(FHook); }
+  THideCounter(const THideCounter&) = delete;
+  THideCounter& operator=(const THideCounter&) = delete;
+  static LONG Hides() { return FHides; }
+
+ private:
+  static LRESULT CALLBACK Count(int Code, WPARAM WParam, LPARAM LParam) {
+    const auto* Msg = reinterpret_cast<const CWPSTRUCT*>(LParam);
+    if (Code == HC_ACTION && Msg->message == WM_SHOWWINDOW && !Msg->wParam) InterlockedIncrement(&FHides);
+    return CallNextHookEx(nullptr, Code, WParam, LParam);
+  }
+  static inline volatile LONG FHides = 0;
+  HHOOK FHook;
+};
+
 // Answers each password prompt in turn: a text to type and OK, or nullptr for Cancel.
 class TPromptAnswers {
  public:
@@ -61,6 +81,8 @@ class TPromptAnswers {
     Prompts.push_back({WindowText(Edit), SendMessageA(Edit, EM_GETPASSWORDCHAR, 0, 0) == '*',
                        GetWindow(W, GW_OWNER) == HostWindow(), DialogStaticText(W)});
     const char* Text = FAnswers[FAsked++];
+    THideCounter Counter(W);
+    const LONG HidesBefore = THideCounter::Hides();
     if (Text) {
       SendMessageA(Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text));
       ClickButton(W, "OK");
@@ -68,7 +90,7 @@ class TPromptAnswers {
       PostMessageA(Edit, WM_KEYDOWN, VK_ESCAPE, 0);
     }
     // Waits for the window to go, so that the next driver finds the next showing.
-    while (IsWindow(W) && IsWindowVisible(W)) Sleep(10);
+    while (IsWindow(W) && THideCounter::Hides() == HidesBefore) Sleep(10);
     Next();
   }
   std::vector<const char*> FAnswers;

@@ -108,11 +108,11 @@ TEST(FileTests, TellFilesFromFolders) {
       {File, true, false},
       {Scratch.Path(), false, true},
       {Scratch / "missing", false, false},
-      {Scratch / "*.txt", true, false},  // the first match is a file
+      {Scratch / "*.txt", false, false},  // a pattern names no file
       {"\\\\pdl-unreachable.invalid\\share\\dir", false, false},
   };
   for (const TKindCase& C : Cases) {
-    EXPECT_EQ(IsFile(C.Path), C.File) << C.Path;
+    EXPECT_EQ(FileExists(C.Path), C.File) << C.Path;
     EXPECT_EQ(IsDirectory(C.Path), C.Directory) << C.Path;
   }
 }
@@ -251,4 +251,30 @@ TEST(ExpandFolders, ListsBelowMaxPathAndRefusesNamesWithoutAnAnsiForm) {
   TFileStream(AnsiToWide(Scratch.Path()) + L"\\\x0434\x0430.txt", fmCreate);
   List = ListOf({Scratch.Path()});
   EXPECT_THROW(ExpandFolders(List), EInOutError);
+}
+
+TEST(ExpandFolders, ListsNamesWithoutAnAnsiFormUnderShortNamesWhenAskedTo) {
+  TScratchDir Scratch;
+  const std::wstring Root = AnsiToWide(Scratch.Path());
+  const std::wstring Folder = Root + L"\\\x65E5\x672C", Inner = Folder + L"\\plain.txt", Own = Root + L"\\\x0434\x0430.txt";
+  ASSERT_EQ(CreateFolderTree(Folder), 0);
+  TFileStream(Inner, fmCreate).WriteBuffer("i", 1);
+  TFileStream(Own, fmCreate).WriteBuffer("o", 1);
+  TFileStream(Root + L"\\plain.txt", fmCreate).WriteBuffer("p", 1);
+  TStringList List = ListOf({Scratch.Path()});
+  TWideNames StandIns;
+  ExpandFolders(List, -1, &StandIns);
+  ASSERT_EQ(Entries(List).size(), 3u);
+  std::vector<std::wstring> Named;
+  for (const std::string& Item : Entries(List)) {
+    EXPECT_TRUE(WideToAnsiExact(AnsiToWide(Item))) << "listed in the ANSI code page";
+    EXPECT_EQ(ReadWholeFile(Item).size(), 1u) << Item << " opens the file";
+    const auto Found = StandIns.find(Item);
+    Named.push_back(Found == StandIns.end() ? AnsiToWide(Item) : Found->second);
+  }
+  std::vector<std::wstring> Wanted = {Root + L"\\plain.txt", Inner, Own};
+  std::sort(Named.begin(), Named.end());
+  std::sort(Wanted.begin(), Wanted.end());
+  EXPECT_EQ(Named, Wanted);
+  EXPECT_EQ(StandIns.size(), 2u) << "only the names without an ANSI form";
 }

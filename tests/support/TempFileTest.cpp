@@ -13,11 +13,11 @@ TEST(TempFile, EachGetsAFreshEmptyFileGoneAtScopeEnd) {
     First = A.Path();
     Second = B.Path();
     EXPECT_NE(First, Second);
-    EXPECT_TRUE(IsFile(First));
+    EXPECT_TRUE(FileExists(First));
     EXPECT_EQ(GetFileSize64(Second), 0);
   }
-  EXPECT_FALSE(IsFile(First));
-  EXPECT_FALSE(IsFile(Second));
+  EXPECT_FALSE(FileExists(First));
+  EXPECT_FALSE(FileExists(Second));
 }
 
 TEST(TempFile, MissingFolderRaisesWithTheReason) {

@@ -73,12 +73,55 @@ TEST(CabComps, SeekReadAndDeleteReportFailures) {
   EXPECT_EQ(DWORD(Err), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
-TEST(CabComps, TempFileNameIsFreshAndFitsTheBuffer) {
-  char Name[MAX_PATH];
+// The name is held by a file made for it, so no other program can take it meanwhile.
+TEST(CabComps, TempFileIsMadeFreshKeptAndFitsTheBuffer) {
+  char Name[MAX_PATH], Other[MAX_PATH];
   ASSERT_TRUE(CabGetTempFile(Name, MAX_PATH));
+  ASSERT_TRUE(CabGetTempFile(Other, MAX_PATH));
   EXPECT_EQ(ExtractFileName(Name).substr(0, 3), "stc");
-  EXPECT_FALSE(FileExists(Name));
+  EXPECT_TRUE(FileExists(Name));
+  EXPECT_STRNE(Name, Other);
+  DeleteFileA(Name);
+  DeleteFileA(Other);
   EXPECT_FALSE(CabGetTempFile(Name, 4));
+}
+
+TEST(CabComps, AFileBesideItsTargetIsNewAndTheTargetStays) {
+  TScratchDir Dir;
+  std::wstring Target = AnsiToWide(Dir.WriteFile("t.txt", "old"));
+  std::wstring First, Second;
+  int Err = 0;
+  INT_PTR A = CabCreateFileBeside(Target, First, Err);
+  INT_PTR B = CabCreateFileBeside(Target, Second, Err);
+  ASSERT_NE(A, -1);
+  ASSERT_NE(B, -1);
+  EXPECT_NE(First, Second);
+  EXPECT_EQ(First.substr(0, First.find_last_of(L'\\')), Target.substr(0, Target.find_last_of(L'\\')));
+  EXPECT_EQ(CabFileClose(A, Err), 0);
+  EXPECT_EQ(CabFileClose(B, Err), 0);
+  EXPECT_EQ(ReadWholeFile(Dir / "t.txt"), "old");
+  EXPECT_EQ(CabCreateFileBeside(AnsiToWide(Dir / "no\\such\\t.txt"), First, Err), -1);
+}
+
+// Whatever the library left open or reserved is closed and deleted with its owner.
+TEST(CabComps, FilesLeftByTheLibraryGoWithTheirOwner) {
+  TScratchDir Dir;
+  std::string Path = Dir.WriteFile("held.bin", "x");
+  char Temp[MAX_PATH];
+  {
+    TCabFiles Files;
+    TCabFilesScope Scope(Files);
+    int Err = 0;
+    ASSERT_NE(FciOpen(Path.data(), cabO_RDONLY, 0, &Err, nullptr), -1);
+    ASSERT_TRUE(FciGetTempFile(Temp, MAX_PATH, nullptr));
+    INT_PTR Reserved = FciOpen(Temp, cabO_RDWR | cabO_CREAT | cabO_EXCL, 0, &Err, nullptr);
+    ASSERT_NE(Reserved, -1) << Err;
+    EXPECT_EQ(FciClose(Reserved, &Err, nullptr), 0);
+    EXPECT_EQ(CurrentCabFiles(), &Files);
+  }
+  EXPECT_EQ(CurrentCabFiles(), nullptr);
+  EXPECT_TRUE(DeleteFileA(Path.c_str())) << "the handle stays open";
+  EXPECT_FALSE(FileExists(Temp));
 }
 
 TEST(CabComps, FileInfoRoundTripsDateTimeAndTheFourAttributes) {

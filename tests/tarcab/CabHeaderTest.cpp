@@ -24,15 +24,17 @@ TEST(CabHeader, ReadsTheSetNamesAndFolders) {
   EXPECT_EQ(H.SetID, 77);
   EXPECT_EQ(H.CabinetNo, 2);
   EXPECT_EQ(H.FileCount, 2);
-  EXPECT_EQ(H.FolderCompression, std::vector<uint16_t>{0});
+  ASSERT_EQ(H.Folders.size(), 1u);
+  EXPECT_EQ(H.Folders[0].Compression, 0);
 }
 
 TEST(CabHeader, RejectsDamage) {
   std::string Good = BuildStoredCabinet({{"a", "x"}}, {"", std::string(300, 'n')});
   EXPECT_EQ(FailureMessage<Exception>([&] { HeaderOfBytes(Good); }),
             "The cabinet t.cab is damaged: a name in it is too long");
-  EXPECT_NE(FailureMessage<EReadError>([&] { HeaderOfBytes("MSCF" + std::string(20, '\0')); }), "(no failure)");
-  EXPECT_NE(FailureMessage<EReadError>([&] { HeaderOfBytes(Good.substr(0, 60)); }), "(no failure)");
+  const char* const CutShort = "The file t.cab is not a cabinet or is damaged: its records end early";
+  EXPECT_EQ(FailureMessage<Exception>([&] { HeaderOfBytes("MSCF" + std::string(20, '\0')); }), CutShort);
+  EXPECT_EQ(FailureMessage<Exception>([&] { HeaderOfBytes(Good.substr(0, 60)); }), CutShort);
   EXPECT_EQ(FailureMessage<Exception>([&] { HeaderOfBytes("MSCX" + std::string(40, '\0')); }),
             "Cabinet file does not have the correct format");
 }

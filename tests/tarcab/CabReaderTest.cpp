@@ -168,13 +168,14 @@ TEST(CabReader, NothingIsWrittenOutsideTheTarget) {
 // in the long form; names marked UTF-8 keep the characters that the ANSI code page lacks.
 TEST(CabReader, LongTargetsAndWideNamesAreWritten) {
   TScratchDir Dir;
-  std::string Deep = std::string(120, 'd') + "\\" + std::string(120, 'e') + "\\" + std::string(40, 'f') + ".txt";
+  std::string Deep = std::string(120, 'e') + "\\" + std::string(40, 'f') + ".txt";
   TCabTestFile Omega{"\xce\xa9.txt", "omega"};  // U+03A9
   Omega.Attribs = FILE_ATTRIBUTE_ARCHIVE | 0x80;
   std::string Cabinet = Dir.WriteFile("l.cab", BuildStoredCabinet({{Deep, "deep"}, {Deep + "2", "two"}, Omega}));
+  std::string Target = Dir / ("out\\" + std::string(120, 'd'));
   TCabReader Reader;
-  Reader.Extract(Cabinet, Dir / "out", false);
-  std::wstring Out = AnsiToWide(Dir / "out\\");
+  Reader.Extract(Cabinet, Target, false);
+  std::wstring Out = AnsiToWide(Target + "\\");
   EXPECT_EQ(ReadWideFile(Out + AnsiToWide(Deep)), "deep");
   EXPECT_EQ(ReadWideFile(Out + AnsiToWide(Deep + "2")), "two");
   EXPECT_EQ(ReadWideFile(Out + L"\u03A9.txt"), "omega");
@@ -284,12 +285,13 @@ TEST(CabReader, ACabinetNamingItselfOrItsPredecessorEndsTheWalk) {
 
 TEST(CabReader, DamageEndsTheRunWithAMessageAndKeepsWhatCameBefore) {
   TScratchDir Dir;
-  std::string Good = BuildStoredCabinet({{"first.txt", "1"}, {"second.txt", std::string(40000, '2')}});
+  std::string Good = BuildStoredCabinet({{"first.txt", std::string(32768, '1')}, {"second.txt", std::string(40000, '2')}});
   std::string Cabinet = Dir.WriteFile("d.cab", Good.substr(0, Good.size() - 20000));
   TCabReader Reader;
   std::string Message = ExtractFailure(Reader, Cabinet, Dir / "out");
   EXPECT_EQ(Message.rfind("The cabinet " + Cabinet + " is damaged", 0), 0u) << Message;
   EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"first.txt"});
+  EXPECT_TRUE(ReadWholeFile(Dir / "out\\first.txt") == std::string(32768, '1'));
 }
 
 TEST(CabReader, HandlerAbortStopsQuietlyAndAnExceptionComesThrough) {
@@ -304,4 +306,101 @@ TEST(CabReader, HandlerAbortStopsQuietlyAndAnExceptionComesThrough) {
   Reader.OnCopyFile = [&](TCabReader*, const std::string&, int64_t, uint16_t, uint16_t, uint16_t, uint16_t,
                           std::string&, bool&) { throw EAbort("from the handler"); };
   EXPECT_EQ(FailureMessage<EAbort>([&] { Reader.Extract(Cabinet, Dir / "out", false); }), "from the handler");
+}
+
+// A file whose data runs out (a cut cabinet, a set without its next part) is named, and the
+// complete copy already in the target stays byte for byte; no part of it is left behind.
+TEST(CabReader, AFileThatCannotBeCompletedLeavesTheOlderCopy) {
+  struct TCase {
+    const char* Name;
+    const char* Cut;  // the file whose data runs out
+  };
+  for (const TCase& C : {TCase{"CutCabinet", "second.txt"}, TCase{"MissingPart", "n1.bin"}}) {
+    SCOPED_TRACE(C.Name);
+    TScratchDir Dir;
+    std::string Cabinet;
+    std::vector<std::string> Complete;
+    if (std::string(C.Name) == "CutCabinet") {
+      std::string Good = BuildStoredCabinet({{"first.txt", std::string(32768, '1')}, {"second.txt", std::string(40000, '2')}});
+      Cabinet = Dir.WriteFile("d.cab", Good.substr(0, Good.size() - 20000));
+      Complete = {"first.txt"};
+    } else {
+      TCabWriter Writer;
+      Writer.SetCompressionType(cctMsZip);
+      Writer.CabinetSizeThreshold = 40000;
+      Cabinet = PackInputs(Dir, {{"small.txt", "s"}, {"n1.bin", Incompressible(70000, 1)}}, Writer, "span.cab");
+      ASSERT_TRUE(DeleteFileA((Dir / "span1.cab").c_str()));
+      Complete = {"small.txt"};
+    }
+    Dir.WriteFile(std::string("out\\") + C.Cut, "the older copy");
+    TCabReader Reader;
+    std::string Message = ExtractFailure(Reader, Cabinet, Dir / "out");
+    EXPECT_NE(Message.find(std::string("\"") + C.Cut + "\""), std::string::npos) << Message;
+    EXPECT_EQ(ReadWholeFile(Dir / "out\\" + C.Cut), "the older copy");
+    Complete.push_back(C.Cut);
+    std::sort(Complete.begin(), Complete.end());
+    EXPECT_EQ(NamesBelow(Dir / "out"), Complete);
+  }
+}
+
+// A ".." that steps back inside the name keeps the file below the target; one that leads out is
+// named, with the characters the ANSI code page lacks given by their code points.
+TEST(CabReader, StepsBackInsideANameStayBelowTheTarget) {
+  TScratchDir Dir;
+  TCabTestFile Omega{"\xce\xa9mega\\..\\..\\up.txt", "o"};  // U+03A9
+  Omega.Attribs = FILE_ATTRIBUTE_ARCHIVE | 0x80;
+  std::string Cabinet = Dir.WriteFile(
+      "s.cab", BuildStoredCabinet({{"sub\\..\\inside.txt", "i"}, {"a\\b\\..\\c/../d.txt", "d"}, Omega}));
+  TCabReader Reader;
+  std::string Message = ExtractFailure(Reader, Cabinet, Dir / "t\\out");
+  EXPECT_EQ(NamesBelow(Dir / "t"), (std::vector<std::string>{"out\\", "out\\a\\", "out\\a\\d.txt", "out\\inside.txt"}));
+  EXPECT_EQ(ReadWholeFile(Dir / "t\\out\\inside.txt"), "i");
+  EXPECT_EQ(Message.find("inside.txt"), std::string::npos) << Message;
+  EXPECT_NE(Message.find("\"<U+03A9>mega\\..\\..\\up.txt\" (its path leads out of the target folder)"), std::string::npos)
+      << Message;
+}
+
+// A cabinet whose own records do not hold together never reaches the system library (which
+// crashes or hangs on such cabinets): the run ends naming the fault, and the target stays as
+// it was.
+TEST(CabReader, CabinetsWhoseRecordsDoNotHoldTogetherAreRefused) {
+  struct TCase {
+    const char* Name;
+    size_t At;  // of the field changed; the cabinet holds a.txt and b.txt, stored, in one folder
+    uint32_t Value;
+    int Bytes;
+    const char* Fault;
+  };
+  const TCase Cases[] = {
+      {"NoFolders", 26, 0, 2, "the folder of a.txt is not in the cabinet"},
+      {"FolderIndexBeyond", 52, 1, 2, "the folder of a.txt is not in the cabinet"},
+      {"ContinuedWithoutAPrevious", 52, 0xFFFD, 2, "the folder of a.txt is not in the cabinet"},
+      {"FolderDataOutsideTheFile", 36, 0x7FFFFFFF, 4, "the data of folder 0 lies outside the file"},
+      {"BlockBeyondTheLimits", 94, 0xFFFF, 2, "data block 0 of folder 0 has sizes beyond the format's limits"},
+      {"FileBeyondItsFolder", 66, 1000, 4, "b.txt reaches past the data of its folder"},
+  };
+  std::string Good = BuildStoredCabinet({{"a.txt", "aaa"}, {"b.txt", "bbb"}});
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratchDir Dir;
+    std::string Bytes = Good;
+    for (int I = 0; I < C.Bytes; ++I) Bytes[C.At + I] = char(C.Value >> (8 * I));
+    std::string Cabinet = Dir.WriteFile("m.cab", Bytes);
+    Dir.WriteFile("out\\a.txt", "older");
+    TCabReader Reader;
+    EXPECT_EQ(ExtractFailure(Reader, Cabinet, Dir / "out"), "The cabinet " + Cabinet + " is damaged: " + C.Fault);
+    EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(ReadWholeFile(Dir / "out\\a.txt"), "older");
+  }
+}
+
+// A next cabinet that names this one but belongs to another set is not continued into.
+TEST(CabReader, ANextCabinetOfAnotherSetIsRefused) {
+  TScratchDir Dir;
+  std::string First = Dir.WriteFile("s1.cab", BuildStoredCabinet({{"one.txt", "1"}}, {"", "s2.cab", 9, 0}));
+  std::string Other = Dir.WriteFile("s2.cab", BuildStoredCabinet({{"two.txt", "2"}}, {"s1.cab", "", 8, 1}));
+  TCabReader Reader;
+  EXPECT_EQ(ExtractFailure(Reader, First, Dir / "out"),
+            "The cabinet " + Other + " is damaged: it is not the next cabinet of the set");
+  EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"one.txt"});
 }

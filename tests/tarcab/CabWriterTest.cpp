@@ -40,7 +40,8 @@ TEST(CabWriter, WithoutThresholdsEveryFileGoesIntoOneCabinet) {
   EXPECT_EQ(Header.FileCount, 5);
   EXPECT_EQ(Header.FolderCount, 1);
   EXPECT_EQ(Header.NextCabinet, "");
-  EXPECT_EQ(Header.FolderCompression, std::vector<uint16_t>{tcompTYPE_MSZIP});
+  ASSERT_EQ(Header.Folders.size(), 1u);
+  EXPECT_EQ(Header.Folders[0].Compression, tcompTYPE_MSZIP);
   EXPECT_FALSE(FileExists(Dir / "out\\one1.cab"));
 }
 
@@ -188,7 +189,7 @@ TEST(CabWriter, LzxRequestIsWrittenAsTheLibraryCan) {
   WriteCabinet(Writer, Dir / "l.cab", SomeFiles(Dir, 3));
   TCabHeader Header = HeaderOf(Dir / "l.cab");
   ASSERT_GE(Header.FolderCount, 1);
-  uint16_t Type = Header.FolderCompression[0] & 0x0F;
+  uint16_t Type = Header.Folders.at(0).Compression & 0x0F;
   EXPECT_TRUE(Type == tcompTYPE_LZX || Type == tcompTYPE_NONE) << Type;
   // Stored data is readable in the file itself.
   if (Type == tcompTYPE_NONE) EXPECT_NE(ReadWholeFile(Dir / "l.cab").find(std::string(200, 'c')), std::string::npos);
@@ -204,4 +205,40 @@ TEST(CabWriter, FoldersWithoutDataAreWritten) {
     WriteCabinet(Writer, Dir / "e.cab", {Dir.WriteFile("e1", ""), Dir.WriteFile("x", "x"), Dir.WriteFile("e2", "")});
     EXPECT_EQ(HeaderOf(Dir / "e.cab").FileCount, 3);
   }
+}
+
+TEST(CabWriter, TheLimitsOfOneCabinetAreNamed) {
+  struct TCase {
+    int64_t Files, Bytes;
+    size_t NameLength;
+    const char* Message;  // nullptr: within the limits
+  };
+  const TCase Cases[] = {{65535, 0x7FFFFFFF, 255, nullptr},
+                         {65536, 0, 1, "a cabinet holds at most 65,535"},
+                         {1, 0x80000000ll, 1, "a cabinet holds at most 2 GiB"},
+                         {1, 0, 256, "holds names of up to 255 characters"}};
+  for (const TCase& C : Cases) {
+    std::string Message = FailureMessage<Exception>([&] {
+      CheckOneCabinetHolds(C.Files, C.Bytes);
+      CheckNameInCabinet(std::string(C.NameLength, 'n'));
+    });
+    if (C.Message)
+      EXPECT_NE(Message.find(C.Message), std::string::npos) << Message;
+    else
+      EXPECT_EQ(Message, "(no failure)");
+  }
+}
+
+// The library finds the cabinet full: a writer kept to one cabinet fails instead of starting a
+// second one beside it.
+TEST(CabWriter, OneCabinetOnlyFailsWhenTheCabinetIsFull) {
+  TScratchDir Dir;
+  std::string Big = Dir.WriteFile("in\\big.bin", Incompressible(70000));
+  TCabWriter Writer;
+  Writer.SetCompressionType(cctMsZip);
+  Writer.CabinetSizeThreshold = 40000;
+  Writer.OneCabinetOnly = true;
+  std::string Message = FailureMessage<Exception>([&] { WriteCabinet(Writer, Dir / "out\\one.cab", {Big}); });
+  EXPECT_NE(Message.find("does not fit in the one cabinet"), std::string::npos) << Message;
+  EXPECT_FALSE(FileExists(Dir / "out\\one1.cab"));
 }

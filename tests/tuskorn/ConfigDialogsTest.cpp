@@ -318,7 +318,7 @@ TEST_F(ConfigDialogs, WriteFailureKeepsTheDialogOpenWithItsRows) {
     EXPECT_EQ(Caption, "tuskorn_dialog_tests") << Failure.Why << ": the program's name";
     EXPECT_TRUE(StillOpen) << Failure.Why;
     EXPECT_EQ(RowsAfterError.size(), 2u) << Failure.Why;
-    if (IsFile(File.Path())) {
+    if (FileExists(File.Path())) {
       EXPECT_EQ(File.Content(), Before) << Failure.Why;
     }
     std::vector<std::string> Left;

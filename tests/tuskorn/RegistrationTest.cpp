@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "HostWindow.h"
+#include "LibraryRecord.h"
 #include "PdlLibrary.h"
 #include "TuskornTestSupport.h"
 
@@ -31,23 +32,12 @@ class TuskornRegistration : public testing::Test {
 
 TEST_F(TuskornRegistration, WritesLibraryRecordWithTheConfiguredCount) {
   Register({Entry("rar", "RAR archive"), Entry("arj", "ARJ archive")});
+  ExpectLibraryRecord(*Library, {"tuskorn.pdl", 2, lfCustomArc, true});
   TPlugInLibInfo* L = Library->Info();
-  const unsigned char* Bytes = Library->RecordBytes().data();
-  EXPECT_STREQ(L->LibName, "tuskorn.pdl");
-  EXPECT_EQ(L->MajorVersion, 1);
-  EXPECT_EQ(L->MinorVersion, 0);
-  EXPECT_EQ(L->PlugInCount, 2);
-  EXPECT_EQ(L->InfoCount, 2);
-  EXPECT_EQ(L->LibFlags, lfCustomArc);
-  EXPECT_EQ(L->Reserved, nullptr);
-  EXPECT_NE(L->ConfigureLib, nullptr);
-  EXPECT_GT(std::strlen(L->Copyright), 0u);
   EXPECT_STREQ(L->Description, "Custom archives");
   for (size_t I = std::strlen("Custom archives"); I < sizeof(L->Description); ++I)
     EXPECT_EQ(L->Description[I], '\0') << "the description is padded with NUL bytes, at " << I;
-  EXPECT_TRUE(Untouched(Bytes, 0, 4)) << "HostHeader";
-  EXPECT_TRUE(Untouched(Bytes, 265, 268)) << "padding";
-  EXPECT_TRUE(Untouched(Bytes, 802, 804)) << "padding";
+  EXPECT_TRUE(Untouched(Library->RecordBytes().data(), 802, 804)) << "padding";
 }
 
 TEST_F(TuskornRegistration, FillsOneRecordPerEntry) {

@@ -175,6 +175,22 @@ TEST(Deflate, TreeWithoutSymbolsStillGetsTwoCodes) {
   EXPECT_EQ(State.DistanceTree[1].Len, 1);
 }
 
+TEST(Deflate, AWindowThatWouldOverrunRaisesInsteadOfReadingOn) {
+  TDeflateRig Rig;
+  Rig.Writer.CurrentFile = "C:\\in\\a.bin";
+  TDeflateState State(Rig.Writer, *Rig.Writer.DeflateBuffers);
+  State.WindowSize = DeflateWindowBytes;
+  State.Sliding = 0;
+  State.ScanPos = 0xFFF0;
+  State.Lookahead = 0x20;
+  try {
+    State.FillWindow();
+    FAIL() << "the read would have gone past the window";
+  } catch (const EDeflateFault& E) {
+    EXPECT_NE(std::string(E.what()).find("C:\\in\\a.bin"), std::string::npos) << E.what();
+  }
+}
+
 // Ascii: distinct bytes of 7..127; binary: distinct bytes of 128..255; no string repeats.
 std::string Classified(int Ascii, int Binary) {
   std::string S;

@@ -3,12 +3,14 @@
 // Usage: zippack ARCHIVE [OPTION]... ITEM...
 //   -level N  -password P  -root DIR  -paths  -relative  -volumes  -short  -recurse  -dispose
 //   -replace  -freshen  -skip N (Skip on the N-th start, from 1)  -sfx STUB
+//   -expand (listed folders become the files below them, as the ZIP plug-in expands them)
 // Prints the events, one a line ("nosuchfile ITEM", "skipping INDEX", "start NAME",
 // "end NAME"), then "added N" and the archive's name; exit status 0 on success, 2 on an error.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "FileTools.h"
 #include "ZipWriter.h"
 
 int main(int Count, char** Args) {
@@ -22,6 +24,7 @@ int main(int Count, char** Args) {
     Writer.SetZipName(A[0]);
     int SkipAt = 0, Started = 0;
     std::string Stub;
+    bool Expand = false;
     for (size_t I = 1; I < A.size(); ++I) {
       const std::string& Arg = A[I];
       if (Arg == "-level") Writer.PackLevel = std::stoi(A.at(++I));
@@ -37,8 +40,10 @@ int main(int Count, char** Args) {
       else if (Arg == "-freshen") Writer.ZipAction = zaFreshen;
       else if (Arg == "-skip") SkipAt = std::stoi(A.at(++I));
       else if (Arg == "-sfx") Stub = A.at(++I);
+      else if (Arg == "-expand") Expand = true;
       else Writer.FilesList().Add(Arg);
     }
+    if (Expand) ExpandFolders(Writer.FilesList(), -1, &Writer.WideNames);
     Writer.OnNoSuchFile = [](TObject*, const std::string& Item) { std::printf("nosuchfile %s\n", Item.c_str()); };
     Writer.OnSkippingFile = [&](TObject*, TSkipReason, int Index) {
       std::printf("skipping %d %s\n", Index, Writer.GetEntryName(Index).c_str());

@@ -2,9 +2,11 @@
 """Files packed by the writer component (zippack.exe under Wine), checked with independent
 archivers: every level and the password pass unzip -t, 7zz t and python's zipfile (data, CRC,
 names, dates, attributes); stored names by the path settings; masks, bare and missing names;
-updates that keep, replace and freshen entries; failed runs that leave no archive, or the old
+updates that keep, replace and freshen entries; local times by the time-zone rule of each
+file's own date; names beyond the ANSI code page; failed runs that leave no archive, or the old
 one byte for byte.
 Usage: ZipPackPeers.py BUILD_DIR"""
+import calendar
 import os
 import shutil
 import subprocess
@@ -15,26 +17,20 @@ import time
 import zipfile
 import zlib
 
-BUILD = os.path.abspath(sys.argv[1])
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from PeerChecks import BUILD, PASSWORD, ROOT, WINE_RUN, check, failures
+
 ZIPPACK = os.path.join(BUILD, "zippack.exe")
-WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
-PASSWORD = "Secret7"
-failures = []
-
-
-def check(case, what, ours, expected):
-    if ours != expected:
-        failures.append(f"{case}: {what}: got {ours!r}, expected {expected!r}")
+PDLHOST = os.path.join(ROOT, "bin", "pdlhost")
 
 
 def win(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def zippack(case, archive, *args, status=0):
-    """Events printed by the run, as a list of lines."""
-    done = subprocess.run([WINE_RUN, ZIPPACK, win(archive), *args], capture_output=True)
+def zippack(case, archive, *args, status=0, tz=None):
+    """Events printed by the run, as a list of lines; tz: the run's time zone."""
+    env = dict(os.environ, TZ=tz) if tz else None
+    done = subprocess.run([WINE_RUN, ZIPPACK, win(archive), *args], capture_output=True, env=env)
     out = done.stdout.decode(errors="replace").splitlines()
     check(case, "zippack exit status", done.returncode, status)
     if done.returncode != status:
@@ -164,11 +160,113 @@ def stored_names(work):
         archive = os.path.join(work, f"names{i}.zip")
         zippack(f"names {flags}", archive, "-root", root, *flags, full)
         check(f"names {flags}", "stored name", names(archive), [want])
-    # Outside the root the folder loses as many characters as the root has all the same.
-    archive = os.path.join(work, "outside.zip")
-    zippack("outside root", archive, "-root", root, "-relative", win(outside))
-    folder = win(os.path.dirname(outside)) + "\\"
-    check("outside root", "stored name", names(archive), [folder[len(root):].replace("\\", "/") + "b.txt"])
+    # Outside the root, or in a folder whose name only begins like the root's last one, the
+    # path is stored whole, without its drive.
+    write(os.path.join(work, "Database", "c.txt"), b"c")
+    outside_cases = [
+        ("outside root", outside, "Other/b.txt"),
+        ("root name as a prefix", os.path.join(work, "Database", "c.txt"), "Database/c.txt"),
+    ]
+    for case, path, tail in outside_cases:
+        for flags in (["-relative"], ["-relative", "-volumes"]):
+            archive = os.path.join(work, "outside.zip")
+            if os.path.exists(archive):
+                os.remove(archive)
+            zippack(f"{case} {flags}", archive, "-root", root, *flags, win(path))
+            check(f"{case} {flags}", "stored name", names(archive), [win(work)[3:].replace("\\", "/") + "/" + tail])
+
+
+def in_zone(zone, action):
+    saved = os.environ.get("TZ")
+    os.environ["TZ"] = zone
+    time.tzset()
+    try:
+        return action()
+    finally:
+        if saved is None:
+            del os.environ["TZ"]
+        else:
+            os.environ["TZ"] = saved
+        time.tzset()
+
+
+def dos_times(work):
+    """Packed in January in a zone with summer time: a July file keeps its summer hour, as python's
+    zipfile writes it; times beyond the MS-DOS range take its nearest end; an update packs a file
+    that is newer by the rule of its own date."""
+    zone = "Europe/Berlin"
+    src = os.path.join(work, "Times")
+    utc = lambda *fields: calendar.timegm(fields + (0, 0, 0))
+    files = {
+        "july.txt": (utc(2024, 7, 1, 12, 0, 1), (2024, 7, 1, 14, 0, 0)),
+        "january.txt": (utc(2024, 1, 15, 12, 0, 0), (2024, 1, 15, 13, 0, 0)),
+        "early.txt": (utc(1975, 6, 1, 12, 0, 0), (1980, 1, 1, 0, 0, 0)),
+        "late.txt": (utc(2110, 6, 1, 12, 0, 0), (2107, 12, 31, 23, 59, 58)),
+    }
+    for name, (mtime, _) in files.items():
+        write(os.path.join(src, name), name.encode(), mtime)
+    archive = os.path.join(work, "times.zip")
+    zippack("times", archive, "-root", win(src) + "\\", *files, tz=zone)
+    with zipfile.ZipFile(archive) as z:
+        got = {info.filename: info.date_time for info in z.infolist()}
+    check("times", "local times", got, {name: want for name, (_, want) in files.items()})
+    # Unpacked in the same zone, each file gets the moment its entry names.
+    out = os.path.join(work, "times-out")
+    done = subprocess.run([PDLHOST, "unpack", "--no-progress", os.path.join(BUILD, "molbek.pdl"), "ZIP", archive, out],
+                          capture_output=True, env=dict(os.environ, TZ=zone))
+    check("times unpack", "pdlhost exit status", done.returncode, 0)
+    unpacked = {name: os.stat(os.path.join(out, name)).st_mtime if os.path.exists(os.path.join(out, name)) else None
+                for name in files}
+    moments = in_zone(zone, lambda: {name: time.mktime(want + (0, 0, -1)) for name, (_, want) in files.items()})
+    check("times unpack", "file times", unpacked, moments)
+    # The peer's own local time for the July file, in the same zone.
+    peer = os.path.join(work, "peer.zip")
+    july = os.path.join(src, "july.txt")
+    def python_pack():
+        with zipfile.ZipFile(peer, "w") as z:
+            z.write(july, "july.txt")
+    in_zone(zone, python_pack)
+    with zipfile.ZipFile(peer) as z:
+        check("times", "python's local time", z.getinfo("july.txt").date_time, got.get("july.txt"))
+    # Half an hour later in July: newer than python's entry, though not by January's bias. The odd
+    # second goes with the MS-DOS time's 2-second step: the next update finds nothing newer.
+    write(july, b"changed", utc(2024, 7, 1, 12, 30, 1))
+    out = zippack("times update", peer, "-root", win(src) + "\\", "july.txt", tz=zone)
+    check("times update", "result", out[-2:-1], ["added 1"])
+    check("times update", "data", contents(peer), {"july.txt": b"changed"})
+    out = zippack("times update again", peer, "-root", win(src) + "\\", "july.txt", tz=zone)
+    check("times update again", "result", out[-2:-1], ["added 0"])
+
+
+def wide_names(work):
+    """Names beyond the ANSI code page below a folder: stored in UTF-8 with flag bit 11, as the
+    peers list and extract them; packed again, each is found under its name and kept."""
+    src = os.path.join(work, "Wide")
+    # The last name the ANSI and OEM code pages hold.
+    names = ["\u03a9mega/\u0444\u0430\u0439\u043b.txt", "\u65e5\u672c/plain.txt", "\u65e5\u672c.txt", "caf\u00e9.txt"]
+    for name in names:
+        write(os.path.join(src, name), name.encode())
+    archive = os.path.join(work, "wide.zip")
+    zippack("wide names", archive, "-root", win(work) + "\\", "-relative", "-expand", win(src))
+    peers_accept("wide names", archive)
+    wanted = sorted("Wide/" + name for name in names)
+    with zipfile.ZipFile(archive) as z:
+        check("wide names", "python's names", sorted(i.filename for i in z.infolist()), wanted)
+        check("wide names", "flag bit 11", sorted(i.filename for i in z.infolist() if i.flag_bits & 0x800),
+              sorted("Wide/" + n for n in names[:3]))
+    env = dict(os.environ, LC_ALL="C.UTF-8")
+    # 7zz gives names without the flag in their raw OEM bytes.
+    seven = subprocess.run(["7zz", "l", "-slt", archive], capture_output=True, env=env).stdout.decode(errors="replace")
+    listed = [l[7:] for l in seven.splitlines() if l.startswith("Path = ")]
+    check("wide names", "7zz's names", [n for n in wanted if n in listed], sorted("Wide/" + n for n in names[:3]))
+    out = os.path.join(work, "wide-out")
+    subprocess.run(["unzip", "-q", archive, "-d", out], capture_output=True, env=env)
+    # unzip turns an OEM name into Latin-1 bytes, whatever the locale.
+    for name in names[:3]:
+        path = os.path.join(out, "Wide", name)
+        check("wide names", f"unzip's {name}", open(path, "rb").read() if os.path.exists(path) else None, name.encode())
+    again = zippack("wide names again", archive, "-root", win(work) + "\\", "-relative", "-expand", win(src))
+    check("wide names again", "result", again[-2:-1], ["added 0"])
 
 
 def list_expansion(work):
@@ -336,6 +434,8 @@ def main():
     try:
         levels_and_password(work)
         stored_names(work)
+        dos_times(work)
+        wide_names(work)
         list_expansion(work)
         updates(work)
         failed_runs(work)

@@ -12,17 +12,10 @@ import subprocess
 import sys
 import tempfile
 
-BUILD = os.path.abspath(sys.argv[1])
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from PeerChecks import BUILD, WINE_RUN, check, failures, write_files
+
 ZIPDUMP = os.path.join(BUILD, "zipdump.exe")
-WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 FIXTURES = os.path.join(sys.argv[2], "zip-hostile")
-failures = []
-
-
-def check(case, what, ours, theirs):
-    if ours != theirs:
-        failures.append(f"{case}: {what}: reader {ours!r}, peer {theirs!r}")
 
 
 def run(args, cwd, stdin=None):
@@ -191,9 +184,7 @@ def make_sources(work):
         "caf\u00e9.txt": b"accent",
         "\u4e2d.txt": b"not in the ANSI code page",
     }
-    for name, data in files.items():
-        with open(os.path.join(src, name), "wb") as f:
-            f.write(data)
+    write_files(src, files)
     return src
 
 

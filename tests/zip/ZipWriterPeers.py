@@ -12,17 +12,9 @@ import sys
 import tempfile
 import zipfile
 
-BUILD = os.path.abspath(sys.argv[1])
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from PeerChecks import BUILD, PASSWORD, WINE_RUN, check, failures
+
 ZIPWRITE = os.path.join(BUILD, "zipwrite.exe")
-WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
-PASSWORD = "Secret7"
-failures = []
-
-
-def check(case, what, ours, expected):
-    if ours != expected:
-        failures.append(f"{case}: {what}: got {ours!r:.300}, expected {expected!r:.300}")
 
 
 def run(args, cwd):

@@ -631,6 +631,53 @@ TEST(ZipWriter, SplitUpdateMakesItsVolumesBesideTheArchiveOnlyAtTheEnd) {
   EXPECT_EQ(Reader.GetArchiveComment(), "kept");
 }
 
+namespace {
+// The system's own short form of an existing path.
+std::string SystemShortPath(const std::string& Path) {
+  char Buffer[MAX_PATH];
+  const DWORD Length = GetShortPathNameA(Path.c_str(), Buffer, MAX_PATH);
+  return Length == 0 || Length >= MAX_PATH ? Path : std::string(Buffer, Length);
+}
+}  // namespace
+
+TEST(ZipWriter, ShortNamesAreStoredWholeInTheirShortFormsByThePathSettings) {
+  TScratchDir Dir;
+  const std::string Root = Dir / "Long Root Folder\\";
+  const std::string File = Dir.WriteFile("Long Root Folder\\Long Sub Folder\\Long File Name.text", "data");
+  const std::string Short = SystemShortPath(File), ShortRoot = SystemShortPath(Root);
+  ASSERT_EQ(Short.find(' '), std::string::npos) << "the system gives these names no short forms: " << Short;
+  ASSERT_EQ(ShortRoot.back(), '\\');
+  enum TPaths { Names, Paths, Relative };
+  struct {
+    TPaths Setting;
+    std::string Stored;
+  } const Cases[] = {
+      {Names, ExtractFileName(Short)},
+      {Paths, Short.substr(3)},  // without the drive
+      {Relative, Short.substr(ShortRoot.size())},
+  };
+  for (const auto& Case : Cases) {
+    const std::string Archive = Dir / "short.zip";
+    DeleteFileA(Archive.c_str());
+    TZipWriter Writer;
+    Writer.SetZipName(Archive);
+    Writer.SetRootDir(Root);
+    Writer.Store83Names = true;
+    if (Case.Setting == Paths) Writer.SetStorePaths(true);
+    if (Case.Setting == Relative) Writer.SetRelativePaths(true);
+    std::vector<std::string> Started;
+    Writer.OnStartZip = [&](TObject*, const std::string& FName, TZipHeaderInfo&, bool&) { Started.push_back(FName); };
+    Writer.FilesList().Add(File);
+    EXPECT_EQ(Writer.Zip(), 1) << Case.Stored;
+    EXPECT_EQ(FullNames(Writer), std::vector<std::string>{Case.Stored});
+    EXPECT_EQ(Started, std::vector<std::string>{Short}) << "the run names the file by its short path";
+    // An update finds the entry by the same short name and keeps it.
+    Writer.FilesList().Add(File);
+    EXPECT_EQ(Writer.Zip(), 0) << Case.Stored;
+    EXPECT_EQ(FullNames(Writer), std::vector<std::string>{Case.Stored});
+  }
+}
+
 TEST(ZipWriter, AnUpdateIsWrittenBesideTheArchiveAndPutInPlaceOnlyWhole) {
   TScratchDir Dir;
   const std::string Old = RawArchive({Entry("one.txt", "first")});
