@@ -10,6 +10,8 @@
 namespace {
 // Often enough that a dialog is answered at once; each turn does one step.
 constexpr DWORD TickMs = 25;
+// A thread message that nobody else posts; the dialogs' loops dispatch it to no window.
+constexpr UINT MarkMessage = WM_APP + 0x3A5;
 TDialogAnswerer* Active = nullptr;
 
 std::string TextOf(HWND Wnd) {
@@ -197,32 +199,32 @@ std::vector<HWND> OpenQuestions() {
 TDialogAnswerer::TDialogAnswerer(std::vector<TDialogAnswer> Answers, bool Unattended)
     : FAnswers(std::move(Answers)),
       FUnattended(Unattended),
-      FHook(SetWindowsHookExA(WH_CALLWNDPROC, OnMessage, nullptr, GetCurrentThreadId())),
+      FDialogThread(GetCurrentThreadId()),
+      FSentHook(SetWindowsHookExA(WH_CALLWNDPROC, OnSentMessage, nullptr, FDialogThread)),
+      FPostedHook(SetWindowsHookExA(WH_GETMESSAGE, OnPostedMessage, nullptr, FDialogThread)),
       FStop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   Active = this;
-  FThread = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
+  FThread.Reset(CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
 }
 
 TDialogAnswerer::~TDialogAnswerer() {
-  SetEvent(FStop);
+  SetEvent(FStop.Get());
   // The answering thread may wait on a message sent to this thread's windows.
-  while (MsgWaitForMultipleObjects(1, &FThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+  HANDLE Thread = FThread.Get();
+  while (MsgWaitForMultipleObjects(1, &Thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
     MSG Msg;
     PeekMessageA(&Msg, nullptr, 0, 0, PM_NOREMOVE);
   }
-  CloseHandle(FThread);
-  CloseHandle(FStop);
-  UnhookWindowsHookEx(FHook);
   Active = nullptr;
 }
 
 DWORD WINAPI TDialogAnswerer::ThreadMain(void* Self) {
   auto* Answerer = static_cast<TDialogAnswerer*>(Self);
-  while (WaitForSingleObject(Answerer->FStop, TickMs) == WAIT_TIMEOUT) Answerer->Tick();
+  while (WaitForSingleObject(Answerer->FStop.Get(), TickMs) == WAIT_TIMEOUT) Answerer->Tick();
   return 0;
 }
 
-LRESULT CALLBACK TDialogAnswerer::OnMessage(int Code, WPARAM WParam, LPARAM LParam) {
+LRESULT CALLBACK TDialogAnswerer::OnSentMessage(int Code, WPARAM WParam, LPARAM LParam) {
   const auto* Message = reinterpret_cast<const CWPSTRUCT*>(LParam);
   if (Code == HC_ACTION && Active && Message->message == WM_WINDOWPOSCHANGED &&
       (reinterpret_cast<const WINDOWPOS*>(Message->lParam)->flags & SWP_HIDEWINDOW)) {
@@ -230,6 +232,18 @@ LRESULT CALLBACK TDialogAnswerer::OnMessage(int Code, WPARAM WParam, LPARAM LPar
     Active->FHidden.push_back(Message->hwnd);
   }
   return CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
+LRESULT CALLBACK TDialogAnswerer::OnPostedMessage(int Code, WPARAM WParam, LPARAM LParam) {
+  const auto* Message = reinterpret_cast<const MSG*>(LParam);
+  if (Code == HC_ACTION && WParam == PM_REMOVE && Active && !Message->hwnd && Message->message == MarkMessage)
+    Active->FMarkSeen.store(static_cast<unsigned>(Message->wParam), std::memory_order_release);
+  return CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
+void TDialogAnswerer::PostMark(TWork& Work) {
+  Work.Mark = ++FMarksPosted;
+  PostThreadMessageA(FDialogThread, MarkMessage, Work.Mark, 0);
 }
 
 void TDialogAnswerer::Tick() {
@@ -262,10 +276,11 @@ void TDialogAnswerer::Begin(HWND Dialog, TWork& Work) {
   auto Answer = std::find_if(FAnswers.begin(), FAnswers.end(), [&](const TDialogAnswer& A) { return A.Caption == Caption; });
   if (Answer != FAnswers.end()) Work.Answer = &*Answer;
   SetForegroundWindow(Dialog);
+  PostMark(Work);
 }
 
 void TDialogAnswerer::Continue(HWND Dialog, TWork& Work) {
-  if (Work.Done) return;
+  if (Work.Done || FMarkSeen.load(std::memory_order_acquire) < Work.Mark) return;
   if (!Work.Answer) return Unanswered(Dialog, Work);
   if (Work.Refused) {
     Dismiss(Dialog);
@@ -273,7 +288,7 @@ void TDialogAnswerer::Continue(HWND Dialog, TWork& Work) {
     return;
   }
   if (Work.Pressed) {
-    // The press was handled before this turn: a dialog that took it would be closed by now.
+    // The press has been handled: a dialog that took it would be closed by now.
     Fail(Dialog, Describe(Dialog) + " stays open after its answers from the command line");
     Work.Done = true;
     return;
@@ -285,6 +300,7 @@ void TDialogAnswerer::Continue(HWND Dialog, TWork& Work) {
     return;
   }
   Work.Pressed = Step.Kind == TDialogStep::Press;
+  PostMark(Work);
 }
 
 void TDialogAnswerer::Unanswered(HWND Dialog, TWork& Work) {

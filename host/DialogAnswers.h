@@ -9,6 +9,8 @@
 #include <vector>
 #include <windows.h>
 
+#include "Handles.h"
+
 // One thing a user does in a dialog.
 struct TDialogStep {
   enum TKind {
@@ -52,10 +54,13 @@ class TDialogAnswerer {
     bool Pressed = false;  // its closing button is pressed; a dialog now is its refusal
     bool Refused = false;  // to be cancelled once its refusal is closed
     bool Done = false;
+    unsigned Mark = 0;     // the mark posted after its last step: the step is done once it is seen
   };
   static DWORD WINAPI ThreadMain(void* Self);
-  static LRESULT CALLBACK OnMessage(int Code, WPARAM WParam, LPARAM LParam);
+  static LRESULT CALLBACK OnSentMessage(int Code, WPARAM WParam, LPARAM LParam);
+  static LRESULT CALLBACK OnPostedMessage(int Code, WPARAM WParam, LPARAM LParam);
   void Tick();
+  void PostMark(TWork& Work);
   void Begin(HWND Dialog, TWork& Work);
   void Continue(HWND Dialog, TWork& Work);
   void Unanswered(HWND Dialog, TWork& Work);
@@ -70,7 +75,11 @@ class TDialogAnswerer {
   // (a password prompt after a wrong password) is a question of its own.
   std::mutex FHiddenLock;
   std::vector<HWND> FHidden;
-  HHOOK FHook;
-  HANDLE FStop;
-  HANDLE FThread;
+  // What the answering thread posts reaches the dialogs' thread in order: a mark posted after a
+  // click has been taken from the queue once the click has been handled.
+  DWORD FDialogThread;
+  unsigned FMarksPosted = 0;
+  std::atomic<unsigned> FMarkSeen{0};
+  THookHandle FSentHook, FPostedHook;
+  TKernelHandle FStop, FThread;
 };

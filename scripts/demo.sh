@@ -42,6 +42,13 @@ pdlhost unpack build/molbek.pdl ZIP "$tar_demo/notes.zip" "$tar_demo/zip-out"
 echo "\$ diff -r notes zip-out/notes"
 diff -r "$tar_demo/notes" "$tar_demo/zip-out/notes" && echo "the unpacked folder equals the zipped one"
 
+section "ZIP: pack the folder with the options dialog answered from the command line, test it with unzip and 7zz"
+pdlhost pack --level 6 --password demo build/molbek.pdl ZIP "$tar_demo/packed.zip" "$tar_demo/notes"
+echo "\$ unzip -t -P demo packed.zip"
+unzip -t -P demo "$tar_demo/packed.zip"
+echo "\$ 7zz t -pdemo packed.zip"
+7zz t -pdemo "$tar_demo/packed.zip" | grep -E '^(Everything is Ok|Files|Size)'
+
 section "CAB: pack the folder into a cabinet, test it with cabextract, unpack it with the plug-in, compare"
 pdlhost pack build/molbek.pdl CAB "$tar_demo/notes.cab" "$tar_demo/notes"
 echo "\$ cabextract -t notes.cab"

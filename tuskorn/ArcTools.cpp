@@ -2,14 +2,13 @@
 #include "ArcTools.h"
 
 #include <cctype>
-#include <cstring>
 #include <vector>
 
+#include "FileUtils.h"
 #include "Forms.h"
 #include "Handles.h"
 
 namespace {
-constexpr DWORD ShortPathChars = MAX_PATH + 1;
 constexpr DWORD PumpIntervalMs = 100;
 
 std::string SystemFolder(UINT(WINAPI* Query)(LPSTR, UINT)) {
@@ -61,6 +60,7 @@ std::string FindArchiver(const std::string& Program) {
                                          : "The archiver program \"" + Program + "\" cannot be found");
   return std::string(Found, Length);
 }
+
 // The archiver with every process that it starts: ended together when the user stops it. Where
 // the system refuses the job (an older one, whose host runs in a job of its own), the archiver
 // alone is ended.
@@ -98,11 +98,8 @@ class TArchiverJob {
 }  // namespace
 
 std::string GetShortPath(const std::string& Path) {
-  if (Path.size() >= ShortPathChars) return Path;
-  char Buffer[ShortPathChars];
-  std::memcpy(Buffer, Path.c_str(), Path.size() + 1);
-  DWORD Length = GetShortPathNameA(Buffer, Buffer, ShortPathChars);
-  return Length == 0 || Length >= ShortPathChars ? Path : std::string(Buffer, Length);
+  // A path that is not there, or one past MAX_PATH, stays whole.
+  return Path.size() <= MAX_PATH && (FileExists(Path) || DirectoryExists(Path)) ? TPathNames().Of(Path) : Path;
 }
 
 std::string ArchiverProgram(const std::string& CmdLine) {

@@ -1,6 +1,10 @@
 // The wait window, built from the form description WaitDialog.
 #include "WaitDlg.h"
 
+#include <utility>
+
+#include "ScopeExit.h"
+
 TWaitDialog::TWaitDialog() {
   Publish("FormDeactivate", &TWaitDialog::FormDeactivate);
   Publish("FormCloseQuery", &TWaitDialog::FormCloseQuery);
@@ -29,13 +33,13 @@ void TWaitDialog::FormKeyDown(TComponent*, WORD& Key, TShiftState) {
 void TWaitDialog::AskToStop() {
   if (FAsking || FStopConfirmed) return;
   FAsking = true;
-  bool Held = HoldFocus;
-  HoldFocus = false;
-  int Answer = MessageBoxA(Handle(),
-                           "Stop the archiver?\n\nWhat it has written so far stays as it is; "
-                           "an archive it was writing may be incomplete.",
-                           "Processing...", MB_YESNO | MB_ICONQUESTION);
-  HoldFocus = Held;
-  FAsking = false;
-  FStopConfirmed = Answer == IDYES;
+  bool Held = std::exchange(HoldFocus, false);
+  TScopeExit Restore([&] {
+    HoldFocus = Held;
+    FAsking = false;
+  });
+  FStopConfirmed = MessageBoxA(Handle(),
+                               "Stop the archiver?\n\nWhat it has written so far stays as it is; "
+                               "an archive it was writing may be incomplete.",
+                               "Processing...", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }

@@ -82,6 +82,18 @@ expect "the options dialog without an answer ends the run" 4 \
 [ ! -e "$zips/none.zip" ] || fail "a pack without an answer left none.zip"
 expect "a box that the dialog cannot tick ends the run" 4 '"ZIP Options" cannot be given: its box "Make SFX archive" is disabled' \
   bin/pdlhost pack --sfx yes build/molbek.pdl ZIP "$zips/sfx.zip" "$zips/in"
+# answer_refused NAME PATTERN OPTIONS...: the dialog refuses what the options set, the run ends
+# naming its message, and no archive is left.
+answer_refused() {
+  local name=$1 pattern=$2
+  shift 2
+  expect "the dialog refuses $name" 4 "\"ZIP Options\" .*$pattern" \
+    bin/pdlhost pack "$@" build/molbek.pdl ZIP "$zips/refused.zip" "$zips/in"
+  [ ! -e "$zips/refused.zip" ] || fail "a refused answer left refused.zip"
+}
+answer_refused "a level beyond 9" '"Error" \(The compression level is a whole number from 0 to 9\)' --level 12
+answer_refused "an empty password" '"Error" \(Type a password' --password ""
+answer_refused "relative paths without paths" 'does not keep "Store paths" unticked' --paths no --relative-paths yes
 expect "a malformed answer is a usage error" 64 'usage: pdlhost' \
   bin/pdlhost pack --paths maybe build/molbek.pdl ZIP "$zips/bad.zip" "$zips/in"
 
@@ -111,6 +123,7 @@ zip_case encrypted "--level 9 --password pw" \
   "all(i.flag_bits & 1 for i in infos.values() if not i.is_dir()) and z.read('in/numbers.txt', pwd=b'pw').count(b'\n') == 3000"
 zip_case "with short names" "--short-names yes" "'in/numbers.txt' in infos and not any('a long name' in n for n in infos)"
 zip_case "with full paths" "--relative-paths no" "'${zips#/}/in/numbers.txt' in infos"
+zip_case "without paths" "--paths no" "'numbers.txt' in infos and 'below.txt' in infos"
 unzip -tq -P wrong "$zips/encrypted.zip" >/dev/null 2>&1 && fail "a wrong password opens encrypted.zip"
 
 # The unpack's password prompt and the question whether to replace a file.

@@ -8,6 +8,7 @@ one byte for byte.
 Usage: ZipPackPeers.py BUILD_DIR"""
 import calendar
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -318,6 +319,29 @@ def wide_names(work):
     check("wide names again", "result", again[-2:-1], ["added 0"])
 
 
+def short_names(work):
+    """With 8.3 names every stored component is a short name, and the peers take the archive."""
+    src = os.path.join(work, "Short Names")
+    files = {"Long Folder Name/Long File Name.text": b"long", "Long Folder Name/a.txt": b"a", "Other Long One/b c d e.txt": b"b"}
+    for name, data in files.items():
+        write(os.path.join(src, name), data)
+    archive = os.path.join(work, "short.zip")
+    for flags in (["-relative"], ["-paths"], []):
+        if os.path.exists(archive):
+            os.remove(archive)
+        zippack(f"short {flags}", archive, "-root", win(src) + "\\", "-short", *flags, "-recurse", win(src) + "\\*.*")
+        peers_accept(f"short {flags}", archive)
+        with zipfile.ZipFile(archive) as z:
+            check(f"short {flags}", "testzip", z.testzip(), None)
+            stored = [i.filename for i in z.infolist()]
+            long_parts = [p for n in stored for p in n.split("/") if not re.fullmatch(r"[^ .]{1,8}(\.[^ .]{1,3})?", p)]
+            check(f"short {flags}", "components that are no 8.3 names", long_parts, [])
+            check(f"short {flags}", "data", sorted(z.read(n) for n in stored), sorted(files.values()))
+            depth = {"-relative": 2, "-paths": None}.get(flags[0] if flags else None, 1)
+            if depth:
+                check(f"short {flags}", "components", sorted({n.count("/") + 1 for n in stored}), [depth])
+
+
 def list_expansion(work):
     data = os.path.join(work, "Tree")
     for rel in ("x.txt", "y.log", "d/z.txt", "d/e/w.txt"):
@@ -486,6 +510,7 @@ def main():
         stored_names(work)
         dos_times(work)
         wide_names(work)
+        short_names(work)
         list_expansion(work)
         updates(work)
         failed_runs(work)
