@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "FloorFiles.h"
+
 namespace {
 constexpr size_t RecordBytes = 512;
 constexpr size_t BufferBytes = 1 << 20;  // as the plug-in's archive buffer
@@ -16,24 +18,6 @@ constexpr size_t BufferBytes = 1 << 20;  // as the plug-in's archive buffer
 // The ustar header fields the floor writes and reads: offset, width.
 constexpr size_t NameAt = 0, NameWidth = 100, ModeAt = 100, SizeAt = 124, MTimeAt = 136, ChecksumAt = 148,
                  TypeAt = 156, MagicAt = 257, PrefixAt = 345, PrefixWidth = 155;
-
-[[noreturn]] void Fail(const std::string& What) {
-  throw std::runtime_error(What + " (error " + std::to_string(GetLastError()) + ")");
-}
-
-class THandle {
- public:
-  explicit THandle(HANDLE H) : FHandle(H) {}
-  ~THandle() {
-    if (FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
-  }
-  THandle(const THandle&) = delete;
-  THandle& operator=(const THandle&) = delete;
-  HANDLE Get() const { return FHandle; }
-
- private:
-  HANDLE FHandle;
-};
 
 void WriteAll(HANDLE File, const char* Data, size_t Bytes) {
   DWORD Written;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# ZIP unpack through pdlhost.exe beside unzip and 7zz x, in alternating rounds of one run
+# ZIP unpack through pdlhost.exe beside unzip, 7zz x and the floor (zipfloor.exe: only the file
+# calls an unpack makes, no decoding), in alternating rounds of one run
 # (medians of the times, the largest peak of each tool): a mixed corpus (text, binaries, already
 # compressed data) of 100 MB and of 1 GB, and 10,000 small files. The start-up of an empty unpack
 # and of a program that does nothing are measured apart, and ours is also given without it;
@@ -92,35 +93,23 @@ while budget > 0:
 PY
 }
 
-# 10,000 text files of 10 bytes to 2 KB in 100 folders.
-make_many() {  # folder
-  python3 - "$1" <<'PY'
-import os, random, sys
-random.seed(5)
-for n in range(10000):
-    folder = os.path.join(sys.argv[1], "d%03d" % (n % 100))
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "f%05d.txt" % n), "wb") as f:
-        f.write(b"entry %d " % n * random.randint(1, 200))
-PY
-}
-
 for set in "${sizes[@]}"; do
   src="$work/src"
   rm -rf "$src" "$work/corpus.zip"
-  if [ "$set" = many ]; then make_many "$src"; else make_corpus "$src" $((set * 1024 * 1024)); fi
+  if [ "$set" = many ]; then make_many_files "$src"; else make_corpus "$src" $((set * 1024 * 1024)); fi
   (cd "$src" && zip -qr "$work/corpus.zip" .)
   echo "corpus: $(find "$src" -type f | wc -l) files, $(($(du -sb "$src" | cut -f1) / 1024 / 1024)) MB," \
     "archive $(($(stat -c %s "$work/corpus.zip") / 1024 / 1024)) MB; $rounds rounds"
   declare -A times=() peaks=()
   for ((round = 0; round < rounds; ++round)); do
-    for tool in ours unzip 7zz; do
+    for tool in ours unzip 7zz floor; do
       out="$work/out-$tool"
       rm -rf "$out"
       case $tool in
         ours) measure "${ours[@]}" "$work/corpus.zip" "$out" ;;
         unzip) measure unzip -q "$work/corpus.zip" -d "$out" ;;
         7zz) measure 7zz x -y "-o$out" "$work/corpus.zip" ;;
+        floor) mkdir -p "$out" && measure wine "$root/build/zipfloor.exe" unpack "$(winepath -w "$work/corpus.zip")" "$(winepath -w "$out")" ;;
       esac
       read -r s kb <<<"$measured"
       times[$tool]+="$s " peaks[$tool]+="$kb "
@@ -130,12 +119,17 @@ for set in "${sizes[@]}"; do
       rm -rf "$out"
     done
   done
-  for tool in ours unzip 7zz; do
+  for tool in ours unzip 7zz floor; do
     # shellcheck disable=SC2086
     s=$(median ${times[$tool]}) kb=$(largest ${peaks[$tool]})
     printf '  %-6s %7.2f s  peak %7d KB' "$tool" "$s" "$kb"
     [ "$tool" = ours ] && printf '   (%.2f s without the start-up)' "$(echo "$s - $startup" | bc -l)"
     printf '   rounds: %s\n' "${times[$tool]% }"
   done
+  # shellcheck disable=SC2086
+  awk -v o="$(median ${times[ours]})" -v u="$(median ${times[unzip]})" -v z="$(median ${times[7zz]})" \
+    -v f="$(median ${times[floor]})" -v s="$startup" -v n="$(median "${none_s[@]}")" \
+    'BEGIN { printf "  ours %.2f x unzip'"'"'s time, %.2f x 7zz'"'"'s; without the start-ups %.2f x the floor'"'"'s\n", o / u, o / z, (o - s) / (f - n) }'
+
 done
 rm -rf "$work/src"

@@ -13,6 +13,7 @@
 #include "FileTools.h"
 #include "HostProgress.h"
 #include "MessagePump.h"
+#include "OwnArchive.h"
 #include "SysTools.h"
 #include "WriteAside.h"
 
@@ -92,7 +93,9 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   TOwnerWindowScope Owner(Wnd);
   TCABEvent Event(Progress, PackCaption, ExtractFileDir(Files[0]), Target);
   Event.Host.Report(0, Files[0], Event.Folder, ExtractFileDir(Target));
+  // Expanded before the cabinet's new file exists beside it, so that only an older one is listed.
   ExpandFolders(Files, -1);
+  TOwnArchive(Target).LeaveOut(Files);
   for (int I = 0; I < Files.Count(); ++I) Event.Total += std::max<int64_t>(GetFileSize64(Files[I]), 0);
   std::vector<std::string> Names = NamesInCabinet(Files, Event.Folder, Event.Total);
   std::string Cabinet = ExpandFileName(Target);

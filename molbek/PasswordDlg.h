@@ -1,33 +1,22 @@
-// The password dialog of a ZIP unpack, which also receives the engine's events during the run:
-// it carries the host's callback and the texts of the progress reports.
+// The password dialog of a ZIP unpack, which the engine calls when the password does not fit an
+// encrypted entry.
 #pragma once
 #include <string>
 
 #include "CustomForm.h"
-#include "MessagePump.h"
-#include "PlugIntf.h"
+#include "HostProgress.h"
 
 class TObject;
 
-// The cancel flag of the running unpack; the host and a refused prompt set it.
-extern bool UnpackCancelled;
-
 class TPasswordDialog : public TForm {
  public:
-  TPasswordDialog();
+  // Progress is the running unpack's: a refused prompt cancels it, and once it is cancelled no
+  // prompt comes.
+  explicit TPasswordDialog(THostProgress& Progress);
 
-  TProgressProc Progress = nullptr;
-  std::string CurrentFile;  // target of the entry being written
-  std::string TargetDir;
-  std::string ArchiveName;
-  std::string ProgressCaption;
-
-  // The engine's events: before each entry, after each block written, and when the password
-  // does not fit an encrypted entry (NewPassword comes in as the one tried).
-  void HandleStartUnZip(TObject* Sender, int FileIndex, const std::string& FName, bool& Skip);
-  void HandleTotalPercentDone(TObject* Sender, int Percent);
+  // The engine's event; NewPassword comes in as the one tried.
   void HandleBadPassword(TObject* Sender, int FileIndex, std::string& NewPassword);
 
  private:
-  TMessagePump FPump;
+  THostProgress& FProgress;
 };

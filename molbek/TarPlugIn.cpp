@@ -4,14 +4,18 @@
 
 #include <set>
 #include <vector>
+#include <windows.h>
+#include <winioctl.h>
 
 #include "EntryGuard.h"
 #include "FileTools.h"
 #include "Forms.h"
 #include "Handles.h"
+#include "HostProgress.h"
 #include "LeftOutEntries.h"
 #include "LongPaths.h"
 #include "MessagePump.h"
+#include "OwnArchive.h"
 #include "SafePath.h"
 #include "SysTools.h"
 #include "TarFiles.h"
@@ -21,38 +25,17 @@ namespace {
 const char* const PackCaption = "TAR Packing...";
 const char* const UnpackCaption = "TAR Unpacking...";
 
-// The host's callback with the cancel flag whose address it gets; no reports without one.
-class TProgress {
- public:
-  explicit TProgress(TProgressProc Proc) : FProc(Proc) {}
-  void Report(int Position, const char* Caption, const std::string& FileName, const std::string& FromName,
-              const std::string& ToName) {
-    if (FProc) FProc(Position, Caption, FileName.c_str(), FromName.c_str(), ToName.c_str(), &FCancel);
-  }
-  bool CancelRequested() const { return FCancel; }
-
- private:
-  TProgressProc FProc;
-  bool FCancel = false;
-};
-
-// The archive that the pack is writing must not pack itself.
-void LeaveOutTarget(TStringList& Files, const std::string& Target) {
-  std::string FullTarget = ExpandFileName(Target);
-  for (int I = Files.Count() - 1; I >= 0; --I)
-    if (SameText(ExpandFileName(Files[I]), FullTarget)) Files.Delete(I);
-}
-
-int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& Progress) {
+int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressProc Proc) {
   TStringList Files;
   MultiSzToList(FileList, Files);
   if (Files.Count() == 0) return prOk;
   TOwnerWindowScope Owner(Wnd);
-  Progress.Report(0, PackCaption, Files[0], ExtractFileDir(Files[0]), ExtractFileDir(Target));
+  THostProgress Progress(Proc, PackCaption);
+  Progress.Report(0, Files[0], ExtractFileDir(Files[0]), ExtractFileDir(Target));
   bool Completed = true;
   // Expanded before the archive exists, so that its temporary file is not listed either.
   ExpandFolders(Files, -1);
-  LeaveOutTarget(Files, Target);
+  TOwnArchive(Target).LeaveOut(Files);
   // Written beside the target, so a failed pack leaves an existing file of that name alone.
   TWriteAside Output(Target, "tar");
   {
@@ -61,9 +44,9 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& P
     Pump.Pump();
     for (int I = 0; I < Files.Count(); ++I) {
       Writer.AddFile(Files[I], "");
-      Progress.Report(CalcPercent(Files.Count(), I), PackCaption, Files[I], ExtractFileDir(Files[I]), Target);
+      Progress.ReportStep(CalcPercent(Files.Count(), I), Files[I], ExtractFileDir(Files[I]), Target);
       Pump.PumpIfDue();
-      if (Progress.CancelRequested()) {
+      if (Progress.Cancelled()) {
         Completed = false;
         break;
       }
@@ -73,7 +56,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgress& P
     Writer.Finish();
   }
   Output.Replace();
-  Progress.Report(100, PackCaption, "", "", "");
+  Progress.Report(100, "", "", "");
   return Completed ? prOk : prCancelled;
 }
 
@@ -101,13 +84,12 @@ bool IsFolderEntry(const TTarDirRec& DirRec) {
          (!DirRec.Name.empty() && DirRec.Name.back() == '/');
 }
 
-// Entries that are files elsewhere but have no form here: devices, FIFOs and the volume label.
+// Entries that are files elsewhere but have no form here: devices and FIFOs.
 bool HasNoWindowsForm(const TTarDirRec& DirRec) {
-  return DirRec.FileType == tftCharFile || DirRec.FileType == tftBlockFile || DirRec.FileType == tftFifoFile ||
-         DirRec.FileType == tftVolumeHeader;
+  return DirRec.FileType == tftCharFile || DirRec.FileType == tftBlockFile || DirRec.FileType == tftFifoFile;
 }
 
-// "./" and the like: the target folder itself, which is there already.
+// "./" and the like: the target folder itself.
 bool IsTopFolder(const std::string& Name) { return Name.find_first_not_of("./\\") == std::string::npos; }
 
 // Where a symbolic link's target lies as an entry name: relative to the link's folder, with
@@ -132,6 +114,13 @@ std::string SymbolicLinkTarget(const std::string& LinkEntry, const std::string& 
   return Result;
 }
 
+// The holes of a sparse file then take no room; on a volume without sparse files the system
+// fills them with zeros.
+void MarkSparse(HANDLE File) {
+  DWORD Returned = 0;
+  DeviceIoControl(File, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &Returned, nullptr);
+}
+
 // One unpack run: where entries go, which files it has written (the targets a link may copy),
 // and what it left out.
 class TUnpackRun {
@@ -141,9 +130,12 @@ class TUnpackRun {
   // Writes the entry that FindNext just decoded, unless it must not or cannot be written;
   // answers the path it stands for in the progress report.
   std::string Extract(const TTarDirRec& DirRec) {
+    // A volume label names the archive, whatever its text: no file stands for it.
+    if (DirRec.FileType == tftVolumeHeader) return DirRec.Name;
     TEntryPath Output = CheckEntryPath(FTargetDir, TarNameToWide(DirRec.Name));
-    if (Output.Verdict == TEntryVerdict::ParentStep || (IsFolderEntry(DirRec) && IsTopFolder(DirRec.Name)))
-      return DirRec.Name;
+    if (Output.Verdict == TEntryVerdict::ParentStep) return LeaveOut(DirRec, "its path leads out of the target folder");
+    // The target folder itself is there already.
+    if (IsFolderEntry(DirRec) && IsTopFolder(DirRec.Name)) return DirRec.Name;
     if (Output.Verdict == TEntryVerdict::Refused) return LeaveOut(DirRec, "no Windows name can stand for it");
     if (IsFolderEntry(DirRec)) {
       int Error = FolderExistsW(Output.Path) ? 0 : CreateFolderTree(Output.Path);
@@ -183,17 +175,39 @@ class TUnpackRun {
   // no handle then.
   TFileHandle CreateOutput(const TTarDirRec& DirRec, const std::wstring& Path) {
     if (!CreateParentFolder(DirRec, Path)) return TFileHandle();
+    return OpenOutput(DirRec, Path);
+  }
+
+  TFileHandle OpenOutput(const TTarDirRec& DirRec, const std::wstring& Path) {
     TFileHandle Handle(OpenFileLong(Path, fmCreate));
     if (!Handle) LeaveOut(DirRec, SysErrorMessage(GetLastError()));
     return Handle;
   }
 
   void WriteFile(const TTarDirRec& DirRec, const std::wstring& Path) {
-    TFileHandle Handle = CreateOutput(DirRec, Path);
+    if (!CreateParentFolder(DirRec, Path) || !RoomFor(DirRec, Path)) return;
+    TFileHandle Handle = OpenOutput(DirRec, Path);
     if (!Handle) return;
+    if (FArchive.IsSparse()) MarkSparse(Handle.Get());
     THandleStream File(Handle.Get(), WideToAnsi(Path));
     FArchive.ReadFileToStream(File);
     FWritten.insert(PathKey(Path));
+  }
+
+  // A size that the volume cannot hold, a sparse file's above all, would end in a cut file or
+  // one far larger than the archive: it is refused before anything is written. The system is
+  // asked again only when what this run wrote since may have used up what it said last.
+  bool RoomFor(const TTarDirRec& DirRec, const std::wstring& Path) {
+    if (DirRec.Size > FFreeBytes) FFreeBytes = FreeBytesW(FileDirW(Path)).value_or(INT64_MAX);
+    // A file of the entry's name gives its room back when the entry replaces it.
+    int64_t Room = DirRec.Size > FFreeBytes ? FFreeBytes + FileSizeW(Path) : FFreeBytes;
+    if (DirRec.Size <= Room) {
+      FFreeBytes = Room - DirRec.Size;
+      return true;
+    }
+    LeaveOut(DirRec, Format("its size of %lld bytes is more than the %lld bytes free on the target's volume",
+                            static_cast<long long>(DirRec.Size), static_cast<long long>(Room)));
+    return false;
   }
 
   bool CreateParentFolder(const TTarDirRec& DirRec, const std::wstring& Path) {
@@ -241,10 +255,12 @@ class TUnpackRun {
   std::wstring FLastFolder;
   std::vector<TWaitingLink> FWaitingLinks;
   TLeftOutEntries FLeftOut;
+  int64_t FFreeBytes = 0;  // what the volume had free by its last answer, less what was written since
 };
 
-int Unpack(const std::string& Source, const std::string& Target, TProgress& Progress) {
-  Progress.Report(0, UnpackCaption, Source, Source, Target);
+int Unpack(const std::string& Source, const std::string& Target, TProgressProc Proc) {
+  THostProgress Progress(Proc, UnpackCaption);
+  Progress.Report(0, Source, Source, Target);
   TTarArchive Archive(Source, fmOpenRead | fmShareDenyWrite);
   TArchiveIndex Index = IndexEntries(Archive);
   int Count = static_cast<int>(Index.Positions.size());
@@ -257,9 +273,10 @@ int Unpack(const std::string& Source, const std::string& Target, TProgress& Prog
     Archive.SetFilePos(Index.Positions[I]);
     Archive.FindNext(DirRec);
     std::string Output = Run.Extract(DirRec);
-    Progress.Report(CalcPercent(Count, I + 1), UnpackCaption, Output, Target, Source);
+    // The last entry's report is the closing 100.
+    Progress.Report(CalcPercent(Count, I + 1), Output, Target, Source);
     Pump.PumpIfDue();
-    if (Progress.CancelRequested()) return prCancelled;
+    if (Progress.Cancelled()) return prCancelled;
   }
   Run.CopyWaitingLinks();
   Pump.Pump();
@@ -275,9 +292,8 @@ std::string TextOf(const char* P) { return P ? P : ""; }
 int __stdcall TarProcessArchive(PPlugInInfo, HWND Wnd, uint32_t Flags, uint32_t, const char* Source,
                                  const char* Target, const char* FileList, uint32_t, TProgressProc Progress) {
   return GuardEntry([&] {
-    TProgress Reporter(Progress);
-    if ((Flags & opPack) == opPack) return Pack(Wnd, TextOf(Target), FileList, Reporter);
-    if ((Flags & opUnpack) == opUnpack) return Unpack(TextOf(Source), TextOf(Target), Reporter);
+    if ((Flags & opPack) == opPack) return Pack(Wnd, TextOf(Target), FileList, Progress);
+    if ((Flags & opUnpack) == opUnpack) return Unpack(TextOf(Source), TextOf(Target), Progress);
     return prOk;
   });
 }

@@ -5,10 +5,6 @@
 #include "StdCtrls.h"
 #include "ZipWriter.h"
 
-namespace {
-void StopRun(TObject* Sender) { static_cast<TZipReader*>(Sender)->RequestCancel(); }
-}  // namespace
-
 TZIPOptionsDialog::TZIPOptionsDialog() {
   Publish("cbStorePathsClick", &TZIPOptionsDialog::cbStorePathsClick);
   Publish("cbRelativePathsClick", &TZIPOptionsDialog::cbRelativePathsClick);
@@ -71,23 +67,4 @@ bool TZIPOptionsDialog::SettingsAccepted() const {
 
 void TZIPOptionsDialog::btOKClick(TComponent*) {
   if (SettingsAccepted()) SetModalResult(mrOk);
-}
-
-void TZIPOptionsDialog::HandleStartZip(TObject* Sender, const std::string& FName, TZipHeaderInfo&, bool& Skip) {
-  if (Cancelled) {
-    StopRun(Sender);
-    Skip = true;
-    return;
-  }
-  CurrentFile = FName;
-}
-
-void TZIPOptionsDialog::HandleTotalPercentDone(TObject* Sender, int Percent) {
-  // The closing 100 is the operation's own report.
-  const int Position = Percent == 100 ? 99 : Percent;
-  if (Progress)
-    Progress(Position, ProgressCaption.c_str(), CurrentFile.c_str(), ExcludeTrailingPathDelimiter(ExtractFilePath(CurrentFile)).c_str(),
-             ArchiveName.c_str(), &Cancelled);
-  FPump.PumpIfDue();
-  if (Cancelled) StopRun(Sender);
 }

@@ -1,6 +1,10 @@
 // The common-control components of a form description.
 #include "ComCtrls.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include <commctrl.h>
 
 #include "CustomForm.h"
@@ -14,6 +18,20 @@ const char* CommonClass(DWORD Classes, const char* Name) {
 
 // Resource numbers of the standard animations in the shell's library.
 constexpr int aviCopyFile = 161;
+
+// The number of frames of an animation resource, from the main header at the start of its
+// header list; 0 when the resource is not laid out so.
+uint32_t AnimationFrames(HMODULE Module, int Animation) {
+  HRSRC Resource = FindResourceA(Module, MAKEINTRESOURCEA(Animation), "AVI");
+  const auto* Data = Resource ? static_cast<const char*>(LockResource(LoadResource(Module, Resource))) : nullptr;
+  constexpr DWORD MainHeader = 32, FramesField = MainHeader + 16;
+  if (!Data || SizeofResource(Module, Resource) < FramesField + 4) return 0;
+  auto Tag = [&](DWORD Offset, const char* Text) { return std::memcmp(Data + Offset, Text, 4) == 0; };
+  if (!Tag(0, "RIFF") || !Tag(8, "AVI ") || !Tag(12, "LIST") || !Tag(20, "hdrl") || !Tag(24, "avih")) return 0;
+  uint32_t Frames;
+  std::memcpy(&Frames, Data + FramesField, sizeof(Frames));
+  return Frames;
+}
 }  // namespace
 
 TAnimate::TAnimate(const std::string& Name, const TControlSite& Site, TPropertyReader& Props)
@@ -28,6 +46,12 @@ TAnimate::TAnimate(const std::string& Name, const TControlSite& Site, TPropertyR
   // Where the system lacks the animation, the control stays empty and the form works on.
   bool Opened = SendMessageA(Handle(), ACM_OPENA, reinterpret_cast<WPARAM>(FAnimations.Get()),
                              reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(Animation))) != 0;
+  // The control refuses to play past the last frame, and systems' animations differ in length:
+  // the frames are kept within the one at hand.
+  if (uint32_t Frames = AnimationFrames(FAnimations.Get(), Animation); Frames > 0) {
+    StartFrame = std::min<int>(StartFrame, Frames);
+    StopFrame = std::min<int>(StopFrame, Frames);
+  }
   if (Opened && Active)
     SendMessageA(Handle(), ACM_PLAY, static_cast<WPARAM>(-1),
                  MAKELPARAM(StartFrame - 1, StopFrame > 0 ? StopFrame - 1 : -1));

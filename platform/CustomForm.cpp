@@ -224,6 +224,14 @@ LRESULT TForm::HandleMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_CLOSE:
       Close();
       return 0;
+    case WM_KEYDOWN:
+      // The modal loop shows a modal form its keys before it dispatches them; a modeless form
+      // sees here the keys of its own window.
+      if (!FModal) {
+        MSG Key{Wnd, Msg, WParam, LParam, 0, {}};
+        if (PreviewKey(Key)) return 0;
+      }
+      break;
     case WM_COMMAND:
       if (TControl* Control = LParam ? ControlOfId(LOWORD(WParam)) : nullptr) Control->Command(HIWORD(WParam));
       return 0;

@@ -16,7 +16,8 @@ constexpr int mrCancel = 2;
 // Form properties: Caption, ClientSize (width height), Font (name points), Border (dialog),
 // StayOnTop, Position (owner-center: over the owner window, or the screen without one),
 // ActiveControl (the component that has the focus when the form shows), KeyPreview (OnKeyDown
-// sees each key of a modal form before the control with the focus does), and the events
+// sees each key of a modal form before the control with the focus does, and the keys that a
+// modeless form's own window gets), and the events
 // OnCreate, OnDestroy, OnDeactivate, OnCloseQuery, OnKeyDown. The ids of the components start at
 // 100, so that a component is never taken for the system's IDOK or IDCANCEL.
 class TForm : public TComponent {

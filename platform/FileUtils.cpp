@@ -44,19 +44,37 @@ bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, DWORD Attributes
   return SetFileInformationByHandle(File, FileBasicInfo, &Info, sizeof Info) != 0;
 }
 
+namespace {
+// The name of the entry at Path, whose last component is Component, in Form; Component itself
+// when there is no such entry, or no short name apart from it. The wide call reaches past
+// MAX_PATH, where a short form may bring the path back below it.
+std::string EntryNameForm(const std::string& Path, const std::string& Component, TNameForm Form) {
+  if (Component.empty()) return Component;
+  WIN32_FIND_DATAW Data;
+  TFindHandle Find(FindFirstFileW(LongPathForm(AnsiToWide(Path)).c_str(), &Data));
+  if (!Find) return Component;
+  if (Form == nfLong) return WideToAnsi(Data.cFileName);
+  return Data.cAlternateFileName[0] ? WideToAnsi(Data.cAlternateFileName) : Component;
+}
+}  // namespace
+
 std::string TPathNames::Of(const std::string& Path) {
   if (Path.empty()) return "";
   std::string Rest = Path;
   if (Rest.size() >= 2 && Rest[1] == ':' && (Rest.size() == 2 || Rest[2] != '\\')) Rest = Rest.substr(0, 2) + "\\" + Rest.substr(2);
   const bool TrailingBackslash = Rest.back() == '\\';
   if (TrailingBackslash) Rest.pop_back();
-  if (Rest.empty() || Rest.size() >= MAX_PATH) return Path;
+  if (Rest.empty()) return Path;
 
   std::string Prefix;
   if (Rest[0] == '\\') Prefix = "\\";
   else if (Rest.size() >= 2 && Rest[1] == ':') Prefix = Rest.substr(0, 2) + "\\";
   Rest.erase(0, std::min(Prefix.size(), Rest.size()));
   if (Rest.empty()) return Prefix;  // a bare drive
+  if (TrailingBackslash) {
+    const auto Known = FFolders.find(Prefix + Rest + '\\');
+    if (Known != FFolders.end()) return Known->second;
+  }
 
   std::string Result = Prefix, Search = Prefix;
   size_t Start = 0;
@@ -76,17 +94,10 @@ std::string TPathNames::Of(const std::string& Path) {
     const size_t End = Rest.find('\\', Start);
     const std::string Component = Rest.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
     Search += Component;
-    std::string Found = Component;
-    WIN32_FIND_DATAA Data;
-    TFindHandle Find(Component.empty() ? INVALID_HANDLE_VALUE : FindFirstFileA(Search.c_str(), &Data));
-    if (Find) {
-      if (FForm == nfLong) Found = Data.cFileName;
-      else if (Data.cAlternateFileName[0]) Found = Data.cAlternateFileName;
-    }
-    Result += Found + "\\";
+    Result += EntryNameForm(Search, Component, FForm) + "\\";
     Search += "\\";
+    if (End != std::string::npos || TrailingBackslash) FFolders.emplace(Search, Result);
     if (End == std::string::npos) break;
-    FFolders.emplace(Search, Result);
     Start = End + 1;
   }
   if (!TrailingBackslash) Result.pop_back();

@@ -27,9 +27,9 @@ bool GetLastWriteTime(HANDLE File, FILETIME& Time);
 bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, DWORD Attributes);
 
 enum TNameForm : uint8_t { nfShort, nfLong };
-// Paths with each existing component in its short (8.3) or its long form. Components that do not
-// exist stay as they are, and so does a path too long for the system's find calls; "C:x"
-// becomes "C:\\x", and a trailing backslash stays. Each folder is looked up once in the
+// Paths with each existing component in its short (8.3) or its long form, also past MAX_PATH.
+// Components that do not exist stay as they are; "C:x" becomes "C:\\x", and a trailing
+// backslash stays. Each folder is looked up once in the
 // object's life, so one object serves one run over many files of the same folders.
 class TPathNames {
  public:

@@ -1,6 +1,8 @@
 // Wide-character file names and the "\\?\" form of long paths.
 #include "LongPaths.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -78,6 +80,13 @@ std::optional<std::string> WideToAnsiExact(const std::wstring& S) {
   std::string Result = FromWide(CP_ACP, S, &UsedDefault, WC_NO_BEST_FIT_CHARS);
   if (UsedDefault) return std::nullopt;
   return Result;
+}
+
+std::wstring OemToWide(const std::string& S) { return ToWide(CP_OEMCP, S); }
+
+std::string WideToOem(const std::wstring& S) {
+  BOOL UsedDefault = FALSE;
+  return FromWide(CP_OEMCP, S, &UsedDefault);
 }
 
 bool IsValidUtf8(const std::string& S) {
@@ -158,6 +167,22 @@ int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr) {
 
 bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName) {
   return MoveFileExW(LongPathForm(OldName).c_str(), LongPathForm(NewName).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+int64_t FileSizeW(const std::wstring& Path) {
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  if (!GetFileAttributesExW(LongPathForm(Path).c_str(), GetFileExInfoStandard, &Data) ||
+      (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return 0;
+  return static_cast<int64_t>((static_cast<uint64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow);
+}
+
+std::optional<int64_t> FreeBytesW(const std::wstring& Folder) {
+  // A share's folder is taken with its trailing backslash only.
+  std::wstring Dir = Folder.empty() || IsSeparator(Folder.back()) ? Folder : Folder + L'\\';
+  ULARGE_INTEGER Free{};
+  if (!GetDiskFreeSpaceExW(LongPathForm(Dir).c_str(), &Free, nullptr, nullptr)) return std::nullopt;
+  return static_cast<int64_t>(std::min<ULONGLONG>(Free.QuadPart, INT64_MAX));
 }
 
 bool DeleteFileLong(const std::wstring& Path) { return ::DeleteFileW(LongPathForm(Path).c_str()); }

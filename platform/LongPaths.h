@@ -22,6 +22,8 @@ std::string WideToUtf8(const std::wstring& S);
 std::string WideToCodePage(UINT CodePage, const std::wstring& S);
 std::string WideToAnsi(const std::wstring& S, TAnsiFallback Fallback = TAnsiFallback::QuestionMark);
 std::optional<std::string> WideToAnsiExact(const std::wstring& S);
+std::wstring OemToWide(const std::string& S);
+std::string WideToOem(const std::wstring& S);
 bool IsValidUtf8(const std::string& S);
 bool IsPlainAscii(const std::string& S);
 
@@ -52,6 +54,11 @@ bool FileExistsW(const std::wstring& Path);
 // down. 0 when made, else the Windows error of the first level that could not be made
 // (ERROR_ALREADY_EXISTS when Path was there already).
 int CreateFolderTree(const std::wstring& Path, LPSECURITY_ATTRIBUTES SecAttr = nullptr);
+// The size of the file Path; 0 when there is no file of that name.
+int64_t FileSizeW(const std::wstring& Path);
+// The bytes that the caller may still write on the volume of the folder Folder; nothing when the
+// system cannot say.
+std::optional<int64_t> FreeBytesW(const std::wstring& Folder);
 // Replaces an existing NewName.
 bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName);
 bool DeleteFileLong(const std::wstring& Path);

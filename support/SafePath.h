@@ -5,7 +5,7 @@
 
 enum class TEntryVerdict {
   Accepted,
-  ParentStep,  // a ".." component: never written, and not worth a word
+  ParentStep,  // a ".." component: never written, and named as leading out
   Refused,     // no Windows name can stand for it: left out, and said so
 };
 struct TEntryPath {

@@ -1,17 +1,56 @@
-// Files of an operation's own in a temporary folder.
+// Files of an operation's own, under names that no other file has.
 #include "TempFile.h"
 
-#include <windows.h>
+#include <atomic>
+#include <cwchar>
+#include <iterator>
 
+#include "Handles.h"
+#include "LongPaths.h"
 #include "SysUtils.h"
 
+namespace {
+constexpr unsigned NameCount = 0x10000;  // four hexadecimal digits
+
+bool IsTaken(DWORD Error) { return Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS; }
+
+DWORD CreateEmptyFile(const std::wstring& Path) {
+  TFileHandle File(CreateFileW(LongPathForm(Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  return File ? 0 : GetLastError();
+}
+}  // namespace
+
+std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix,
+                                             const std::function<DWORD(const std::wstring& Path)>& Create,
+                                             DWORD& Error) {
+  // Shared by every run of the process, so that two runs at once try different names first.
+  static std::atomic<unsigned> Counter = GetTickCount();
+  const std::wstring Stem = Folder.empty() || Folder.back() == L'\\' ? Folder + Prefix : Folder + L'\\' + Prefix;
+  Error = ERROR_FILE_EXISTS;
+  for (unsigned Tried = 0; Tried < NameCount && IsTaken(Error); ++Tried) {
+    wchar_t Digits[8];
+    std::swprintf(Digits, std::size(Digits), L"%04X", ++Counter % NameCount);
+    std::wstring Path = Stem + Digits + L".tmp";
+    Error = Create(Path);
+    if (Error == 0) return Path;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix, DWORD& Error) {
+  return CreateUniqueFile(Folder, Prefix, CreateEmptyFile, Error);
+}
+
 std::string CreateUniqueTempFile(const std::string& Dir, const std::string& Prefix) {
-  char Name[MAX_PATH + 1];
-  if (!GetTempFileNameA(Dir.c_str(), Prefix.c_str(), 0, Name))
-    throw EFCreateError("Cannot create a temporary file in \"" + Dir + "\". " + SysErrorMessage(GetLastError()));
-  return Name;
+  DWORD Error = 0;
+  // Three characters of the prefix, as the system's temporary names take: the name is then its
+  // own short (8.3) form, which a command line may be given.
+  const std::optional<std::wstring> Made = CreateUniqueFile(AnsiToWide(Dir), AnsiToWide(Prefix.substr(0, 3)), Error);
+  if (!Made) throw EFCreateError("Cannot create a temporary file in \"" + Dir + "\". " + SysErrorMessage(Error));
+  return WideToAnsi(*Made);
 }
 
 TTempFile::~TTempFile() {
-  if (!FPath.empty()) DeleteFileA(FPath.c_str());
+  if (!FPath.empty()) DeleteFileLong(AnsiToWide(FPath));
 }

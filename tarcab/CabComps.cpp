@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cwchar>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 #include <cstring>
 
 #include "DateUtils.h"
 #include "LongPaths.h"
 #include "SysUtils.h"
+#include "TempFile.h"
 
 namespace {
 HANDLE AsHandle(INT_PTR Handle) { return reinterpret_cast<HANDLE>(Handle); }
@@ -175,30 +177,36 @@ bool CabSetOutputInfo(INT_PTR Handle, USHORT Date, USHORT Time, USHORT Attribs) 
 }
 
 BOOL CabGetTempFile(char* Dest, int Len) {
-  char Folder[MAX_PATH];
-  char Name[MAX_PATH];
-  DWORD FolderLength = GetTempPathA(MAX_PATH, Folder);
-  if (FolderLength == 0 || FolderLength >= MAX_PATH) return FALSE;
-  if (GetTempFileNameA(Folder, "stc", 0, Name) == 0) return FALSE;
-  if (static_cast<int>(strlen(Name)) >= Len) {
-    DeleteFileA(Name);
+  DWORD Error = 0;
+  const std::optional<std::wstring> Made = CreateUniqueFile(AnsiToWide(GetTempDir()), L"stc", Error);
+  if (!Made) return FALSE;
+  const std::string Name = WideToAnsi(*Made);
+  if (static_cast<int>(Name.size()) >= Len) {
+    DeleteFileLong(*Made);
     return FALSE;
   }
-  strcpy(Dest, Name);
+  strcpy(Dest, Name.c_str());
   return TRUE;
 }
 
 INT_PTR CabCreateFileBeside(const std::wstring& Target, std::wstring& Path, int& Err) {
-  std::wstring Folder = Target.substr(0, Target.find_last_of(L'\\') + 1);
-  static unsigned Counter = GetTickCount();
-  for (int Attempt = 0; Attempt < 1000; ++Attempt) {
-    wchar_t Name[16];
-    swprintf(Name, std::size(Name), L"~cab%04X.tmp", ++Counter & 0xFFFF);
-    Path = Folder + Name;
-    INT_PTR Handle = CabFileOpen(Path, cabO_WRONLY | cabO_CREAT | cabO_EXCL | cabO_SEQUENTIAL, 0, Err);
-    if (Handle != -1 || (Err != ERROR_FILE_EXISTS && Err != ERROR_ALREADY_EXISTS)) return Handle;
+  const std::wstring Folder = Target.substr(0, Target.find_last_of(L'\\') + 1);
+  INT_PTR Handle = -1;
+  DWORD Error = 0;
+  const std::optional<std::wstring> Made = CreateUniqueFile(
+      Folder, L"~cab",
+      [&](const std::wstring& Candidate) {
+        int OpenError = 0;
+        Handle = CabFileOpen(Candidate, cabO_WRONLY | cabO_CREAT | cabO_EXCL | cabO_SEQUENTIAL, 0, OpenError);
+        return Handle == -1 ? DWORD(OpenError) : DWORD(0);
+      },
+      Error);
+  if (!Made) {
+    Err = int(Error);
+    return -1;
   }
-  return -1;
+  Path = *Made;
+  return Handle;
 }
 
 bool TCabFiles::Release(INT_PTR Handle) {
@@ -239,15 +247,32 @@ TCabFilesScope::TCabFilesScope(TCabFiles& Files) : FPrevious(std::exchange(Curre
 TCabFilesScope::~TCabFilesScope() { CurrentFiles = FPrevious; }
 TCabFiles* CurrentCabFiles() { return CurrentFiles; }
 
+namespace {
+// The blocks handed to the library and not yet given back. On some damaged cabinets it frees a
+// pointer it never got, or one block twice; those never reach the heap, which they would corrupt.
+std::unordered_set<void*>& LiveBlocks() {
+  static std::unordered_set<void*> Blocks;
+  return Blocks;
+}
+}  // namespace
+
 void* CABAPI CabAlloc(ULONG cb) {
   return CabCallback<void*>(nullptr, [&] {
     void* Block = std::malloc(cb == 0 ? 1 : cb);
     if (!Block) throw EOutOfMemory("Out of memory");
+    try {
+      LiveBlocks().insert(Block);
+    } catch (...) {
+      std::free(Block);
+      throw;
+    }
     return Block;
   });
 }
 
-void CABAPI CabFree(void* memory) { std::free(memory); }
+void CABAPI CabFree(void* memory) {
+  if (memory && LiveBlocks().erase(memory)) std::free(memory);
+}
 
 // A temporary file reserved for the library exists already: its exclusive creation is ours.
 INT_PTR CABAPI FciOpen(char* pszFile, int oflag, int pmode, int* err, void*) {

@@ -46,6 +46,7 @@ void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& 
   ReadExact(Stream, Fixed, HeaderBytes, CabName);
   if (std::memcmp(Fixed, "MSCF", 4) != 0) throw Exception(SInvalidCabinetFormat);
   Header = {};
+  Header.CabinetSize = Get32(Fixed + 8);
   Header.FilesOffset = Get32(Fixed + 16);
   Header.FolderCount = Get16(Fixed + 26);
   Header.FileCount = Get16(Fixed + 28);
@@ -115,40 +116,43 @@ constexpr int BlockFixedBytes = 8;  // csum (4), cbData (2), cbUncomp (2)
 bool InFolder(uint16_t FolderNo) { return FolderNo < ifoldCONTINUED_FROM_PREV; }
 
 // The folder's uncompressed bytes in this cabinet, after its data blocks are found to lie within
-// the format's limits; a fault otherwise. A block cut short by the end of the file ends the walk
-// (Cut): the library reports a cut cabinet itself, and the files before the cut come out.
+// the cabinet's size and the format's limits; a fault otherwise. A block cut short by the end of
+// a file shorter than the cabinet's size ends the walk (Cut): the library reports a cut cabinet
+// itself, and the files before the cut come out.
 std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t Index, uint64_t& Bytes, bool& Cut) {
   const TCabFolder& Folder = Header.Folders[Index];
   int64_t Size = Stream.Size();
+  int64_t Limit = std::min<int64_t>(Size, Header.CabinetSize);
+  bool FileCut = Size < Header.CabinetSize;
   bool ContinuesIntoNext = Header.ContinuesIntoNext() && Index + 1 == Header.Folders.size();
   int64_t At = Folder.DataOffset;
   Bytes = 0;
   Cut = false;
-  if ((Folder.BlockCount > 0 && (At < HeaderBytes || At >= Size)) || At > Size)
-    return Format("the data of folder %u lies outside the file", unsigned(Index));
+  if ((Folder.BlockCount > 0 && (At < HeaderBytes || At >= Limit)) || At > Limit)
+    return Format("the data of folder %u lies outside the cabinet", unsigned(Index));
+  auto Outside = [&](unsigned Block) {
+    Cut = FileCut;
+    return Cut ? std::string() : Format("data block %u of folder %u lies outside the cabinet", Block, unsigned(Index));
+  };
   for (unsigned Block = 0; Block < Folder.BlockCount; ++Block) {
     uint8_t Fixed[BlockFixedBytes];
     Stream.SetPosition(At);
-    if (At + BlockFixedBytes + Header.DataReserve > Size || Stream.Read(Fixed, BlockFixedBytes) != BlockFixedBytes) {
-      Cut = true;
-      return "";
-    }
+    if (At + BlockFixedBytes + Header.DataReserve > Limit || Stream.Read(Fixed, BlockFixedBytes) != BlockFixedBytes)
+      return Outside(Block);
     uint16_t Compressed = Get16(Fixed + 4), Uncompressed = Get16(Fixed + 6);
     bool Last = Block + 1 == Folder.BlockCount;
     if (Compressed > MaxBlockCompressed || Uncompressed > MaxBlockData || (Uncompressed == 0 && !(Last && ContinuesIntoNext)))
       return Format("data block %u of folder %u has sizes beyond the format's limits", Block, unsigned(Index));
     At += BlockFixedBytes + Header.DataReserve + Compressed;
     Bytes += Uncompressed;
-    if (At > Size) {
-      Cut = true;
-      return "";
-    }
+    if (At > Limit) return Outside(Block);
   }
   return "";
 }
 }  // namespace
 
 std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files) {
+  if (Header.FilesOffset >= Header.CabinetSize && !Files.empty()) return "its file table lies outside the cabinet";
   size_t Folders = Header.Folders.size();
   std::vector<uint64_t> FolderBytes(Folders);
   std::vector<char> FolderCut(Folders);
@@ -173,7 +177,9 @@ std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const
   return "";
 }
 
-std::string CabinetSetFault(const TCabHeader& This, const TCabHeader& Next) {
+std::string CabinetSetFault(const TCabRecords& ThisRecords, const TCabRecords& NextRecords) {
+  const TCabHeader& This = ThisRecords.Header;
+  const TCabHeader& Next = NextRecords.Header;
   if (!Next.ContinuesFromPrev() || Next.SetID != This.SetID || Next.CabinetNo != This.CabinetNo + 1u)
     return "it is not the next cabinet of the set";
   // The folder that goes on from one cabinet into the next is one stream of one method.
@@ -181,5 +187,23 @@ std::string CabinetSetFault(const TCabHeader& This, const TCabHeader& Next) {
       (This.ContinuesIntoNext() && !This.Folders.empty() && !Next.Folders.empty() &&
        This.Folders.back().Compression != Next.Folders.front().Compression))
     return "its records do not agree with the cabinet before it";
+  // The files that the cabinet before lists as going on are those that go on from it here.
+  auto ListedAs = [](const TCabRecords& Records, uint16_t Continued) {
+    std::vector<const TCabFileEntry*> Files;
+    for (const TCabFileEntry& File : Records.Files)
+      if (File.FolderNo == Continued || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT) Files.push_back(&File);
+    return Files;
+  };
+  std::vector<const TCabFileEntry*> GoingOn = ListedAs(ThisRecords, ifoldCONTINUED_TO_NEXT);
+  std::vector<const TCabFileEntry*> GoneOn = ListedAs(NextRecords, ifoldCONTINUED_FROM_PREV);
+  auto Same = [](const TCabFileEntry* A, const TCabFileEntry* B) {
+    return A->Name == B->Name && A->Size == B->Size && A->FolderOffset == B->FolderOffset;
+  };
+  for (const TCabFileEntry* File : GoneOn)
+    if (std::none_of(GoingOn.begin(), GoingOn.end(), [&](auto* Before) { return Same(Before, File); }))
+      return Format("%s does not go on from the cabinet before it", File->Name.c_str());
+  for (const TCabFileEntry* File : GoingOn)
+    if (std::none_of(GoneOn.begin(), GoneOn.end(), [&](auto* After) { return Same(After, File); }))
+      return Format("%s does not go on in it from the cabinet before it", File->Name.c_str());
   return "";
 }

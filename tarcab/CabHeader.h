@@ -17,6 +17,7 @@ struct TCabFolder {
 };
 
 struct TCabHeader {
+  uint32_t CabinetSize = 0;  // cbCabinet
   uint32_t FilesOffset = 0;  // coffFiles
   uint16_t FolderCount = 0;
   uint16_t FileCount = 0;
@@ -55,5 +56,10 @@ std::vector<TCabFileEntry> ReadCabinetFiles(TStream& Stream, const TCabHeader& H
 // that the cabinet lacks, folder data beyond the file or the format's block limits, a file that
 // reaches past its folder's data. The system library is not safe with such cabinets.
 std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files);
+// A cabinet's header and its file table.
+struct TCabRecords {
+  TCabHeader Header;
+  std::vector<TCabFileEntry> Files;
+};
 // What makes Next no continuation of This's set, empty when nothing.
-std::string CabinetSetFault(const TCabHeader& This, const TCabHeader& Next);
+std::string CabinetSetFault(const TCabRecords& This, const TCabRecords& Next);

@@ -133,13 +133,10 @@ bool TCabReader::IsCabinet(const std::string& FileName, TFDICABINETINFO& Info) {
   int Err = 0;
   INT_PTR Handle = CabFileOpen(FileName.c_str(), cabO_BINARY, 0, Err);
   if (Handle == -1) throw EOSError(DWORD(Err), FileName + ": " + SysErrorMessage(DWORD(Err)));
-  struct TCloseOnExit {
-    INT_PTR Handle;
-    ~TCloseOnExit() {
-      int Ignored;
-      CabFileClose(Handle, Ignored);
-    }
-  } Close{Handle};
+  TScopeExit Close([Handle] {
+    int Ignored;
+    CabFileClose(Handle, Ignored);
+  });
   return FDIIsCabinet(GetContext(), Handle, &Info) != FALSE;
 }
 
@@ -201,15 +198,15 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   FAborted = false;
   std::string Failure;
   std::string Current = OnlyThisCabinet ? FCabinetFileName : FirstCabinetOfSet(FCabinetFileName);
-  std::optional<TCabHeader> Previous;
+  std::optional<TCabRecords> Previous;
   while (!Current.empty()) {
     // Only a cabinet whose records hold together reaches the library.
-    TCabHeader Header;
-    Failure = CabinetFault(Current, Previous ? &*Previous : nullptr, Header);
+    TCabRecords Records;
+    Failure = CabinetFault(Current, Previous ? &*Previous : nullptr, Records);
     if (!Failure.empty()) break;
-    Previous = Header;
-    FLibraryHeader = Header;
-    FFolderLimit = Header.Folders.size();
+    Previous = Records;
+    FLibraryRecords = Records;
+    FFolderLimit = Records.Header.Folders.size();
     FVisited.insert(KeyOf(Current));
     ExpectFilesOf(Current);
     if (!CopyCabinet(Current)) {
@@ -228,17 +225,17 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   if (!Failure.empty()) throw Exception(Failure);
 }
 
-std::string TCabReader::CabinetFault(const std::string& Cabinet, const TCabHeader* Previous, TCabHeader& Header) {
+std::string TCabReader::CabinetFault(const std::string& Cabinet, const TCabRecords* Previous, TCabRecords& Records) {
   std::string Fault;
   try {
     TFileStream Stream(Cabinet, fmOpenRead | fmShareDenyWrite);
-    ReadCabinetHeader(Stream, Cabinet, Header);
-    std::vector<TCabFileEntry> Files = ReadCabinetFiles(Stream, Header, Cabinet);
-    Fault = CabinetRecordsFault(Stream, Header, Files);
+    ReadCabinetHeader(Stream, Cabinet, Records.Header);
+    Records.Files = ReadCabinetFiles(Stream, Records.Header, Cabinet);
+    Fault = CabinetRecordsFault(Stream, Records.Header, Records.Files);
   } catch (const Exception& E) {
     return E.what();
   }
-  if (Fault.empty() && Previous) Fault = CabinetSetFault(*Previous, Header);
+  if (Fault.empty() && Previous) Fault = CabinetSetFault(*Previous, Records);
   return Fault.empty() ? "" : Format(SCabinetRecordsFault, Cabinet.c_str(), Fault.c_str());
 }
 
@@ -301,10 +298,7 @@ bool TCabReader::CopyCabinet(const std::string& Cabinet) {
   std::string Folder = ExtractFilePath(Cabinet);
   if (Name.size() >= CabTextBytes || Folder.size() >= CabTextBytes)
     throw Exception(Format(SCabNameLongerThanField, Cabinet.c_str()));
-  struct TCloseOnExit {
-    TCabReader& Reader;
-    ~TCloseOnExit() { Reader.CloseAbandonedOutputs(); }
-  } Close{*this};
+  TScopeExit Close([this] { CloseAbandonedOutputs(); });
   bool Ok;
   {
     TCabFilesScope Scope(FFiles);
@@ -505,13 +499,13 @@ INT_PTR TCabReader::NotifyNextCabinet(TFDINOTIFICATION& N) {
   if (Result == 0 && (!IsBareFileName(Name) || !FileExists(Path) || FVisited.contains(KeyOf(Path)) ||
                       ++FNextCabinetRequests > MaxNextCabinetRequests))
     Result = -1;
-  TCabHeader Header;
-  if (Result == 0) FRefusedReason = CabinetFault(Path, &FLibraryHeader, Header);
+  TCabRecords Records;
+  if (Result == 0) FRefusedReason = CabinetFault(Path, &FLibraryRecords, Records);
   if (Result == 0 && !FRefusedReason.empty()) Result = -1;
   if (Result == -1 && !Abort) FRefusedCabinet = Name;
   if (Result == 0) {
-    FLibraryHeader = Header;
-    FFolderLimit = std::max(FFolderLimit, Header.Folders.size());
+    FFolderLimit = std::max(FFolderLimit, Records.Header.Folders.size());
+    FLibraryRecords = std::move(Records);
   }
   return Result;
 }

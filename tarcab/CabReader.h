@@ -83,7 +83,7 @@ class TCabReader {
   bool CopyCabinet(const std::string& Cabinet);
   // What makes Cabinet unsafe to hand to the library, as a message; empty when nothing. Previous:
   // the cabinet that it must continue, when there is one.
-  static std::string CabinetFault(const std::string& Cabinet, const TCabHeader* Previous, TCabHeader& Header);
+  static std::string CabinetFault(const std::string& Cabinet, const TCabRecords* Previous, TCabRecords& Records);
   void ExpectFilesOf(const std::string& Cabinet);
   static std::vector<TCabFileEntry> FilesBeginningIn(const std::string& Cabinet);
   void NameFilesNotExtracted();
@@ -143,7 +143,7 @@ class TCabReader {
   std::vector<std::string> FExpectedOrder;  // FExpected's keys in table order
   std::string FRefusedCabinet;  // a next cabinet that could not be given to the library
   std::string FRefusedReason;   // why, when it is there but damaged
-  TCabHeader FLibraryHeader;    // of the cabinet the library reads
+  TCabRecords FLibraryRecords;  // of the cabinet the library reads
   size_t FFolderLimit = 0;      // the most folders of the cabinets it has read in this copy
   int FNextCabinetRequests = 0;
   TLeftOutEntries FLeftOut;

@@ -8,6 +8,7 @@
 #include "CabConsts.h"
 #include "CabHeader.h"
 #include "FileTools.h"
+#include "ScopeExit.h"
 #include "SysUtils.h"
 
 namespace {
@@ -174,17 +175,13 @@ void TCabWriter::Close(bool Flush) {
   if (!FContext) return;
   // What the library still holds open once it is gone (a cancelled or failed file) is closed,
   // and its temporary files deleted.
-  struct TDestroyOnExit {
-    HFCI& Context;
-    TCabFiles& Files;
-    ~TDestroyOnExit() {
-      {
-        TCabFilesScope Scope(Files);
-        FCIDestroy(std::exchange(Context, nullptr));
-      }
-      Files.CloseAll();
+  TScopeExit Destroy([this] {
+    {
+      TCabFilesScope Scope(FFiles);
+      FCIDestroy(std::exchange(FContext, nullptr));
     }
-  } Destroy{FContext, FFiles};
+    FFiles.CloseAll();
+  });
   if (Flush) FlushCabinet(false);
 }
 

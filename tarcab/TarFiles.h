@@ -145,6 +145,8 @@ class TTarArchive {
   bool FindNext(TTarDirRec& DirRec);
   // Requires: FindNext answered true. Copies the entry's data and moves to the next record.
   void ReadFileToStream(TStream& Dest);
+  // Requires: FindNext answered true. Whether the entry's data are pieces with holes between them.
+  bool IsSparse() const { return FSparseMap.has_value(); }
   void ReadFile(const std::string& FileName);
   void ReadFile(const std::wstring& FileName);
   // Moves to Pos when it lies inside the archive; otherwise nothing happens.

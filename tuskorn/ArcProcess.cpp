@@ -39,13 +39,15 @@ TCustomArc ReadListedArc(int N) {
   return Arc;
 }
 
-void RunUnderWaitWindow(const std::string& CmdLine) {
+// prCancelled when the user stopped the archiver from the wait window; what it wrote stays.
+int RunUnderWaitWindow(const std::string& CmdLine) {
   TWaitDialog Wait;
   Wait.HoldFocus = true;
   Wait.Show();
-  RunAndWait(Application.Handle(), CmdLine);
+  TArchiverEnd End = RunAndWait(CmdLine, [&] { return Wait.StopConfirmed(); });
   Wait.HoldFocus = false;
   Wait.Hide();
+  return End == TArchiverEnd::Stopped ? prCancelled : prOk;
 }
 
 int Pack(int N, const char* Target, const char* FileList, const std::string& TempDir) {
@@ -62,18 +64,16 @@ int Pack(int N, const char* Target, const char* FileList, const std::string& Tem
     RewriteForListFile(Arc.PackAllCmd, Files);
     Files.SaveToFile(ListFile->Path());
   }
-  RunUnderWaitWindow(BuildCommandLine(
+  return RunUnderWaitWindow(BuildCommandLine(
       Arc.PackAllCmd, {Target, "", "", RelPath, TempDir, ListFile ? ListFile->Path() : "", &Files}));
-  return prOk;
 }
 
 int Unpack(int N, const char* Source, const char* Target, const std::string& TempDir) {
   TCustomArc Arc = ReadListedArc(N);
   std::optional<TTempFile> ListFile;
   if (NamesListFile(Arc.UnPackAllCmd)) ListFile.emplace(TempDir, "tuskor");
-  RunUnderWaitWindow(BuildCommandLine(
+  return RunUnderWaitWindow(BuildCommandLine(
       Arc.UnPackAllCmd, {Source, Target, "", "", TempDir, ListFile ? ListFile->Path() : "", nullptr}));
-  return prOk;
 }
 }  // namespace
 

@@ -2,14 +2,13 @@
 #include "ArcTools.h"
 
 #include <cctype>
-#include <cstring>
 #include <vector>
 
+#include "FileUtils.h"
 #include "Forms.h"
 #include "Handles.h"
 
 namespace {
-constexpr DWORD ShortPathChars = MAX_PATH + 1;
 constexpr DWORD PumpIntervalMs = 100;
 
 std::string SystemFolder(UINT(WINAPI* Query)(LPSTR, UINT)) {
@@ -61,14 +60,46 @@ std::string FindArchiver(const std::string& Program) {
                                          : "The archiver program \"" + Program + "\" cannot be found");
   return std::string(Found, Length);
 }
+
+// The archiver with every process that it starts: ended together when the user stops it. Where
+// the system refuses the job (an older one, whose host runs in a job of its own), the archiver
+// alone is ended.
+class TArchiverJob {
+ public:
+  explicit TArchiverJob(HANDLE Process) : FProcess(Process), FJob(CreateJobObjectA(nullptr, nullptr)) {
+    if (FJob && !AssignProcessToJobObject(FJob.Get(), Process)) FJob.Reset();
+  }
+
+  // Returns once the processes have ended, or after EndWaitMs when one of them will not.
+  void EndAll() {
+    if (FJob)
+      TerminateJobObject(FJob.Get(), StoppedExitCode);
+    else
+      TerminateProcess(FProcess, StoppedExitCode);
+    WaitForSingleObject(FProcess, EndWaitMs);
+    for (DWORD Waited = 0; Waited < EndWaitMs && ActiveProcesses() > 0; Waited += EndPollMs) Sleep(EndPollMs);
+  }
+
+ private:
+  static constexpr UINT StoppedExitCode = 1;
+  static constexpr DWORD EndWaitMs = 5000, EndPollMs = 10;
+
+  DWORD ActiveProcesses() const {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION Info{};
+    if (!FJob || !QueryInformationJobObject(FJob.Get(), JobObjectBasicAccountingInformation, &Info, sizeof(Info),
+                                            nullptr))
+      return 0;
+    return Info.ActiveProcesses;
+  }
+
+  HANDLE FProcess;
+  TKernelHandle FJob;
+};
 }  // namespace
 
 std::string GetShortPath(const std::string& Path) {
-  if (Path.size() >= ShortPathChars) return Path;
-  char Buffer[ShortPathChars];
-  std::memcpy(Buffer, Path.c_str(), Path.size() + 1);
-  DWORD Length = GetShortPathNameA(Buffer, Buffer, ShortPathChars);
-  return Length == 0 || Length >= ShortPathChars ? Path : std::string(Buffer, Length);
+  // A path that is not there, or one past MAX_PATH, stays whole.
+  return Path.size() <= MAX_PATH && (FileExists(Path) || DirectoryExists(Path)) ? TPathNames().Of(Path) : Path;
 }
 
 std::string ArchiverProgram(const std::string& CmdLine) {
@@ -82,7 +113,7 @@ std::string ArchiverProgram(const std::string& CmdLine) {
   return CmdLine.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
 }
 
-void RunAndWait(HWND, const std::string& CmdLine) {
+TArchiverEnd RunAndWait(const std::string& CmdLine, const std::function<bool()>& StopWanted) {
   std::string Program = FindArchiver(ArchiverProgram(CmdLine));
   STARTUPINFOA Startup{};
   Startup.cb = sizeof(Startup);
@@ -91,15 +122,25 @@ void RunAndWait(HWND, const std::string& CmdLine) {
   PROCESS_INFORMATION Started{};
   std::vector<char> Line(CmdLine.begin(), CmdLine.end());
   Line.push_back('\0');
-  if (!CreateProcessA(Program.c_str(), Line.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr,
-                      nullptr, &Startup, &Started))
+  // Started suspended, so that it is in its job before it can start a process of its own.
+  if (!CreateProcessA(Program.c_str(), Line.data(), nullptr, nullptr, FALSE,
+                      CREATE_DEFAULT_ERROR_MODE | CREATE_SUSPENDED, nullptr, nullptr, &Startup, &Started))
     throw EArchiverError("The archiver \"" + Program + "\" cannot be started: " + SysErrorMessage(GetLastError()));
   TKernelHandle Process(Started.hProcess), Thread(Started.hThread);
-  while (WaitForSingleObject(Process.Get(), PumpIntervalMs) == WAIT_TIMEOUT) Application.ProcessMessages();
+  TArchiverJob Job(Process.Get());
+  ResumeThread(Thread.Get());
+  while (WaitForSingleObject(Process.Get(), PumpIntervalMs) == WAIT_TIMEOUT) {
+    Application.ProcessMessages();
+    if (StopWanted() && WaitForSingleObject(Process.Get(), 0) == WAIT_TIMEOUT) {
+      Job.EndAll();
+      return TArchiverEnd::Stopped;
+    }
+  }
   DWORD ExitCode = 0;
   if (!GetExitCodeProcess(Process.Get(), &ExitCode))
     throw EArchiverError("The exit code of the archiver \"" + Program + "\" cannot be read: " +
                          SysErrorMessage(GetLastError()));
   if (ExitCode != 0)
     throw EArchiverError("The archiver \"" + Program + "\" failed with exit code " + IntToStr(ExitCode));
+  return TArchiverEnd::Finished;
 }

@@ -5,6 +5,7 @@
 #include "DateUtils.h"
 #include "FileUtils.h"
 #include "LongPaths.h"
+#include "ScopeExit.h"
 #include "ZipCrypt.h"
 #include "ZipDeflate.h"
 #include "ZipWriter.h"
@@ -23,21 +24,6 @@ uint32_t DosDateOf(HANDLE File) {
   return GetLastWriteTime(File, Written) ? DosTimeOfFileTime(Written) : 0;
 }
 
-// The per-file streams go whatever way adding the file ends.
-class TFileStreamsScope {
- public:
-  explicit TFileStreamsScope(TZipWriter& Writer) : FWriter(Writer) {}
-  ~TFileStreamsScope() {
-    FWriter.CloseFileTemp();
-    FWriter.InStream.reset();
-  }
-  TFileStreamsScope(const TFileStreamsScope&) = delete;
-  TFileStreamsScope& operator=(const TFileStreamsScope&) = delete;
-
- private:
-  TZipWriter& FWriter;
-};
-
 }  // namespace
 
 bool TZipWriter::ZipOneFile(const std::string& FileName) {
@@ -52,7 +38,11 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
   const std::string FName = NameFormOf(FileName);
   bool Added = false;
   {
-    TFileStreamsScope Streams(*this);
+    // The per-file streams go whatever way adding the file ends.
+    TScopeExit Streams([this] {
+      CloseFileTemp();
+      InStream.reset();
+    });
     try {
       InStream = std::make_unique<TLFNFileStream>(FileName, fmOpenRead | fmShareDenyNone);
     } catch (const EStreamError&) {
@@ -97,19 +87,27 @@ bool TZipWriter::AddFileData(const std::string& FName) {
     return false;
   }
   Entry.WriteLocal(*OutStream);
+  int64_t FirstPassBytes = 0;
   if (!Password.empty()) {
-    ComputeFileCrc();
+    // The header holds part of the CRC, so the file is read once before it is compressed.
+    FirstPassBytes = ComputeFileCrc();
     Entry.Crc32 = ~RunningCrc;
     WriteEncryptionHeader(Password);
   }
   RunningCrc = 0xFFFFFFFF;
+  FileBytesRead = 0;
   FileBytesWritten = 0;
   if (Deflate(*this) < 0) return false;
+  if (!Password.empty() && (~RunningCrc != Entry.Crc32 || FileBytesRead != FirstPassBytes))
+    throw EInOutError(FName + " changed while it was packed: its two readings differ, and the encryption header "
+                      "would not match its data");
+  // What was read, which a file that changes while it is packed may make other than its size.
+  Entry.UncompressedSize = static_cast<int32_t>(FileBytesRead);
+  Entry.Crc32 = ~RunningCrc;
   // Within the bound that CheckArchiveRoom allowed for.
   Entry.CompressedSize = static_cast<int32_t>(FileBytesWritten);
   const int64_t End = OutStream->Position();
   OutStream->SetPosition(Entry.RelativeOffset);
-  Entry.Crc32 = ~RunningCrc;
   if (!Password.empty()) {
     Entry.Flags |= EncryptedFlag;
     Entry.CompressedSize += EncryptionHeaderBytes;
@@ -139,24 +137,22 @@ bool TZipWriter::IsDuplicateName(const TZipHeaderInfo& Entry) {
     TSortedZip* SavedView = SortedEntries;
     std::swap(Entries, NewByName);
     SortedEntries = Entries.get();
-    struct TRestore {
-      TZipWriter& W;
-      TSortedZip* View;
-      ~TRestore() {
-        std::swap(W.Entries, W.NewByName);
-        W.SortedEntries = View;
-      }
-    } Restore{*this, SavedView};
+    TScopeExit Restore([this, SavedView] {
+      std::swap(Entries, NewByName);
+      SortedEntries = SavedView;
+    });
     OnSkippingFile(this, srNoOverwrite, Index);
   }
   return true;
 }
 
-void TZipWriter::ComputeFileCrc() {
+int64_t TZipWriter::ComputeFileCrc() {
   RunningCrc = 0xFFFFFFFF;
   std::vector<uint8_t> Block(CrcBlockBytes);
-  for (int32_t N; (N = InStream->Read(Block.data(), CrcBlockBytes)) > 0;) UpdateCrc(Block.data(), uint32_t(N));
+  int64_t Bytes = 0;
+  for (int32_t N; (N = InStream->Read(Block.data(), CrcBlockBytes)) > 0; Bytes += N) UpdateCrc(Block.data(), uint32_t(N));
   InStream->SetPosition(0);
+  return Bytes;
 }
 
 void TZipWriter::WriteEncryptionHeader(const std::string& Key) {

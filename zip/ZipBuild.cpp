@@ -4,6 +4,7 @@
 #include <exception>
 #include <windows.h>
 
+#include "ScopeExit.h"
 #include "ZipWriter.h"
 
 struct TZipWriter::TRunState {
@@ -17,6 +18,8 @@ struct TZipWriter::TRunState {
 namespace {
 
 constexpr uint32_t DataDescriptorSignature = 0x08074B50;
+// Kept bytes move in blocks of this size, with a progress report and a turn of the pump after each.
+constexpr int64_t CopyBlockBytes = 65536;
 
 void PutLE16(std::string& Record, size_t At, uint16_t Value) {
   Record[At] = static_cast<char>(Value);
@@ -27,27 +30,6 @@ void PutLE32(std::string& Record, size_t At, uint32_t Value) {
   PutLE16(Record, At + 2, static_cast<uint16_t>(Value >> 16));
 }
 
-// Gives back the reader's settings that a run overrides, whatever way the run ends.
-class TRunSettingsScope {
- public:
-  TRunSettingsScope(TZipWriter& Writer, TZipSortMode SortMode, bool KeepZipOpen)
-      : FWriter(Writer), FSortMode(SortMode), FKeepZipOpen(KeepZipOpen) {}
-  ~TRunSettingsScope() {
-    FWriter.SortMode = FSortMode;
-    FWriter.KeepZipOpen = FKeepZipOpen;
-    FWriter.NewByName.reset();
-    FWriter.NewEndCentral.reset();
-    FWriter.CloseArchive();
-  }
-  TRunSettingsScope(const TRunSettingsScope&) = delete;
-  TRunSettingsScope& operator=(const TRunSettingsScope&) = delete;
-
- private:
-  TZipWriter& FWriter;
-  TZipSortMode FSortMode;
-  bool FKeepZipOpen;
-};
-
 }  // namespace
 
 int TZipWriter::BuildArchive() {
@@ -55,7 +37,14 @@ int TZipWriter::BuildArchive() {
   CurrentDisk = 0;
   Run.SavedSortMode = SortMode;
   Run.SavedKeepZipOpen = KeepZipOpen;
-  TRunSettingsScope Settings(*this, Run.SavedSortMode, Run.SavedKeepZipOpen);
+  // Gives back the reader's settings that a run overrides, whatever way the run ends.
+  TScopeExit Settings([this, &Run] {
+    SortMode = Run.SavedSortMode;
+    KeepZipOpen = Run.SavedKeepZipOpen;
+    NewByName.reset();
+    NewEndCentral.reset();
+    CloseArchive();
+  });
   KeepZipOpen = true;
   ApplySortMode(ByNone);
   AsideFiles.clear();
@@ -63,6 +52,8 @@ int TZipWriter::BuildArchive() {
   TempArchiveName.clear();
   Updating = false;
   FailedItem.clear();
+  TotalBytes = 0;
+  DoneBytes = 0;
 
   bool Succeeded = false;
   std::exception_ptr Failure;
@@ -84,6 +75,7 @@ int TZipWriter::BuildArchive() {
                           " is missing or damaged, so it cannot be updated without losing entries; it is left as it was");
     }
     if (FilesList().Count() > 0) ExpandFilesList();
+    CheckEntryCount();
     AllocDeflateBuffers();
     OpenOutput();
     Run.RunOk = true;
@@ -126,6 +118,8 @@ void TZipWriter::FailRunAt(TRunState& Run, const std::string& Item) {
 // Each stored entry is kept, or packed anew from its listed file at its old place.
 void TZipWriter::ProcessExistingEntries(TRunState& Run) {
   std::vector<std::string> Keys = ListMatchKeys();
+  // Every byte in front of the directory is copied, but those of the entries packed anew.
+  TotalBytes += EndCentral.CentralOffset;
   for (int J = 0; J < GetEntryCount(); ++J) {
     TZipHeaderInfo& Stored = *Entries->Entry(J);
     if (Stored.HasComment() && !Stored.FileComment) GetEntryComment(J);
@@ -136,6 +130,7 @@ void TZipWriter::ProcessExistingEntries(TRunState& Run) {
       // MS-DOS times on both sides: newer means a later 2-second step.
       const bool PackAnew = ZipAction == zaReplace || GetEntryDateTime(J) < GetFileDateTime(FileName);
       if (PackAnew) {
+        TotalBytes -= Stored.CompressedSize;
         if (!ZipOneFile(FileName)) {
           FailRunAt(Run, FileName);
           return;
@@ -217,7 +212,25 @@ std::string TZipWriter::KeptCentralRecord(const TZipHeaderInfo& Entry, const std
 }
 
 void TZipWriter::CopyKeptBytes(TStream& In, TStream& Out, int64_t Count) {
-  if (Count > 0) Out.CopyFrom(In, Count);
+  std::vector<uint8_t> Block(static_cast<size_t>(std::min<int64_t>(Count, CopyBlockBytes)));
+  while (Count > 0) {
+    const auto N = static_cast<int32_t>(std::min<int64_t>(Count, CopyBlockBytes));
+    In.ReadBuffer(Block.data(), N);
+    Out.WriteBuffer(Block.data(), N);
+    Count -= N;
+    DoneBytes += N;
+    if (OnTotalPercentDone) OnTotalPercentDone(this, TotalPercent(TotalBytes, DoneBytes));
+    ServeMessages();
+  }
+}
+
+void TZipWriter::ServeMessages() {
+  if (!DoProcessMessages) return;
+  Pump.PumpIfDue();
+  if (CancelRequested) {
+    CancelRequested = false;
+    throw EUserCanceled("User Aborted Operation");
+  }
 }
 
 void TZipWriter::AddNewEntry(TRunState& Run, int ItemIndex) {

@@ -251,10 +251,8 @@ void TZipWriter::FreeDeflateBuffers() { DeflateBuffers.reset(); }
 uint16_t TZipWriter::ReadInput(uint8_t* Buf, uint16_t Size) {
   const int32_t N = InStream->Read(Buf, Size);
   if (N == 0) return 0;
-  if (OnFilePercentDone) {
-    FileBytesRead += N;
-    OnFilePercentDone(this, PercentOf(CurrentEntry->UncompressedSize, FileBytesRead));
-  }
+  FileBytesRead += N;
+  if (OnFilePercentDone) OnFilePercentDone(this, PercentOf(CurrentEntry->UncompressedSize, static_cast<int>(FileBytesRead)));
   if (OnTotalPercentDone) {
     DoneBytes += N;
     OnTotalPercentDone(this, TotalPercent(TotalBytes, DoneBytes));
@@ -281,13 +279,7 @@ uint32_t TZipWriter::WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Cou
   }
   VolumeBytes += int32_t(Result);
   FileBytesWritten += Result;
-  if (DoProcessMessages) {
-    Application.ProcessMessages();
-    if (CancelRequested) {
-      CancelRequested = false;
-      throw EUserCanceled("User Aborted Operation");
-    }
-  }
+  ServeMessages();
   return Result;
 }
 

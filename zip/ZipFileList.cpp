@@ -1,9 +1,11 @@
 // The packing run's file list: masks and bare names expanded, missing items dropped, and the
 // stored name each listed file would get, by which it is matched with the stored entries.
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "FileUtils.h"
+#include "OwnArchive.h"
 #include "ZipDirSearch.h"
 #include "ZipWriter.h"
 
@@ -18,7 +20,7 @@ std::string MatchKey(std::string S) {
 
 // Folder and Root end with a backslash, so a common beginning ends between whole components.
 bool IsBelowFolder(const std::string& Folder, const std::string& Root) {
-  return !Root.empty() && Root.back() == '\\' && Folder.size() >= Root.size() &&
+  return !Root.empty() && Folder.size() >= Root.size() &&
          AnsiCompareText(Folder.substr(0, Root.size()), Root) == 0;
 }
 
@@ -26,13 +28,11 @@ bool IsBelowFolder(const std::string& Folder, const std::string& Root) {
 
 void TZipWriter::ExpandFilesList() {
   FShortNames = TPathNames();
-  TotalBytes = 0;
-  DoneBytes = 0;
   TStringList& List = FilesList();
   std::vector<std::string> Masks;
   // The archive itself is never packed into itself, whether a mask or a selected folder names
   // it; a new one does not exist yet.
-  const std::string Archive = ExpandFileName(ZipName());
+  const TOwnArchive Archive(ZipName());
   for (int I = 0; I < List.Count();) {
     std::string Item = List[I];
     // "[" and "]" may be part of a real name: a file of that very name is that file.
@@ -45,7 +45,7 @@ void TZipWriter::ExpandFilesList() {
       Item = RootDir() + Item;
       List.SetString(I, Item);
     }
-    if (AnsiCompareText(ExpandFileName(Item), Archive) == 0) {
+    if (Archive.IsNamedBy(Item)) {
       List.Delete(I);
       continue;
     }
@@ -67,7 +67,7 @@ void TZipWriter::ExpandFilesList() {
     TDirSearch Search(Dir, ExtractFileName(Mask), Recurse);
     TSearchRec Rec;
     for (std::string File = Search.NextFile(Rec); !File.empty(); File = Search.NextFile(Rec)) {
-      if (AnsiCompareText(ExpandFileName(File), Archive) == 0) continue;
+      if (Archive.IsNamedBy(File)) continue;
       if (TakeListedFile(File, Rec.Size)) List.Add(File);
     }
   }
@@ -138,6 +138,18 @@ std::vector<std::string> TZipWriter::ListMatchKeys() {
   std::vector<std::string> Keys;
   for (int I = 0; I < FilesList().Count(); ++I) Keys.push_back(MatchKeyOf(FilesList()[I]));
   return Keys;
+}
+
+void TZipWriter::CheckEntryCount() {
+  const std::vector<std::string> Listed = ListMatchKeys();
+  const std::set<std::string> Keys(Listed.begin(), Listed.end());
+  int64_t Count = int64_t(Listed.size());
+  for (int I = 0; Updating && Entries && I < Entries->Count(); ++I)
+    if (!Keys.count(EntryMatchKey(*Entries->Entry(I)))) ++Count;
+  PlannedEntries = static_cast<int>(std::min<int64_t>(Count, MaxListItems));
+  if (Count > MaxListItems)
+    throw EInOutError(ZipName() + " would hold " + IntToStr(int(Count)) + " entries; an archive holds at most " +
+                      IntToStr(MaxListItems) + " (more would need ZIP64, which is not written)");
 }
 
 std::string TZipWriter::EntryMatchKey(const TZipHeaderInfo& Entry) {

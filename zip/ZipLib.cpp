@@ -8,6 +8,7 @@
 #include "FileTools.h"
 #include "FileUtils.h"
 #include "Handles.h"
+#include "LongPaths.h"
 #include "SysTools.h"
 
 TLFNFileStream::TLFNFileStream(const std::string& FileName, uint16_t Mode, int32_t BufferSize)
@@ -82,7 +83,8 @@ bool HasWildcards(const std::string& S) { return S.find_first_of(WildcardChars) 
 TDateTime GetFileDateTime(const std::string& FileName) {
   WIN32_FILE_ATTRIBUTE_DATA Data;
   TDateTime Result;
-  if (GetFileAttributesExA(FileName.c_str(), GetFileExInfoStandard, &Data) &&
+  // The wide call reaches past MAX_PATH.
+  if (GetFileAttributesExW(LongPathForm(AnsiToWide(FileName)).c_str(), GetFileExInfoStandard, &Data) &&
       !(Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
       DosDateTimeToDateTime(DosTimeOfFileTime(Data.ftLastWriteTime), Result))
     return Result;

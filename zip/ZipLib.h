@@ -80,6 +80,6 @@ inline void CheckAssertion(bool, const char*) {}
 bool SameBytes(const void* A, const void* B, int N);
 
 enum TNamePathMode : uint8_t { npShort = 0, npLong = 1 };
-// Path with each existing component in its short (8.3) or long form; missing components stay
-// as they are, and so does a path too long for the system's find calls.
+// Path with each existing component in its short (8.3) or long form, also past MAX_PATH;
+// missing components stay as they are.
 std::string ShortNamePath(const std::string& Path, TNamePathMode Mode = npShort);

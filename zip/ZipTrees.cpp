@@ -404,24 +404,40 @@ void TDeflateState::SendDynamicTrees(int LCodes, int DCodes, int BLCodes) {
 
 template <typename TNode>
 void TDeflateState::CompressBlock(const TNode* LTree, const TNode* DTree) {
+  // SendBits on a copy of the bit buffer held in locals, words going out at the same points:
+  // the members would be stored and loaded again around every code.
+  uint32_t Bits = BitBuffer;
+  int Count = BitCount;
+  const auto Send = [&](uint32_t Value, int Length) {
+    Bits |= Value << Count;
+    Count += Length;
+    if (Count > 16) {
+      PutWord(uint16_t(Bits));
+      Bits >>= 16;
+      Count -= 16;
+    }
+  };
+  const auto SendSymbol = [&](int Symbol, const TNode* Tree) { Send(Tree[Symbol].Code, NodeLen(Tree[Symbol])); };
   uint8_t Flags = 0;
   int DX = 0, FX = 0;
   for (int LX = 0; LX < TallyCount; ++LX, Flags >>= 1) {
     if ((LX & 7) == 0) Flags = Buf.FlagBuffer[FX++];
     const uint8_t L = Buf.LiteralBuffer[LX];
     if ((Flags & 1) == 0) {
-      SendCode(L, LTree);
+      SendSymbol(L, LTree);
       continue;
     }
     int Code = Static.LengthCodeTable[L];
-    SendCode(Code + EndOfBlock + 1, LTree);
-    if (ExtraLengthBits[Code] > 0) SendBits(uint16_t(L - Static.LengthBaseTable[Code]), ExtraLengthBits[Code]);
+    SendSymbol(Code + EndOfBlock + 1, LTree);
+    if (ExtraLengthBits[Code] > 0) Send(uint16_t(L - Static.LengthBaseTable[Code]), ExtraLengthBits[Code]);
     const uint16_t D = Buf.DistanceBuffer[DX++];
     Code = DistanceCode(D);
-    SendCode(Code, DTree);
-    if (ExtraDistanceBits[Code] > 0) SendBits(uint16_t(D - Static.DistanceBaseTable[Code]), ExtraDistanceBits[Code]);
+    SendSymbol(Code, DTree);
+    if (ExtraDistanceBits[Code] > 0) Send(uint16_t(D - Static.DistanceBaseTable[Code]), ExtraDistanceBits[Code]);
   }
-  SendCode(EndOfBlock, LTree);
+  SendSymbol(EndOfBlock, LTree);
+  BitBuffer = uint16_t(Bits);
+  BitCount = Count;
 }
 
 void TDeflateState::DetectTextFile() {

@@ -39,6 +39,9 @@ void TZipWriter::OpenOutput() {
   NewByName->OwnsObjects = false;
   NewEntries = std::make_unique<TSortedZip>(TSortedObjectList::dupError);
   NewEntries->SortMode = ByNone;
+  // Growing step by step stops short of the lists' limit.
+  NewByName->SetCapacity(PlannedEntries);
+  NewEntries->SetCapacity(PlannedEntries);
   NewEndCentral = std::make_unique<TEndCentral>();
   if (Updating) {
     if (EndCentral.HasComment() && !EndCentral.ZipComment) GetArchiveComment();

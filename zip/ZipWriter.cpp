@@ -2,6 +2,7 @@
 // setter and the self-extracting run.
 #include "ZipWriter.h"
 
+#include "ScopeExit.h"
 #include "ZipTrees.h"
 
 void TMultiZipInfo::Assign(const TPersistent& Source) {
@@ -75,14 +76,11 @@ bool TZipWriter::CreateSfxArchive(const std::string& StubFile) {
   if (ZipName().empty()) return false;
   SfxStub = std::make_unique<TLFNFileStream>(StubFile, fmOpenRead);
   // Whatever way the run ends, the component is out of the self-extracting state.
-  struct TSfxScope {
-    TZipWriter& Writer;
-    ~TSfxScope() {
-      Writer.MakingSfx = false;
-      Writer.SfxName.clear();
-      Writer.SfxStub.reset();
-    }
-  } Scope{*this};
+  TScopeExit Scope([this] {
+    MakingSfx = false;
+    SfxName.clear();
+    SfxStub.reset();
+  });
   MakingSfx = true;
   SfxName = ChangeFileExt(ZipName(), ".EXE");
   BuildArchive();

@@ -10,6 +10,7 @@
 
 #include "FileUtils.h"
 #include "LongPaths.h"
+#include "MessagePump.h"
 #include "WriteAside.h"
 #include "ZipReader.h"
 
@@ -121,6 +122,9 @@ class TZipWriter : public TZipReader {
   static std::string KeptCentralRecord(const TZipHeaderInfo& Entry, const std::string& Old);
   // Count bytes of a kept entry from the old archive.
   void CopyKeptBytes(TStream& In, TStream& Out, int64_t Count);
+  // With DoProcessMessages: the pump when it is due, and a cancel request as EUserCanceled.
+  void ServeMessages();
+  TMessagePump Pump;
   // Writes the 12-byte encryption header of CurrentEntry, whose Crc32 is final, and leaves the
   // keys ready for its data.
   void WriteEncryptionHeader(const std::string& Key);
@@ -168,8 +172,9 @@ class TZipWriter : public TZipReader {
   std::unique_ptr<TZipHeaderInfo> PendingEntry;  // CurrentEntry while it is not in NewEntries yet
   std::string TempArchiveName;  // the file being written: beside its target, or a spanned disk
   std::string FileTempName;
-  int32_t FileBytesRead = 0;
+  int64_t FileBytesRead = 0;  // of the present file, by ReadInput; the stream stops it below 2 GB
   int64_t FileBytesWritten = 0;  // of the present file's data, by WriteOutput
+  int PlannedEntries = 0;  // the most entries the run can write: listed files and kept entries
   std::string SfxName;
   TStaticTrees StaticTrees;
   std::unique_ptr<TDeflateBuffers> DeflateBuffers;  // the compressor's, for one packing run
@@ -206,11 +211,14 @@ class TZipWriter : public TZipReader {
   std::string MatchKeyOf(const std::string& Item) const;
   // The stored names of FilesList's items, and of an entry, in the form they are matched in.
   std::vector<std::string> ListMatchKeys();
+  // Refuses a run whose archive would hold more entries than the engine's lists, before any is written.
+  void CheckEntryCount();
   static std::string EntryMatchKey(const TZipHeaderInfo& Entry);
   bool ArchiveHoldsName(const std::string& Key) const;
   bool IsDuplicateName(const TZipHeaderInfo& Entry);
   void CheckArchiveRoom(const std::string& FName);
-  void ComputeFileCrc();
+  // Answers the bytes read.
+  int64_t ComputeFileCrc();
   bool AddFileData(const std::string& FName);
   void AddNewEntry(TRunState& Run, int ItemIndex);
   void FailRunAt(TRunState& Run, const std::string& Item);

@@ -128,7 +128,8 @@ DWORD WINAPI Watch(void*) {
   for (;;) {
     Sleep(500);
     DWORD Start = CaseStart;
-    if (Start != 0 && GetTickCount() - Start > HangMs) {
+    // Signed: the start may be a tick ahead of the clock read here.
+    if (Start != 0 && int32_t(GetTickCount() - Start) > int32_t(HangMs)) {
       fprintf(stderr, "hang\n");
       fflush(stderr);
       TerminateProcess(GetCurrentProcess(), HangStatus);

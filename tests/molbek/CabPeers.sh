@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The CAB plug-in beside independent peers, through pdlhost: cabinets it packs pass cabextract -t,
-# gcab -t and 7zz t and extract to the packed tree; cabinets of gcab and Wine's cabarc.exe, and the
-# shared fixture cabinets, unpack to what cabextract gives (EXPECTED.tsv); the hostile fixtures
-# end in bounded time, refused where MANIFEST.tsv says so, with nothing outside the target.
+# gcab -t and 7zz t, gcab -l lists their files with their sizes, and they extract to the packed
+# tree; cabinets of gcab and Wine's cabarc.exe, and the shared fixture cabinets, unpack to what
+# cabextract gives (EXPECTED.tsv); the hostile fixtures end in bounded time, refused where
+# MANIFEST.tsv says so, with nothing outside the target.
 # Usage: CabPeers.sh BUILD_DIR FIXTURE_DIR
 set -uo pipefail
 source "$(dirname "$0")/PeerPrologue.sh"
@@ -29,6 +30,9 @@ echo b >"$src/sel/b/same.txt"
 if pdlhost_ok pack "$build/molbek.pdl" CAB "$work/ours.cab" "$src/sel/a" "$src/sel/b"; then
   cabextract -t "$work/ours.cab" >/dev/null 2>&1 || fail "cabextract -t refuses our cabinet"
   gcab -t "$work/ours.cab" >/dev/null 2>&1 || fail "gcab -t refuses our cabinet"
+  [ "$(gcab -l "$work/ours.cab" 2>/dev/null | cut -d' ' -f1,2 | sort)" = \
+    "$(cd "$src/sel" && find . -type f -printf '%P %s\n' | tr / '\\' | sort)" ] ||
+    fail "gcab -l lists other files or sizes than were packed"
   7zz t "$work/ours.cab" >/dev/null 2>&1 || fail "7zz t refuses our cabinet"
   methods=$(7zz l -slt "$work/ours.cab" | sed -n 's/^Method = //p' | sort -u | tr '\n' ' ')
   [ "$methods" = "MSZip " ] || fail "our cabinet's methods are '$methods', not MSZip"
@@ -38,6 +42,25 @@ if pdlhost_ok pack "$build/molbek.pdl" CAB "$work/ours.cab" "$src/sel/a" "$src/s
 else
   cat "$work/log"
   fail "pack did not answer prOk"
+fi
+
+echo "== local times by the time-zone rule of each file's own date, packed and unpacked in January"
+mkdir -p "$src/times"
+printf j >"$src/times/july.txt"
+printf w >"$src/times/winter.txt"
+touch -d "2024-07-01 12:00:01 UTC" "$src/times/july.txt"
+touch -d "2024-01-15 12:00:00 UTC" "$src/times/winter.txt"
+if TZ=Europe/Berlin pdlhost_ok pack "$build/molbek.pdl" CAB "$work/times.cab" "$src/times" &&
+  TZ=Europe/Berlin pdlhost_ok unpack "$build/molbek.pdl" CAB "$work/times.cab" "$work/out-times"; then
+  listed=$(cabextract -l "$work/times.cab" | sed -n 's/^ *[0-9]* | \(.*\) | times\//\1 /p' | sort -k3)
+  [ "$listed" = "$(printf '01.07.2024 14:00:00 july.txt\n15.01.2024 13:00:00 winter.txt')" ] ||
+    fail "cabextract lists other local times: $listed"
+  times=$(cd "$work/out-times" && TZ=UTC find . -type f -printf '%f %TY-%Tm-%Td %TH:%TM:%.2TS\n' | sort)
+  [ "$times" = "$(printf 'july.txt 2024-07-01 12:00:00\nwinter.txt 2024-01-15 12:00:00')" ] ||
+    fail "unpacked files carry other times: $times"
+else
+  cat "$work/log"
+  fail "pack or unpack of the times did not answer prOk"
 fi
 
 echo "== cabinets of gcab and cabarc, unpacked by the plug-in"

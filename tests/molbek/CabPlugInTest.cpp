@@ -52,6 +52,18 @@ TEST(CabPlugIn, PackKeepsTheFoldersBelowTheFirstItem) {
   EXPECT_EQ(ReadWholeFile(Scratch / "f\\x.txt"), "other-x");
 }
 
+// A second pack over a cabinet that lies in the selected folder does not take the old one in.
+TEST(CabPlugIn, ACabinetInsideTheSelectedFolderIsNotPackedIntoItself) {
+  TScratchDir Scratch;
+  Scratch.WriteFile("sel\\a.txt", "a");
+  Scratch.WriteFile("sel\\sub\\b.txt", "b");
+  const std::string Cabinet = Scratch / "sel\\out.cab";
+  for (int Run = 0; Run < 2; ++Run) ASSERT_EQ(Pack(Cabinet, {Scratch / "sel"}), prOk) << Run;
+  ASSERT_EQ(Unpack(Cabinet, Scratch / "t"), prOk);
+  EXPECT_EQ(NamesBelow(Scratch / "t"),
+            (std::vector<std::string>{"sel\\", "sel\\a.txt", "sel\\sub\\", "sel\\sub\\b.txt"}));
+}
+
 TEST(CabPlugIn, ProgressMovesWithTheDataAndClosesAt100) {
   TScratchDir Scratch;
   std::vector<std::string> Files;

@@ -24,10 +24,10 @@ void PressKey(HWND Target, WORD Key) {
 
 class PasswordDialog : public testing::Test {
  protected:
-  PasswordDialog() { UnpackCancelled = false; }
   TOwnerWindowScope Owner{HostWindow()};
   TZipReader Engine;
-  TPasswordDialog Dialog;
+  THostProgress Progress{nullptr, ""};
+  TPasswordDialog Dialog{Progress};
 };
 }  // namespace
 
@@ -51,7 +51,7 @@ TEST_F(PasswordDialog, ShowsTheMaskedEditWithTheFocusAndHandsOverWhatIsTyped) {
   EXPECT_EQ(OwnerOfDialog, HostWindow());
   EXPECT_EQ(Mask, '*');
   EXPECT_EQ(Focus, Edit) << "the edit is first in the tab order";
-  EXPECT_FALSE(UnpackCancelled);
+  EXPECT_FALSE(Progress.Cancelled());
   EXPECT_FALSE(Engine.CancelRequested);
 
   TWindowDriver Second(IsPasswordDialog, [&](HWND W) {
@@ -77,7 +77,7 @@ TEST_F(PasswordDialog, RefusedPromptCancelsTheRunAndKeepsThePassword) {
       {"close box", [](HWND W) { PostMessageA(W, WM_SYSCOMMAND, SC_CLOSE, 0); }},
   };
   for (const TRefusal& R : Refusals) {
-    UnpackCancelled = false;
+    Progress = THostProgress(nullptr, "");
     Engine.CancelRequested = false;
     TWindowDriver Driver(IsPasswordDialog, [&](HWND W) {
       SendMessageA(ChildOfClass(W, "Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("typed"));
@@ -87,7 +87,7 @@ TEST_F(PasswordDialog, RefusedPromptCancelsTheRunAndKeepsThePassword) {
     Dialog.HandleBadPassword(&Engine, 3, Password);
     ASSERT_TRUE(Driver.Join()) << R.How;
     EXPECT_EQ(Password, "tried") << R.How;
-    EXPECT_TRUE(UnpackCancelled) << R.How;
+    EXPECT_TRUE(Progress.Cancelled()) << R.How;
     EXPECT_TRUE(Engine.CancelRequested) << R.How;
   }
   // Once cancelled, no prompt comes: the engine is asked to stop again.

@@ -113,6 +113,42 @@ fi
 [ "$(cat "$work/out-links/soft.txt")" = target ] || fail "links: the symbolic link is no copy of its target"
 [ ! -e "$work/out-links/fifo" ] || fail "links: the FIFO was written"
 
+echo "== a volume label and an entry that steps out of the target, by GNU tar"
+labelled="$work/labelled"
+mkdir -p "$labelled/in"
+echo kept >"$labelled/in/kept.txt"
+echo evil >"$labelled/up.txt"
+(cd "$labelled/in" && tar -P -V 'Backup 2020' -cf "$work/labelled.tar" kept.txt ../up.txt)
+# The label is the archive's own; the step out is left out and named.
+if pdlhost unpack "$build/molbek.pdl" TAR "$work/labelled.tar" "$work/out-labelled"; then
+  fail "labelled: the entry ../up.txt was passed by without a word"
+elif ! grep -q '1 entry of .* was left out' "$work/pdlhost.log" || ! grep -q '"../up.txt" (its path leads out' "$work/pdlhost.log"; then
+  fail "labelled: no clear message for ../up.txt alone: $(cat "$work/pdlhost.log")"
+fi
+[ "$(cat "$work/out-labelled/kept.txt")" = kept ] || fail "labelled: kept.txt was not unpacked"
+[ "$(ls -A "$work/out-labelled")" = kept.txt ] || fail "labelled: more than kept.txt was written: $(ls -A "$work/out-labelled")"
+[ ! -e "$work/up.txt" ] || fail "labelled: ../up.txt was written outside the target"
+
+echo "== a sparse file larger than the target's volume, by GNU tar"
+# A few KB of archive claim twice the free space: the file is named and left out, nothing of it
+# is written, and the entry after it is.
+huge="$work/huge"
+mkdir -p "$huge"
+truncate -s $(($(df --output=avail -B1 "$work" | tail -1) * 2 + (1 << 30))) "$huge/huge.img"
+printf 'tail' | dd of="$huge/huge.img" bs=1 seek=$(($(stat -c %s "$huge/huge.img") - 4)) conv=notrunc status=none
+echo after >"$huge/zz-after.txt"
+for format in gnu posix; do
+  tar -C "$huge" --format=$format --sparse -cf "$work/huge-$format.tar" huge.img zz-after.txt
+  out="$work/out-huge-$format"
+  if pdlhost unpack "$build/molbek.pdl" TAR "$work/huge-$format.tar" "$out"; then
+    fail "huge $format: unpacked with success"
+  elif ! grep -q '"huge.img" (its size of [0-9]* bytes is more than the [0-9]* bytes free on the target' "$work/pdlhost.log"; then
+    fail "huge $format: no clear message for huge.img: $(cat "$work/pdlhost.log")"
+  fi
+  [ "$(ls -A "$out")" = zz-after.txt ] || fail "huge $format: other files than zz-after.txt: $(ls -A "$out")"
+done
+rm -r "$huge"
+
 echo "== an archive of the plug-in, read by the peers"
 ours="$work/ours.tar"
 pdlhost pack "$build/molbek.pdl" TAR "$ours" "$src" || fail "the plug-in did not pack"

@@ -190,6 +190,7 @@ struct THostileCase {
   std::string Archive;
   std::vector<std::string> Unpacked;  // below the target folder
   int LeftOut = 0;                    // named in the failure at the end of the run
+  std::string Named = {};             // a left-out entry that the failure names with its reason
 };
 
 std::string OkEntry() { return RawEntry({.Name = "ok.txt"}, "ok"); }
@@ -198,12 +199,16 @@ std::string LinkEntry(const std::string& Name, char Type, const std::string& Tar
 }
 
 // Each archive holds a harmless ok.txt and hostile entries; nothing may land outside "out", and
-// what is not written for another reason than a step up is named when the run ends.
+// what is not written is named when the run ends.
 const THostileCase HostileCases[] = {
-    {"dot-dot slash", 2, OkEntry() + RawEntry({.Name = "../x1"}, "evil") + RawEnd(), {"ok.txt"}},
-    {"dot-dot backslash", 2, OkEntry() + RawEntry({.Name = "..\\x2"}, "evil") + RawEnd(), {"ok.txt"}},
-    {"drive then dot-dot", 2, OkEntry() + RawEntry({.Name = "c:/../x3"}, "evil") + RawEnd(), {"ok.txt"}},
-    {"inner dot-dot", 2, OkEntry() + RawEntry({.Name = "a/../../x4"}, "evil") + RawEnd(), {"ok.txt"}},
+    {"dot-dot slash", 2, OkEntry() + RawEntry({.Name = "../x1"}, "evil") + RawEnd(), {"ok.txt"}, 1,
+     "\"../x1\" (its path leads out of the target folder)"},
+    {"dot-dot backslash", 2, OkEntry() + RawEntry({.Name = "..\\x2"}, "evil") + RawEnd(), {"ok.txt"}, 1, "\"..\\x2\""},
+    {"drive then dot-dot", 2, OkEntry() + RawEntry({.Name = "c:/../x3"}, "evil") + RawEnd(), {"ok.txt"}, 1,
+     "\"c:/../x3\""},
+    {"inner dot-dot", 2, OkEntry() + RawEntry({.Name = "a/../../x4"}, "evil") + RawEnd(), {"ok.txt"}, 1,
+     "\"a/../../x4\""},
+    {"dot-dot folder", 2, OkEntry() + LinkEntry("../", '5', "") + RawEnd(), {"ok.txt"}, 1, "\"../\""},
     {"absolute", 2, OkEntry() + RawEntry({.Name = "/abs5"}, "in") + RawEnd(), {"abs5", "ok.txt"}},
     {"UNC", 2, OkEntry() + RawEntry({.Name = "\\\\srv\\share\\x6"}, "in") + RawEnd(),
      {"ok.txt", "srv\\", "srv\\share\\", "srv\\share\\x6"}},
@@ -223,6 +228,10 @@ const THostileCase HostileCases[] = {
                               RawEntry({.Name = "blk", .TypeFlag = '4'}, "") +
                               RawEntry({.Name = "fifo", .TypeFlag = '6'}, "") + RawEnd(),
      {"ok.txt"}, 3},
+    // A label is the archive's own metadata, whatever its text.
+    {"volume labels", 3, RawHeader({.Name = "Backup 2014", .TypeFlag = 'V'}) + OkEntry() +
+                          RawHeader({.Name = "../label", .TypeFlag = 'V'}) + RawEnd(),
+     {"ok.txt"}},
     {"folder entries", 5, OkEntry() + LinkEntry("./", '5', "") + LinkEntry("dir/", '5', "") +
                            LinkEntry("dir2", '5', "") + RawEntry({.Name = "dir3/"}, "") + RawEnd(),
      {"dir2\\", "dir3\\", "dir\\", "ok.txt"}},
@@ -236,10 +245,10 @@ const THostileCase HostileCases[] = {
     {"the same path twice", 2, RawEntry({.Name = "ok.txt"}, "first") + OkEntry() + RawEnd(), {"ok.txt"}},
     {"GNU long name", 2, OkEntry() + RawEntry({.Name = "././@LongLink", .TypeFlag = 'L'}, "../long11") +
                           RawEntry({.Name = "cut"}, "evil") + RawEnd(),
-     {"ok.txt"}},
+     {"ok.txt"}, 1, "\"../long11\""},
     {"pax path", 2, OkEntry() + RawEntry({.Name = "PaxHeaders/p", .TypeFlag = 'x'}, "17 path=../pax12\n") +
                      RawEntry({.Name = "harmless"}, "evil") + RawEnd(),
-     {"ok.txt"}},
+     {"ok.txt"}, 1, "\"../pax12\""},
     {"a pax path 20000 folders deep", 3,
      OkEntry() + PaxHeader(PaxRecord("path", [] {
        std::string Deep;
@@ -264,6 +273,7 @@ TEST(TarPlugIn, HostileEntriesNeverLeaveTheTarget) {
     } else {
       std::string Count = C.LeftOut == 1 ? "1 entry of" : std::to_string(C.LeftOut) + " entries of";
       EXPECT_EQ(Message.rfind(Count + " \"" + Archive + "\" w", 0), 0u) << C.Fault << ": " << Message;
+      EXPECT_NE(Message.find(C.Named), std::string::npos) << C.Fault << ": " << Message;
     }
     EXPECT_EQ(Reports.size(), 1 + C.Entries) << C.Fault << ": refused entries still count for progress";
     EXPECT_EQ(Reports.back().Position, 100) << C.Fault;
@@ -300,6 +310,53 @@ TEST(TarPlugIn, ExtractsTheEntriesBeforeDamageThenFails) {
     EXPECT_EQ(NamesBelow(Scratch.Path()), (std::vector<std::string>{"damaged.tar", "out\\", "out\\ok.txt"})) << Fault;
     EXPECT_EQ(ReadWholeFile(Scratch / "out\\ok.txt"), "ok") << Fault;
   }
+}
+
+// A sparse entry stores a few bytes and may claim any size: one larger than the target's volume
+// holds is named and left out, before a byte of it is written, in each pax form of the map; an
+// older file of its name stays, and the entries after it are written. The room that an older file
+// gives back when it is replaced counts.
+TEST(TarPlugIn, LeavesOutSparseFilesTheTargetVolumeCannotHold) {
+  TScratchDir Scratch;
+  ULARGE_INTEGER Free{};
+  ASSERT_TRUE(GetDiskFreeSpaceExA(Scratch.Path().c_str(), &Free, nullptr, nullptr));
+  const std::string Claimed = std::to_string(Free.QuadPart * 2 + (1ull << 30));
+  const std::string Stored(10, 'A');
+  const std::pair<const char*, std::string> Forms[] = {
+      {"pax 0.0", PaxHeader(PaxRecord("GNU.sparse.size", Claimed) + PaxRecord("GNU.sparse.numblocks", "1") +
+                            PaxRecord("GNU.sparse.offset", "0") + PaxRecord("GNU.sparse.numbytes", "10")) +
+                      RawEntry({.Name = "big.img"}, Stored)},
+      {"pax 0.1", PaxHeader(PaxRecord("GNU.sparse.size", Claimed) + PaxRecord("GNU.sparse.name", "big.img") +
+                            PaxRecord("GNU.sparse.map", "0,10")) +
+                      RawEntry({.Name = "GNUSparseFile.1/big.img"}, Stored)},
+      {"pax 1.0", PaxHeader(PaxRecord("GNU.sparse.major", "1") + PaxRecord("GNU.sparse.minor", "0") +
+                            PaxRecord("GNU.sparse.name", "big.img") + PaxRecord("GNU.sparse.realsize", Claimed)) +
+                      RawEntry({.Name = "GNUSparseFile.1/big.img"}, "1\n0\n10\n" + std::string(505, '\0') + Stored)},
+  };
+  for (const auto& [Form, Entry] : Forms) {
+    TScratchDir Case;
+    std::string Archive = Case.WriteFile("sparse.tar", Entry + RawEntry({.Name = "after.txt"}, "after") + RawEnd());
+    Case.WriteFile("out\\big.img", "older");
+    std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Case / "out"); });
+    EXPECT_EQ(Message.rfind("1 entry of \"" + Archive + "\" was left out:\n\"big.img\" (its size of " + Claimed +
+                                " bytes is more than the ",
+                            0),
+              0u)
+        << Form << ": " << Message;
+    EXPECT_NE(Message.find(" bytes free on the target's volume)"), std::string::npos) << Form << ": " << Message;
+    EXPECT_EQ(ReadWholeFile(Case / "out\\big.img"), "older") << Form;
+    EXPECT_EQ(ReadWholeFile(Case / "out\\after.txt"), "after") << Form;
+  }
+  // The room of an older file that the entry replaces counts: this one is larger still.
+  std::string Archive = Scratch.WriteFile("sparse.tar", Forms[1].second + RawEnd());
+  std::wstring Older = AnsiToWide(Scratch.WriteFile("out\\big.img", ""));
+  TFileStream(Older, fmOpenReadWrite).SetSize(std::stoll(Claimed) + (1ll << 30));
+  ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  TFileStream Written(Older, fmOpenRead);
+  EXPECT_EQ(Written.Size(), std::stoll(Claimed));
+  std::string Start(10, '\0');
+  Written.ReadBuffer(Start.data(), 10);
+  EXPECT_EQ(Start, Stored);
 }
 
 // Names in the ANSI code page's reach or not, and paths over MAX_PATH, land under their real

@@ -155,3 +155,4 @@ TEST(CabComps, JoinPathPartsPutsOneBackslashBetweenParts) {
   EXPECT_EQ(StripLeadingBackslash("\\\\x"), "\\x");
   EXPECT_EQ(StripLeadingBackslash("x\\"), "x\\");
 }
+

@@ -340,6 +340,7 @@ TEST(CabReader, AFileThatCannotBeCompletedLeavesTheOlderCopy) {
     Complete.push_back(C.Cut);
     std::sort(Complete.begin(), Complete.end());
     EXPECT_EQ(NamesBelow(Dir / "out"), Complete);
+    EXPECT_TRUE(DeleteFileA(Cabinet.c_str())) << "the cabinet stays open";
   }
 }
 
@@ -375,7 +376,9 @@ TEST(CabReader, CabinetsWhoseRecordsDoNotHoldTogetherAreRefused) {
       {"NoFolders", 26, 0, 2, "the folder of a.txt is not in the cabinet"},
       {"FolderIndexBeyond", 52, 1, 2, "the folder of a.txt is not in the cabinet"},
       {"ContinuedWithoutAPrevious", 52, 0xFFFD, 2, "the folder of a.txt is not in the cabinet"},
-      {"FolderDataOutsideTheFile", 36, 0x7FFFFFFF, 4, "the data of folder 0 lies outside the file"},
+      {"FolderDataOutsideTheFile", 36, 0x7FFFFFFF, 4, "the data of folder 0 lies outside the cabinet"},
+      {"CabinetSizeBeforeItsData", 8, 90, 4, "data block 0 of folder 0 lies outside the cabinet"},
+      {"CabinetSizeBeforeItsFiles", 8, 40, 4, "its file table lies outside the cabinet"},
       {"BlockBeyondTheLimits", 94, 0xFFFF, 2, "data block 0 of folder 0 has sizes beyond the format's limits"},
       {"FileBeyondItsFolder", 66, 1000, 4, "b.txt reaches past the data of its folder"},
   };
@@ -403,4 +406,36 @@ TEST(CabReader, ANextCabinetOfAnotherSetIsRefused) {
   EXPECT_EQ(ExtractFailure(Reader, First, Dir / "out"),
             "The cabinet " + Other + " is damaged: it is not the next cabinet of the set");
   EXPECT_EQ(NamesBelow(Dir / "out"), std::vector<std::string>{"one.txt"});
+}
+
+// Each cabinet of a set lists the files that go on from it into the next, and the next lists
+// them as coming from it: a set where the two disagree never reaches the library, which hangs
+// on one.
+TEST(CabReader, ASetWhoseContinuedFilesDisagreeIsRefused) {
+  auto Continued = [](std::string Cabinet, uint16_t FolderNo) {
+    uint32_t FilesOffset = uint8_t(Cabinet[16]) | uint8_t(Cabinet[17]) << 8;
+    Cabinet[FilesOffset + 8] = char(FolderNo);
+    Cabinet[FilesOffset + 9] = char(FolderNo >> 8);
+    return Cabinet;
+  };
+  struct TCase {
+    const char* Name;
+    const char* NextFile;
+    uint16_t NextFolderNo;
+    const char* Fault;
+  };
+  const TCase Cases[] = {
+      {"GoesOnUnderAnotherName", "b.txt", 0xFFFD, "b.txt does not go on from the cabinet before it"},
+      {"DoesNotGoOn", "a.txt", 0, "a.txt does not go on in it from the cabinet before it"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScratchDir Dir;
+    std::string First = Dir.WriteFile("s1.cab", Continued(BuildStoredCabinet({{"a.txt", "a"}}, {"", "s2.cab", 9, 0}), 0xFFFE));
+    std::string Next = Dir.WriteFile(
+        "s2.cab", Continued(BuildStoredCabinet({{C.NextFile, "b"}}, {"s1.cab", "", 9, 1}), C.NextFolderNo));
+    TCabReader Reader;
+    std::string Message = ExtractFailure(Reader, First, Dir / "out");
+    EXPECT_NE(Message.find("The cabinet " + Next + " is damaged: " + C.Fault), std::string::npos) << Message;
+  }
 }

@@ -168,6 +168,7 @@ TEST(CabWriter, AbortInAHandlerStopsWithoutAFailure) {
   EXPECT_TRUE(Writer.Aborted());
   EXPECT_EQ(Reports, 2);
   Writer.Close(false);
+  EXPECT_TRUE(DeleteFileA(Big.c_str())) << "the source stays open";
 }
 
 TEST(CabWriter, HandlerExceptionLeavesTheLibraryAndReachesTheCaller) {
@@ -177,6 +178,8 @@ TEST(CabWriter, HandlerExceptionLeavesTheLibraryAndReachesTheCaller) {
   Writer.OnFileStatus = [&](TCabWriter*, uint32_t, uint32_t, bool&) { throw EAbort("from the handler"); };
   Writer.Open(Dir / "e.cab");
   EXPECT_EQ(FailureMessage<EAbort>([&] { Writer.AddFile(Big, "big.bin", false); }), "from the handler");
+  Writer.Close(false);
+  EXPECT_TRUE(DeleteFileA(Big.c_str())) << "the source stays open";
 }
 
 // Wine's library writes NONE and MSZIP only: an LZX request comes out stored, one folder a file.

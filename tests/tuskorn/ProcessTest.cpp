@@ -1,5 +1,5 @@
 // The archive operation with the fake archiver: list-file forms, what reaches the archiver, how it
-// is found and started, and the wait window while it runs.
+// is found and started, the wait window while it runs, and how the user stops a hung one there.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -297,7 +297,8 @@ struct TWaitWindowView {
   LONG ExStyle = 0, LabelStyle = 0;
   std::string LabelText, AnimationClass;
   LOGFONTA Font{};
-  bool SurvivedClose = false, TookFocusBack = false;
+  std::string Question;
+  bool AnimationShown = false, SurvivedClose = false, TookFocusBack = false;
 };
 
 RECT ChildRect(HWND Parent, HWND Child) {
@@ -305,6 +306,26 @@ RECT ChildRect(HWND Parent, HWND Child) {
   GetWindowRect(Child, &R);
   MapWindowPoints(nullptr, Parent, reinterpret_cast<POINT*>(&R), 2);
   return R;
+}
+
+// Whether the control shows more than its background: a pixel that differs from its corner's.
+bool ShowsAPicture(HWND Control) {
+  RECT R;
+  GetClientRect(Control, &R);
+  HDC Window = GetDC(Control);
+  HDC Copy = CreateCompatibleDC(Window);
+  HBITMAP Bitmap = CreateCompatibleBitmap(Window, R.right, R.bottom);
+  HGDIOBJ Old = SelectObject(Copy, Bitmap);
+  BitBlt(Copy, 0, 0, R.right, R.bottom, Window, 0, 0, SRCCOPY);
+  COLORREF Corner = GetPixel(Copy, 0, 0);
+  bool Differs = false;
+  for (int Y = 0; Y < R.bottom && !Differs; ++Y)
+    for (int X = 0; X < R.right && !Differs; ++X) Differs = GetPixel(Copy, X, Y) != Corner;
+  SelectObject(Copy, Old);
+  DeleteObject(Bitmap);
+  DeleteDC(Copy);
+  ReleaseDC(Control, Window);
+  return Differs;
 }
 
 void LookAtWaitWindow(HWND W, TWaitWindowView& V) {
@@ -321,8 +342,11 @@ void LookAtWaitWindow(HWND W, TWaitWindowView& V) {
   V.AnimationRect = ChildRect(W, V.Animation);
   V.AnimationClass = WindowClass(V.Animation);
   GetObjectA(reinterpret_cast<HFONT>(SendMessageA(V.Label, WM_GETFONT, 0, 0)), sizeof(V.Font), &V.Font);
-  SendMessageA(W, WM_CLOSE, 0, 0);
-  SendMessageA(W, WM_SYSCOMMAND, SC_CLOSE, 0);
+  // The first frame comes with the window's first paint or the animation's first turn.
+  for (int Try = 0; Try < 200 && !V.AnimationShown; ++Try, Sleep(25)) V.AnimationShown = ShowsAPicture(V.Animation);
+  TMessageBoxAnswer Answer("No");
+  PostMessageA(W, WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (Answer.Join()) V.Question = Answer.Caption + ": " + Answer.Text;
   V.SurvivedClose = IsWindowVisible(W);
   SetForegroundWindow(HostWindow());
   for (int Try = 0; Try < 200 && !V.TookFocusBack; ++Try, Sleep(25)) V.TookFocusBack = GetForegroundWindow() == W;
@@ -368,7 +392,66 @@ TEST_F(TuskornOperation, WaitWindowStaysUpWhileTheArchiverRuns) {
   EXPECT_EQ(View.AnimationRect.top, 0);
   EXPECT_EQ(View.AnimationRect.right - View.AnimationRect.left, 272);
   EXPECT_EQ(View.AnimationRect.bottom - View.AnimationRect.top, 60);
-  EXPECT_TRUE(View.SurvivedClose) << "the user cannot close it";
+  EXPECT_TRUE(View.AnimationShown) << "the copy animation shows";
+  EXPECT_EQ(View.Question.rfind("Processing...: Stop the archiver?", 0), 0u) << View.Question;
+  EXPECT_TRUE(View.SurvivedClose) << "answering no leaves it up, and the archiver runs to its end";
   EXPECT_TRUE(View.TookFocusBack) << "it takes the focus back from the host";
+}
+// The keys and the close box as they reach the wait window when a user asks it to close.
+void PressEscape(HWND W) {
+  GUITHREADINFO Gui{sizeof(Gui)};
+  HWND Focus = GetGUIThreadInfo(GetWindowThreadProcessId(W, nullptr), &Gui) && Gui.hwndFocus ? Gui.hwndFocus : W;
+  PostMessageA(Focus, WM_KEYDOWN, VK_ESCAPE, 1);
+  PostMessageA(Focus, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+}
+void ClickCloseBox(HWND W) { PostMessageA(W, WM_SYSCOMMAND, SC_CLOSE, 0); }
+void PressAltF4(HWND W) {
+  PostMessageA(W, WM_SYSKEYDOWN, VK_F4, 0x20000001);  // bit 29: Alt is down
+  PostMessageA(W, WM_SYSKEYUP, VK_F4, 0xE0000001);
+}
+
+bool Running(const std::string& ProcessId) {
+  TKernelHandle Process(OpenProcess(SYNCHRONIZE, FALSE, std::strtoul(ProcessId.c_str(), nullptr, 10)));
+  return Process && WaitForSingleObject(Process.Get(), 0) == WAIT_TIMEOUT;
+}
+
+// An archiver that waits for an answer nobody gives, with a process of its own started: the user
+// stops it from the wait window, and the operation ends cancelled with no process of it left and
+// what it wrote as it left it.
+TEST_F(TuskornOperation, UserStopsAHungArchiverFromTheWaitWindow) {
+  struct TStopWay {
+    const char* Way;
+    void (*Ask)(HWND);
+    uint32_t Flags;  // both operations wait under the same window
+  };
+  const TStopWay Ways[] = {
+      {"Esc", PressEscape, opPack}, {"the close box", ClickCloseBox, opUnpack}, {"Alt+F4", PressAltF4, opPack}};
+  Configure({FakeArc("FakeArchiver.exe pack @%%L %%A", "FakeArchiver.exe unpack %%A %%T")});
+  std::string Left = Scratch / "left by the archiver.fak";
+  TEnvironmentScope Hang("FAKEARC_HANG", "1"), Leave("FAKEARC_LEAVE", Left.c_str());
+  for (const auto& [Way, Ask, Flags] : Ways) {
+    SCOPED_TRACE(std::string(Way) + (Flags == opPack ? ", pack" : ", unpack"));
+    DeleteFileA(Left.c_str());
+    TFakeArchiverRecord Run;
+    std::string Question;
+    TWindowDriver Driver([](HWND W) { return WindowText(W) == "Processing..."; },
+                         [&, Ask = Ask](HWND W) {
+                           if (!Run.WaitFor("child.txt")) return;
+                           TMessageBoxAnswer Answer("Yes");
+                           Ask(W);
+                           if (Answer.Join()) Question = Answer.Text;
+                         });
+    int Result = Process(Flags, Selection, Scratch / "new.fak", Scratch / "old arc.fak");
+    ASSERT_TRUE(Driver.Join()) << "no wait window";
+    EXPECT_EQ(Result, prCancelled);
+    EXPECT_EQ(Question.rfind("Stop the archiver?", 0), 0u) << Question;
+    ASSERT_NE(Run.Pid(), "");
+    ASSERT_NE(Run.ChildPid(), "");
+    EXPECT_FALSE(Running(Run.Pid())) << "the archiver is ended";
+    EXPECT_FALSE(Running(Run.ChildPid())) << "the process it started is ended with it";
+    EXPECT_EQ(ReadWholeFile(Left), "partial") << "what the archiver wrote stays";
+    if (Flags == opPack) EXPECT_FALSE(Exists(Run.ListPath())) << "the list file is deleted";
+    EXPECT_FALSE(OwnWaitWindowShown()) << "the wait window is gone";
+  }
 }
 }  // namespace

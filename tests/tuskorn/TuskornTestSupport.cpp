@@ -60,6 +60,13 @@ bool TFakeArchiverRecord::Ran() const {
   return GetFileAttributesA((FFolder.Path() + "\\cmdline.txt").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool TFakeArchiverRecord::WaitFor(const std::string& Name) const {
+  std::string Path = FFolder.Path() + "\\" + Name;
+  for (int Try = 0; Try < 400; ++Try, Sleep(25))
+    if (GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  return false;
+}
+
 std::vector<std::string> TFakeArchiverRecord::Args() const {
   std::vector<std::string> Args;
   std::string Text = Read("args.txt");

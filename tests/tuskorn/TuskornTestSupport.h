@@ -42,6 +42,11 @@ class TFakeArchiverRecord {
   std::string Show() const { return Read("show.txt"); }
   std::string ListPath() const { return Read("listpath.txt"); }
   std::string List() const { return Read("list.txt"); }
+  // The process ids of the archiver and of the child that a hung one starts.
+  std::string Pid() const { return Read("pid.txt"); }
+  std::string ChildPid() const { return Read("child.txt"); }
+  // Polls until the archiver has written the record Name; false when it does not come.
+  bool WaitFor(const std::string& Name) const;
 
  private:
   std::string Read(const std::string& Name) const { return ReadWholeFile(FFolder.Path() + "\\" + Name); }

@@ -119,7 +119,7 @@ TEST(ZipLib, ShortNamePathReplacesExistingLongComponents) {
                          {"no such folder\\x", "no such folder\\x"}};
   for (const auto& Case : Unchanged) EXPECT_EQ(ShortNamePath(Case.In), Case.Out) << Case.In;
   std::string Long(300, 'a');
-  EXPECT_EQ(ShortNamePath(Long + "\\b"), Long + "\\b") << "too long for the find calls";
+  EXPECT_EQ(ShortNamePath(Long + "\\b"), Long + "\\b") << "long, and not there";
 }
 
 TEST(ZipLib, VolumeLabelOfAMissingDriveIsEmpty) {

@@ -3,21 +3,25 @@
 archivers: every level and the password pass unzip -t, 7zz t and python's zipfile (data, CRC,
 names, dates, attributes); stored names by the path settings; masks, bare and missing names;
 updates that keep, replace and freshen entries; local times by the time-zone rule of each
-file's own date; failed runs that leave no archive, or the old
+file's own date; names beyond the ANSI code page; failed runs that leave no archive, or the old
 one byte for byte.
 Usage: ZipPackPeers.py BUILD_DIR"""
 import calendar
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import struct
 import time
 import zipfile
+import zlib
 
-from PeerChecks import BUILD, PASSWORD, WINE_RUN, check, failures
+from PeerChecks import BUILD, PASSWORD, ROOT, WINE_RUN, check, failures
 
 ZIPPACK = os.path.join(BUILD, "zippack.exe")
+PDLHOST = os.path.join(ROOT, "bin", "pdlhost")
 
 
 def win(path):
@@ -40,6 +44,35 @@ def peers_accept(case, path, password=None):
     check(case, "unzip -t", subprocess.run(unzip, capture_output=True).returncode, 0)
     seven = ["7zz", "t"] + ([f"-p{password}"] if password else []) + [path]
     check(case, "7zz t", subprocess.run(seven, capture_output=True).returncode, 0)
+
+
+def crc_step(crc, byte):
+    return zlib.crc32(bytes([byte]), crc ^ 0xFFFFFFFF) ^ 0xFFFFFFFF
+
+
+def decrypted_header(path, info, password):
+    """The 12 bytes in front of an entry's data, deciphered with the traditional cipher."""
+    keys = [0x12345678, 0x23456789, 0x34567890]
+
+    def update(byte):
+        keys[0] = crc_step(keys[0], byte)
+        keys[1] = ((keys[1] + (keys[0] & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
+        keys[2] = crc_step(keys[2], keys[1] >> 24)
+
+    for c in password.encode():
+        update(c)
+    with open(path, "rb") as f:
+        f.seek(info.header_offset + 26)
+        name_length, extra_length = struct.unpack("<HH", f.read(4))
+        f.seek(name_length + extra_length, os.SEEK_CUR)
+        cipher = f.read(12)
+    plain = []
+    for c in cipher:
+        t = (keys[2] | 2) & 0xFFFF
+        p = c ^ (((t * (t ^ 1)) >> 8) & 0xFF)
+        update(p)
+        plain.append(p)
+    return bytes(plain)
 
 
 def contents(path, password=None):
@@ -103,8 +136,9 @@ def levels_and_password(work):
                     check(case, f"attributes of {info.filename}", info.external_attr & 0xFF, attr)
                     check(case, f"encryption flag of {info.filename}", info.flag_bits & 1, 1 if password else 0)
                     if password:
-                        # The header's last byte is the CRC's top byte: the check byte peers test.
-                        check(case, f"size of {info.filename}", info.compress_size >= 12, True)
+                        # The header ends with the CRC's two high bytes, the last the check byte.
+                        header = decrypted_header(archive, info, password)
+                        check(case, f"check bytes of {info.filename}", header[10:], struct.pack("<I", info.CRC)[2:])
     os.chmod(os.path.join(src, "one.txt"), 0o644)
 
 
@@ -177,6 +211,15 @@ def dos_times(work):
     with zipfile.ZipFile(archive) as z:
         got = {info.filename: info.date_time for info in z.infolist()}
     check("times", "local times", got, {name: want for name, (_, want) in files.items()})
+    # Unpacked in the same zone, each file gets the moment its entry names.
+    out = os.path.join(work, "times-out")
+    done = subprocess.run([PDLHOST, "unpack", "--no-progress", os.path.join(BUILD, "molbek.pdl"), "ZIP", archive, out],
+                          capture_output=True, env=dict(os.environ, TZ=zone))
+    check("times unpack", "pdlhost exit status", done.returncode, 0)
+    unpacked = {name: os.stat(os.path.join(out, name)).st_mtime if os.path.exists(os.path.join(out, name)) else None
+                for name in files}
+    moments = in_zone(zone, lambda: {name: time.mktime(want + (0, 0, -1)) for name, (_, want) in files.items()})
+    check("times unpack", "file times", unpacked, moments)
     # The peer's own local time for the July file, in the same zone.
     peer = os.path.join(work, "peer.zip")
     july = os.path.join(src, "july.txt")
@@ -186,8 +229,9 @@ def dos_times(work):
     in_zone(zone, python_pack)
     with zipfile.ZipFile(peer) as z:
         check("times", "python's local time", z.getinfo("july.txt").date_time, got.get("july.txt"))
-    # Half an hour later in July: newer than python's entry, though not by January's bias.
-    write(july, b"changed", utc(2024, 7, 1, 12, 30, 0))
+    # Half an hour later in July: newer than python's entry, though not by January's bias. The odd
+    # second goes with the MS-DOS time's 2-second step: the next update finds nothing newer.
+    write(july, b"changed", utc(2024, 7, 1, 12, 30, 1))
     out = zippack("times update", peer, "-root", win(src) + "\\", "july.txt", tz=zone)
     check("times update", "result", out[-2:-1], ["added 1"])
     check("times update", "data", contents(peer), {"july.txt": b"changed"})
@@ -224,6 +268,29 @@ def wide_names(work):
         check("wide names", f"unzip's {name}", open(path, "rb").read() if os.path.exists(path) else None, name.encode())
     again = zippack("wide names again", archive, "-root", win(work) + "\\", "-relative", "-expand", win(src))
     check("wide names again", "result", again[-2:-1], ["added 0"])
+
+
+def short_names(work):
+    """With 8.3 names every stored component is a short name, and the peers take the archive."""
+    src = os.path.join(work, "Short Names")
+    files = {"Long Folder Name/Long File Name.text": b"long", "Long Folder Name/a.txt": b"a", "Other Long One/b c d e.txt": b"b"}
+    for name, data in files.items():
+        write(os.path.join(src, name), data)
+    archive = os.path.join(work, "short.zip")
+    for flags in (["-relative"], ["-paths"], []):
+        if os.path.exists(archive):
+            os.remove(archive)
+        zippack(f"short {flags}", archive, "-root", win(src) + "\\", "-short", *flags, "-recurse", win(src) + "\\*.*")
+        peers_accept(f"short {flags}", archive)
+        with zipfile.ZipFile(archive) as z:
+            check(f"short {flags}", "testzip", z.testzip(), None)
+            stored = [i.filename for i in z.infolist()]
+            long_parts = [p for n in stored for p in n.split("/") if not re.fullmatch(r"[^ .]{1,8}(\.[^ .]{1,3})?", p)]
+            check(f"short {flags}", "components that are no 8.3 names", long_parts, [])
+            check(f"short {flags}", "data", sorted(z.read(n) for n in stored), sorted(files.values()))
+            depth = {"-relative": 2, "-paths": None}.get(flags[0] if flags else None, 1)
+            if depth:
+                check(f"short {flags}", "components", sorted({n.count("/") + 1 for n in stored}), [depth])
 
 
 def list_expansion(work):
@@ -363,6 +430,29 @@ def large_files(work):
         check(case, "files left", os.listdir(src), [])
 
 
+def entry_limit(work):
+    """An archive full to the engine's limit takes no further file, and says so before packing."""
+    src = os.path.join(work, "Limit")
+    write(os.path.join(src, "more.txt"), b"one more")
+    archive = os.path.join(src, "full.zip")
+    with zipfile.ZipFile(archive, "w") as z:
+        for i in range(65534):
+            z.writestr("e%05d" % i, b"")
+    before = raw(archive)
+    out = zippack("entry limit", archive, win(os.path.join(src, "more.txt")), status=2)
+    check("entry limit", "message", [l for l in out if l.startswith("error")],
+          [f"error {win(archive)} would hold 65535 entries; an archive holds at most 65534 (more would need ZIP64, "
+           "which is not written)"])
+    check("entry limit", "started", [l for l in out if l.startswith("start")], [])
+    check("entry limit", "archive unchanged", raw(archive) == before, True)
+    check("entry limit", "files left", sorted(os.listdir(src)), ["full.zip", "more.txt"])
+    # A file already stored is packed anew in its place: the count stays, and the lists hold it.
+    write(os.path.join(src, "e00007"), b"seven")
+    zippack("entry limit, replace", archive, "-root", win(src) + "\\", "-replace", "e00007")
+    check("entry limit, replace", "entries", len(names(archive)), 65534)
+    check("entry limit, replace", "data", zipfile.ZipFile(archive).read("e00007"), b"seven")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="zippack-")
     try:
@@ -370,10 +460,12 @@ def main():
         stored_names(work)
         dos_times(work)
         wide_names(work)
+        short_names(work)
         list_expansion(work)
         updates(work)
         failed_runs(work)
         large_files(work)
+        entry_limit(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for failure in failures:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -631,31 +633,52 @@ TEST(ZipWriter, SplitUpdateMakesItsVolumesBesideTheArchiveOnlyAtTheEnd) {
 }
 
 namespace {
-// The system's own short form of an existing path.
+// Paths past MAX_PATH reach the wide calls in their "\\?\" form.
+std::wstring LongForm(const std::string& Path) { return L"\\\\?\\" + AnsiToWide(Path); }
+
+// The system's own short form of an existing path, past MAX_PATH too.
 std::string SystemShortPath(const std::string& Path) {
-  char Buffer[MAX_PATH];
-  const DWORD Length = GetShortPathNameA(Path.c_str(), Buffer, MAX_PATH);
-  return Length == 0 || Length >= MAX_PATH ? Path : std::string(Buffer, Length);
+  wchar_t Buffer[2048];
+  const DWORD Length = GetShortPathNameW(LongForm(Path).c_str(), Buffer, 2048);
+  const std::wstring Short(Buffer, Length == 0 || Length >= 2048 ? 0 : Length);
+  return Short.starts_with(L"\\\\?\\") ? WideToAnsi(Short.substr(4)) : Path;
+}
+
+std::string WriteDeep(const std::string& Path, const std::string& Data) {
+  for (size_t Slash = Path.find('\\', 3); Slash != std::string::npos; Slash = Path.find('\\', Slash + 1))
+    CreateDirectoryW(LongForm(Path.substr(0, Slash)).c_str(), nullptr);
+  TFileStream(LongForm(Path), fmCreate).WriteBuffer(Data.data(), static_cast<int32_t>(Data.size()));
+  return Path;
 }
 }  // namespace
 
 TEST(ZipWriter, ShortNamesAreStoredWholeInTheirShortFormsByThePathSettings) {
   TScratchDir Dir;
   const std::string Root = Dir / "Long Root Folder\\";
-  const std::string File = Dir.WriteFile("Long Root Folder\\Long Sub Folder\\Long File Name.text", "data");
-  const std::string Short = SystemShortPath(File), ShortRoot = SystemShortPath(Root);
-  ASSERT_EQ(Short.find(' '), std::string::npos) << "the system gives these names no short forms: " << Short;
+  std::string Deep = Root + "Long Sub Folder";
+  for (int I = 0; I < 8; ++I) Deep += "\\Long Folder Name " + std::to_string(I) + std::string(20, 'x');
+  // A file past MAX_PATH gets its short form all the same.
+  const std::vector<std::string> Files = {Dir.WriteFile("Long Root Folder\\Long Sub Folder\\Long File Name.text", "data"),
+                                          WriteDeep(Deep + "\\Deep File Name.text", "deep")};
+  ASSERT_GT(Files[1].size(), size_t(MAX_PATH));
+  std::vector<std::string> Shorts;
+  for (const std::string& File : Files) Shorts.push_back(SystemShortPath(File));
+  const std::string ShortRoot = SystemShortPath(Root);
+  for (const std::string& Short : Shorts)
+    ASSERT_EQ(Short.find(' '), std::string::npos) << "the system gives these names no short forms: " << Short;
   ASSERT_EQ(ShortRoot.back(), '\\');
   enum TPaths { Names, Paths, Relative };
   struct {
     TPaths Setting;
-    std::string Stored;
+    std::function<std::string(const std::string&)> Stored;  // of the short path
   } const Cases[] = {
-      {Names, ExtractFileName(Short)},
-      {Paths, Short.substr(3)},  // without the drive
-      {Relative, Short.substr(ShortRoot.size())},
+      {Names, [](const std::string& S) { return ExtractFileName(S); }},
+      {Paths, [](const std::string& S) { return S.substr(3); }},  // without the drive
+      {Relative, [&](const std::string& S) { return S.substr(ShortRoot.size()); }},
   };
   for (const auto& Case : Cases) {
+    std::vector<std::string> Stored;
+    for (const std::string& Short : Shorts) Stored.push_back(Case.Stored(Short));
     const std::string Archive = Dir / "short.zip";
     DeleteFileA(Archive.c_str());
     TZipWriter Writer;
@@ -666,14 +689,14 @@ TEST(ZipWriter, ShortNamesAreStoredWholeInTheirShortFormsByThePathSettings) {
     if (Case.Setting == Relative) Writer.SetRelativePaths(true);
     std::vector<std::string> Started;
     Writer.OnStartZip = [&](TObject*, const std::string& FName, TZipHeaderInfo&, bool&) { Started.push_back(FName); };
-    Writer.FilesList().Add(File);
-    EXPECT_EQ(Writer.Zip(), 1) << Case.Stored;
-    EXPECT_EQ(FullNames(Writer), std::vector<std::string>{Case.Stored});
-    EXPECT_EQ(Started, std::vector<std::string>{Short}) << "the run names the file by its short path";
-    // An update finds the entry by the same short name and keeps it.
-    Writer.FilesList().Add(File);
-    EXPECT_EQ(Writer.Zip(), 0) << Case.Stored;
-    EXPECT_EQ(FullNames(Writer), std::vector<std::string>{Case.Stored});
+    for (const std::string& File : Files) Writer.FilesList().Add(File);
+    EXPECT_EQ(Writer.Zip(), 2) << Stored[0];
+    EXPECT_EQ(FullNames(Writer), Stored);
+    EXPECT_EQ(Started, Shorts) << "the run names each file by its short path";
+    // An update finds the entries by the same short names and keeps them.
+    for (const std::string& File : Files) Writer.FilesList().Add(File);
+    EXPECT_EQ(Writer.Zip(), 0) << Stored[0];
+    EXPECT_EQ(FullNames(Writer), Stored);
   }
 }
 
@@ -719,17 +742,39 @@ TEST(ZipWriter, AnUpdateIsWrittenBesideTheArchiveAndPutInPlaceOnlyWhole) {
   }
 }
 
+// Bytes in front whose offsets were not corrected: the reader finds the directory by its
+// size, so the update keeps every entry.
+TEST(ZipWriter, AnArchiveWithBytesInFrontIsUpdatedWithEveryEntry) {
+  TScratchDir Dir;
+  const std::string Archive =
+      Dir.WriteFile("a.zip", "junk" + RawArchive({Entry("one.txt", "first"), Entry("two.txt", "second")}));
+  TStoringWriter Writer;
+  Writer.SetZipName(Archive);
+  Writer.FilesList().Add(Dir.WriteFile("in\\three.txt", "third"));
+  EXPECT_EQ(Writer.Zip(), 1);
+  TZipReader Reader;
+  Reader.SetZipName(Archive);
+  Reader.OpenArchive();
+  EXPECT_FALSE(Reader.Rebuilt);
+  EXPECT_EQ(FullNames(Reader), (std::vector<std::string>{"one.txt", "two.txt", "three.txt"}));
+}
+
 TEST(ZipWriter, AnArchiveWhoseDirectoryIsDamagedIsNotUpdated) {
   TScratchDir Dir;
   const std::string Sound = RawArchive({Entry("one.txt", "first"), Entry("two.txt", "second")});
   std::string BadSignature = Sound;
   BadSignature[BadSignature.find("PK\x01\x02") + 2] = 'X';
+  // Bytes in front that the offsets do not count, with a directory size that does not say where
+  // the directory is either.
+  std::string Unfound = "junk" + Sound;
+  const size_t SizeField = Unfound.size() - 22 + 12;
+  Unfound[SizeField] = static_cast<char>(Unfound[SizeField] + 1);
   struct TCase {
     const char* Name;
     std::string Bytes;
   };
   // Bytes in front that the offsets do not count, and a central record that is not one.
-  for (const TCase& C : {TCase{"bytes in front", "junk" + Sound}, TCase{"damaged central record", BadSignature}}) {
+  for (const TCase& C : {TCase{"bytes in front", Unfound}, TCase{"damaged central record", BadSignature}}) {
     SCOPED_TRACE(C.Name);
     const std::string Archive = Dir.WriteFile("a.zip", C.Bytes);
     const int TempsBefore = RunTempFiles();
@@ -741,6 +786,76 @@ TEST(ZipWriter, AnArchiveWhoseDirectoryIsDamagedIsNotUpdated) {
                   " is missing or damaged, so it cannot be updated without losing entries; it is left as it was");
     EXPECT_EQ(ReadWholeFile(Archive), C.Bytes);
     EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"a.zip", "in\\", "in\\three.txt"}));
+    EXPECT_EQ(RunTempFiles(), TempsBefore);
+  }
+}
+
+TEST(ZipWriter, AFileThatGrowsWhileItIsPackedGetsTheSizeAndCrcOfWhatWasRead) {
+  TScratchDir Dir;
+  const std::string Start = Filler(200000), Grown = Filler(5000, 'q');
+  for (const bool Encrypted : {false, true}) {
+    SCOPED_TRACE(Encrypted ? "with a password" : "plain");
+    const std::string Source = Dir.WriteFile("in\\grows.txt", Start);
+    const std::string Archive = Dir / "out.zip";
+    TZipWriter Writer;
+    Writer.SetZipName(Archive);
+    Writer.PackLevel = 1;
+    if (Encrypted) Writer.Password = "secret";
+    Writer.FilesList().Add(Source);
+    bool Appended = false;
+    // While the compressor reads it, another program adds to the file.
+    Writer.OnFilePercentDone = [&](TObject*, int) {
+      if (std::exchange(Appended, true)) return;
+      TFileHandle File(CreateFileA(Source.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+      DWORD Written = 0;
+      WriteFile(File.Get(), Grown.data(), static_cast<DWORD>(Grown.size()), &Written, nullptr);
+    };
+    if (Encrypted) {
+      // The encryption header holds the CRC of the first reading, which the data no longer has.
+      EXPECT_EQ(FailureMessage<EInOutError>([&] { Writer.Zip(); }),
+                Source + " changed while it was packed: its two readings differ, and the encryption header would not "
+                         "match its data");
+      EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"in\\", "in\\grows.txt"}));
+      continue;
+    }
+    EXPECT_EQ(Writer.Zip(), 1);
+    {
+      TZipReader Reader;
+      Reader.SetZipName(Archive);
+      Reader.OpenArchive();
+      const TZipHeaderInfo& Entry = *Reader.Entries->Entry(0);
+      EXPECT_EQ(Entry.UncompressedSize, int32_t(Start.size() + Grown.size()));
+      EXPECT_EQ(Entry.Crc32, CrcOfText(Start + Grown));
+    }
+    ASSERT_TRUE(DeleteFileA(Archive.c_str()));
+  }
+}
+
+TEST(ZipWriter, CopyingKeptEntriesReportsProgressAndTakesACancel) {
+  TScratchDir Dir;
+  const std::string Old = RawArchive({Entry("one.bin", Filler(300000)), Entry("two.bin", Filler(300000, 'k'))});
+  const std::string Archive = Dir.WriteFile("a.zip", Old);
+  const int TempsBefore = RunTempFiles();
+  for (const bool Cancel : {false, true}) {
+    SCOPED_TRACE(Cancel ? "cancelled" : "to the end");
+    TStoringWriter Writer;
+    Writer.SetZipName(Archive);
+    std::vector<int> Percents;
+    Writer.OnTotalPercentDone = [&](TObject* Sender, int Percent) {
+      Percents.push_back(Percent);
+      if (Cancel && Percent >= 50) static_cast<TZipReader*>(Sender)->RequestCancel();
+    };
+    if (Cancel)
+      EXPECT_EQ(FailureMessage<EUserCanceled>([&] { Writer.Zip(); }), "User Aborted Operation");
+    else
+      EXPECT_EQ(Writer.Zip(), 0);
+    ASSERT_GT(Percents.size(), 4u);
+    if (Cancel) EXPECT_LT(Percents.back(), 100);
+    else EXPECT_EQ(Percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(Percents.begin(), Percents.end()));
+    EXPECT_EQ(ReadWholeFile(Archive), Old);
+    EXPECT_EQ(NamesBelow(Dir.Path()), std::vector<std::string>{"a.zip"});
     EXPECT_EQ(RunTempFiles(), TempsBefore);
   }
 }
