@@ -261,13 +261,12 @@ void TDialogAnswerer::Tick() {
   }
 }
 
-// A user brings a dialog to the front before using it: a click while it takes the activation
-// (and its first control the focus) would be lost.
+// The first step waits until what showing the dialog posted (its activation, its focus) is
+// handled: a click in the middle of it would be lost.
 void TDialogAnswerer::Begin(HWND Dialog, TWork& Work) {
   const std::string Caption = TextOf(Dialog);
   auto Answer = std::find_if(FAnswers.begin(), FAnswers.end(), [&](const TDialogAnswer& A) { return A.Caption == Caption; });
   if (Answer != FAnswers.end()) Work.Answer = &*Answer;
-  SetForegroundWindow(Dialog);
   PostMark(Work);
 }
 
