@@ -114,6 +114,19 @@ TEST(TarPlugIn, CancelStopsAfterTheFileInHand) {
   EXPECT_EQ(GetFileAttributesA(UnpackedPathOf(Out, Files[2]).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST(TarPlugIn, CancelledPackLeavesAnExistingFileOfTheNameAlone) {
+  TScratchDir Scratch;
+  std::vector<std::string> Files;
+  for (const char* Name : {"1", "2", "3", "4"}) Files.push_back(Scratch.WriteFile(Name, Name));
+  std::string Archive = Scratch.WriteFile("old.tar", "the user's own file");
+  CancelAtReport = 3;
+  EXPECT_EQ(Pack(Archive, Files), prCancelled);
+  CancelAtReport = 0;
+  EXPECT_TRUE(ReadWholeFile(Archive) == "the user's own file") << "the old file was replaced";
+  EXPECT_EQ(NamesBelow(Scratch.Path()), (std::vector<std::string>{"1", "2", "3", "4", "old.tar"}))
+      << "no temporary file is left";
+}
+
 TEST(TarPlugIn, PacksEveryFileBelowSelectedFoldersByFullPath) {
   TScratchDir Scratch;
   std::string Top = Scratch.WriteFile("top.txt", "top");
