@@ -282,7 +282,7 @@ int Unpack(const std::string& Source, const std::string& Target, TProgressProc P
   }
   Run.CopyWaitingLinks();
   Pump.Pump();
-  std::string Failure = Index.Damage.value_or("");
+  std::string Failure = Index.Damage ? *Index.Damage + "; nothing from there on was extracted" : "";
   if (Run.LeftOut().Count() > 0) Failure += (Failure.empty() ? "" : "\n") + Run.LeftOut().Message(Source);
   if (!Failure.empty()) throw ETarError(Failure);
   return prOk;
