@@ -2,9 +2,8 @@
 # ZIP pack beside zip -1/-6/-9 and 7zz -mx1/5/9 and the floor (zipfloor.exe: only the file calls
 # a pack makes), in alternating rounds of one run, medians: 100 MB of real files from this
 # machine, 10,000 small files, and one large file. Each program's start-up (a one-file pack) is
-# measured apart and left out. Ours runs through pdlhost when the host answers the options
-# dialog from its command line (--level), otherwise through zippackengine.exe (the engine as
-# the plug-in runs it, without the dialog); the first line says which.
+# measured apart and left out. Ours is the whole process: pdlhost, the options dialog answered
+# from its command line, the plug-in and the engine.
 # Usage: bash bench/zip-pack-bench.sh [ROUNDS]   (ONE_FILE_MB=1024 for the 1 GB row; 256 by default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,13 +44,8 @@ truncate -s $((one_file_mb << 20)) "$work/large/file.bin"
 sets=(one real many large)
 win() { winepath -w "$1" 2>/dev/null; }
 
-if wine "$root/build/pdlhost.exe" --no-progress --level 1 list "$root/build/molbek.pdl" >/dev/null 2>&1; then
-  echo "ours: pdlhost pack --level (the whole process as a user runs it)"
-  ours() { wine "$root/build/pdlhost.exe" --no-progress --level "$1" pack "$root/build/molbek.pdl" ZIP "$2" "$3"; }
-else
-  echo "ours: zippackengine.exe (the engine as the plug-in runs it; pdlhost cannot answer the options dialog yet)"
-  ours() { wine "$root/build/zippackengine.exe" "$1" "$(win "$2")" "$(win "$3")"; }
-fi
+# Ours as a user runs it: pdlhost answers the options dialog with the level and OK.
+ours() { wine "$root/build/pdlhost.exe" --no-progress --level "$1" pack "$root/build/molbek.pdl" ZIP "$(win "$2")" "$(win "$3")"; }
 
 # Runs one tool's pack of a set at a level: prints its seconds; the archive stays in $work/out-TOOL.zip.
 # Output goes to a file: Wine writes to a character device slowly.

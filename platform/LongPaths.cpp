@@ -82,6 +82,13 @@ std::optional<std::string> WideToAnsiExact(const std::wstring& S) {
   return Result;
 }
 
+std::wstring OemToWide(const std::string& S) { return ToWide(CP_OEMCP, S); }
+
+std::string WideToOem(const std::wstring& S) {
+  BOOL UsedDefault = FALSE;
+  return FromWide(CP_OEMCP, S, &UsedDefault);
+}
+
 bool IsValidUtf8(const std::string& S) {
   return S.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, S.data(), static_cast<int>(S.size()),
                                           nullptr, 0) > 0;

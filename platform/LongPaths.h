@@ -22,6 +22,8 @@ std::string WideToUtf8(const std::wstring& S);
 std::string WideToCodePage(UINT CodePage, const std::wstring& S);
 std::string WideToAnsi(const std::wstring& S, TAnsiFallback Fallback = TAnsiFallback::QuestionMark);
 std::optional<std::string> WideToAnsiExact(const std::wstring& S);
+std::wstring OemToWide(const std::string& S);
+std::string WideToOem(const std::wstring& S);
 bool IsValidUtf8(const std::string& S);
 bool IsPlainAscii(const std::string& S);
 

@@ -38,6 +38,25 @@ void RefuseZip64(TStream& Stream, const TEndCentral& End, const std::string& Nam
     throw EFatalUnzipError(Name + " is a ZIP64 archive (over 65535 entries or 4 GB), which cannot be read");
 }
 
+// True when a central record's signature stands at Offset.
+bool IsCentralAt(TStream& Stream, int64_t Offset) {
+  uint8_t Signature[4];
+  if (Offset < 0 || Offset + CentralHeaderBytes > Stream.Size()) return false;
+  Stream.SetPosition(Offset);
+  return Stream.Read(Signature, 4) == 4 && GetLE32(Signature) == CentralHeaderSignature;
+}
+
+// How far the offsets of a single-volume archive are off: bytes put in front of it (a stub
+// added without correcting them, junk before a download, another archive joined in front)
+// move the directory from where the end record says. Where the end record's own position and
+// the directory's size put a directory, the offsets are off by the difference; 0 otherwise.
+int64_t OffsetShift(TStream& Stream, const TEndCentral& End) {
+  if (End.ThisDisk != 0) return 0;
+  const int64_t EndPosition = int64_t(End.ZipCommentPos) - EndCentralBytes;
+  const int64_t Shift = EndPosition - (int64_t(End.CentralOffset) + End.CentralSize);
+  return Shift != 0 && IsCentralAt(Stream, int64_t(End.CentralOffset) + Shift) ? Shift : 0;
+}
+
 }  // namespace
 
 UINT TZipReader::DriveType(const std::string& Root) const { return GetDriveTypeA(Root.c_str()); }
@@ -63,12 +82,11 @@ void TZipReader::ReadDirectory() {
     CurrentDisk = EndCentral.ThisDisk;
     SetMultiMode(VolumeMode());
     if (EndCentral.CentralStartDisk != CurrentDisk) SwitchDisk(EndCentral.CentralStartDisk + 1);
-    uint8_t Signature[4];
-    HaveRecords = EndCentral.CentralOffset + int64_t(CentralHeaderBytes) <= ArchiveStream->Size();
-    if (HaveRecords) {
-      ArchiveStream->SetPosition(EndCentral.CentralOffset);
-      HaveRecords = ArchiveStream->Read(Signature, 4) == 4 && GetLE32(Signature) == CentralHeaderSignature;
-    }
+    FOffsetShift = OffsetShift(*ArchiveStream, EndCentral);
+    EndCentral.CentralOffset = static_cast<uint32_t>(EndCentral.CentralOffset + FOffsetShift);
+    // An end record alone is an archive with nothing in it.
+    const bool Empty = EndCentral.TotalEntries == 0 && EndCentral.CentralSize == 0;
+    HaveRecords = Empty || IsCentralAt(*ArchiveStream, EndCentral.CentralOffset);
     if (HaveRecords) {
       ArchiveStream->SetPosition(EndCentral.CentralOffset);
       if (EndCentral.TotalEntries > MaxListItems)
@@ -124,6 +142,12 @@ void TZipReader::ReadCentralRecords() {
         Entries->Entry(Scanned)->Assign(*Entry);
       continue;
     }
+    Entry->RelativeOffset = static_cast<int32_t>(Entry->RelativeOffset + FOffsetShift);
+    if (Entries->IndexOf(Entry.get()) >= 0) {
+      // A second record of one local header would write its data again under another name.
+      RepeatedRecords.push_back(Entry->FullName());
+      continue;
+    }
     TZipHeaderInfo& Added = *Entry;
     Entries->AddOwned(Entry);
     if (MultiVolume && Added.HasComment()) {
@@ -170,13 +194,14 @@ bool TZipReader::ScanLocalHeaders() {
   SortedEntries = Entries.get();
   for (;;) {
     auto Entry = std::make_unique<TZipHeaderInfo>();
-    if (!Entry->ReadLocal(Stream)) break;
-    // A negative size would walk backwards and could loop.
-    if (Entry->CompressedSize < 0)
-      throw EFatalUnzipError("Bad compressed size in the local header of " + Entry->FullName());
+    // A negative size would walk backwards and could loop: the walk ends before such a header,
+    // as at any other damage, and the entries before it stay.
+    if (!Entry->ReadLocal(Stream) || Entry->CompressedSize < 0) break;
     const int64_t Skip =
         int64_t(Entry->ExtraFieldLength) + Entry->CompressedSize + (Entry->HasDescriptor() ? DataDescriptorBytes : 0);
     Entries->AddOwned(Entry);
+    // Data that runs past the end ends the walk; its entry is named when it is extracted.
+    if (Stream.Position() + Skip > Stream.Size()) break;
     Stream.Seek(Skip, soCurrent);
   }
   EndCentral.ThisDisk = 0;

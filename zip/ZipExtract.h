@@ -37,6 +37,9 @@ struct TExtractState {
   TMessagePump Pump;  // the refill's turn of the message loop, when DoProcessMessages is set
   TTargetFolders Folders;
   std::optional<TEntryPathChecker> Paths;  // below the run's destination
+  // Volume << 32 | offset of every entry's local header and of the central directory, sorted.
+  std::vector<uint64_t> Starts;
+  uint64_t CentralStart = 0;  // the central directory's, in the same form
 };
 
 // 2^n - 1 for n = 0..16.

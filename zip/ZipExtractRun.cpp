@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "FileTools.h"
 #include "FileUtils.h"
@@ -77,15 +79,50 @@ std::wstring RelativeFolder(const TZipReader& Reader, const TZipHeaderInfo& Entr
   return Result;
 }
 
-void ReadLocalHeader(TZipReader& Reader, TExtractState& Run) {
+// Where something starts on a volume: an entry's local header, or the central directory.
+uint64_t StartKey(uint16_t Disk, uint32_t Offset) { return uint64_t(Disk) << 32 | Offset; }
+
+uint64_t CentralStartOf(const TZipReader& Reader) {
+  return StartKey(Reader.EndCentral.CentralStartDisk, Reader.EndCentral.CentralOffset);
+}
+
+// Every entry's start and the central directory's, sorted: the next start bounds what an entry
+// may honestly hold.
+std::vector<uint64_t> StartsOf(const TZipReader& Reader) {
+  std::vector<uint64_t> Starts;
+  for (int I = 0; I < Reader.GetEntryCount(); ++I) {
+    const TZipHeaderInfo& Entry = *Reader.Entries->Entry(I);
+    Starts.push_back(StartKey(Entry.DiskNumberStart, static_cast<uint32_t>(Entry.RelativeOffset)));
+  }
+  Starts.push_back(CentralStartOf(Reader));
+  std::sort(Starts.begin(), Starts.end());
+  return Starts;
+}
+
+// Reads the work entry's local header and moves to its data; the reason when the entry must be
+// passed by: no local header where the directory says, or a header and data that run into the
+// next entry's (entries sharing their data would write far more than the archive holds) or
+// past the end of a single-volume archive.
+std::optional<TSkipReason> ReadLocalHeader(TZipReader& Reader, TExtractState& Run) {
   const TZipHeaderInfo& Entry = Reader.WorkEntry;
   if (Reader.EndCentral.ThisDisk != 0 && Entry.DiskNumberStart != Reader.CurrentDisk)
     Run.InStream = Reader.SwitchDisk(Entry.DiskNumberStart + 1);
-  Run.InStream->SetPosition(static_cast<uint32_t>(Entry.RelativeOffset));
-  if (Run.InStream->Read(Reader.LocalHeaderBuf, LocalHeaderBytes) != LocalHeaderBytes)
-    throw EFatalUnzipError("Premature end of file reached");
+  const uint32_t Start = static_cast<uint32_t>(Entry.RelativeOffset);
+  // An offset beyond the volume is no position to go to.
+  if (int64_t(Start) + LocalHeaderBytes > Run.InStream->Size()) return srBadLocalHeader;
+  Run.InStream->SetPosition(Start);
+  if (Run.InStream->Read(Reader.LocalHeaderBuf, LocalHeaderBytes) != LocalHeaderBytes ||
+      GetLE32(Reader.LocalHeaderBuf) != LocalHeaderSignature)
+    return srBadLocalHeader;
   // The central directory's sizes and flags rule; only the lengths to skip are taken.
-  Run.InStream->Seek(GetLE16(Reader.LocalHeaderBuf + 26) + GetLE16(Reader.LocalHeaderBuf + 28), soCurrent);
+  const int Lengths = GetLE16(Reader.LocalHeaderBuf + 26) + GetLE16(Reader.LocalHeaderBuf + 28);
+  const int64_t End = int64_t(Start) + LocalHeaderBytes + Lengths + Entry.CompressedSize;
+  const auto Next = std::upper_bound(Run.Starts.begin(), Run.Starts.end(), StartKey(Entry.DiskNumberStart, Start));
+  if (Next != Run.Starts.end() && *Next >> 32 == Entry.DiskNumberStart && End > int64_t(*Next & 0xFFFFFFFF))
+    return *Next == Run.CentralStart ? srBadLocalHeader : srOverlapping;
+  if (Reader.EndCentral.ThisDisk == 0 && End > Run.InStream->Size()) return srBadLocalHeader;
+  Run.InStream->Seek(Lengths, soCurrent);
+  return std::nullopt;
 }
 
 void Skip(TZipReader& Reader, TExtractState& Run, TSkipReason Reason, int Index) {
@@ -132,8 +169,8 @@ bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::wstring& W
 // before its password is asked for, which could never fit.
 bool IsKnownMethod(uint16_t Method) { return Method <= 6 || Method == 8; }
 
-// Requires: the method is known.
-void Decode(TZipReader& Reader, TExtractState& Run) {
+// Requires: the method is known. False when the decoder found the data damaged.
+bool Decode(TZipReader& Reader, TExtractState& Run) {
   switch (Reader.WorkEntry.CompressionMethod) {
     case 0:
       CopyStored(Run);
@@ -151,10 +188,9 @@ void Decode(TZipReader& Reader, TExtractState& Run) {
       Explode(Run);
       break;
     case 8:
-      // Bad data shows in the CRC check, which the decoder's result cannot change.
-      Inflate(Run);
-      break;
+      return Inflate(Run) == 0;
   }
+  return true;
 }
 
 void StartEntryOutput(TZipReader& Reader, TExtractState& Run) {
@@ -210,12 +246,14 @@ std::unique_ptr<TLFNFileStream> CreateTarget(const std::wstring& Target, int32_t
   }
 }
 
-// The CRC-32 check after the file is written; a mismatch deletes it and may ask for a retry.
-// Target is the ANSI form of Wide, for the handlers.
-void CheckCrc(TZipReader& Reader, TExtractState& Run, int Index, const std::wstring& Wide, const std::string& Target) {
+// The check after the file is written: its size and CRC-32 must be what the header declares,
+// from data that decoded without damage (a CRC of 0 fits an empty file). A mismatch deletes the
+// file and may ask for a retry. Target is the ANSI form of Wide, for the handlers.
+void CheckOutput(TZipReader& Reader, TExtractState& Run, int Index, bool Decoded, const std::wstring& Wide,
+                 const std::string& Target) {
   const TZipHeaderInfo& Entry = Reader.WorkEntry;
   Reader.RunningCrc = ~Reader.RunningCrc;
-  if (Reader.RunningCrc == Entry.Crc32) {
+  if (Decoded && Run.EntryDone == Entry.UncompressedSize && Reader.RunningCrc == Entry.Crc32) {
     if (Reader.OnEndUnZip) Reader.OnEndUnZip(&Reader, Index, Target);
     return;
   }
@@ -272,6 +310,8 @@ int TZipReader::ExtractSelected(TStream* Stream) {
     if (Reordered) ApplySortMode(SavedOrder);
   });
 
+  Run.Starts = StartsOf(*this);
+  Run.CentralStart = CentralStartOf(*this);
   TotalBytes = 0;
   DoneBytes = 0;
   Run.ExtractCount = GetEntryCount();
@@ -307,8 +347,19 @@ void TZipReader::ExtractEntry(int Index) {
   TExtractState& Run = *FRun;
   Run.Retry = false;
   WorkEntry.Assign(*SortedEntries->Entry(Index));
+  if (WorkEntry.FullName().empty()) {
+    if (OnSkippingFile) OnSkippingFile(this, srEmptyName, Index);
+    --Run.ExtractCount;
+    return;
+  }
   const bool IsFolder = WorkEntry.FileName().empty();
-  if (!IsFolder) ReadLocalHeader(*this, Run);
+  if (!IsFolder) {
+    if (const std::optional<TSkipReason> Bad = ReadLocalHeader(*this, Run)) {
+      if (OnSkippingFile) OnSkippingFile(this, *Bad, Index);
+      --Run.ExtractCount;
+      return;
+    }
+  }
 
   // Paths are made wide; the handlers see their ANSI form.
   const std::wstring Folder = RecreateDirs ? RelativeFolder(*this, WorkEntry) : std::wstring();
@@ -330,8 +381,18 @@ void TZipReader::ExtractEntry(int Index) {
   const bool Accepted = Checked.Verdict == TEntryVerdict::Accepted;
   // Found by the recovery scan, an entry whose sizes follow its data has only zeros for them.
   const bool SizesUnknown = Rebuilt && WorkEntry.HasDescriptor() && WorkEntry.CompressedSize == 0;
-  if (!Accepted || WorkEntry.CompressedSize < 0 || WorkEntry.UncompressedSize < 0 || SizesUnknown) {
-    if (OnSkippingFile) OnSkippingFile(this, Accepted ? srTooLarge : srUnsafeName, Index);
+  const bool TooLarge = WorkEntry.CompressedSize < 0 || WorkEntry.UncompressedSize < 0 || SizesUnknown;
+  // Encrypted data starts with its 12-byte header.
+  const bool TooShort = WorkEntry.IsEncrypted() && WorkEntry.CompressedSize < EncryptionHeaderBytes;
+  if (Accepted && !IsKnownMethod(WorkEntry.CompressionMethod)) {
+    // No box: the run's end names the method, and a box for each entry would stop an
+    // unattended run.
+    if (OnSkippingFile) OnSkippingFile(this, srUnknownMethod, Index);
+    --Run.ExtractCount;
+    return;
+  }
+  if (!Accepted || TooLarge || TooShort) {
+    if (OnSkippingFile) OnSkippingFile(this, !Accepted ? srUnsafeName : TooLarge ? srTooLarge : srDamaged, Index);
     --Run.ExtractCount;
     return;
   }
@@ -339,12 +400,6 @@ void TZipReader::ExtractEntry(int Index) {
   std::string Target = WideToAnsi(Wide);
   Run.Folders.Require(FileDirW(Wide));
 
-  if (!IsKnownMethod(WorkEntry.CompressionMethod)) {
-    Application.ShowMessageBox("Unknown Compression Method", "Zip Error", MB_OK);
-    if (OnSkippingFile) OnSkippingFile(this, srUnknownMethod, Index);
-    --Run.ExtractCount;
-    return;
-  }
   if (WorkEntry.IsEncrypted() && !CheckPassword(*this, Run, Index)) return;
   Run.InLeft = WorkEntry.CompressedSize;
   Run.OutLeft = WorkEntry.UncompressedSize;
@@ -353,6 +408,7 @@ void TZipReader::ExtractEntry(int Index) {
   if (OnStartUnZip) OnStartUnZip(this, Index, Target, Skip);
   if (Skip) return;
 
+  bool Decoded;
   {
     TPartialTargetScope Partial(Wide);
     std::unique_ptr<TLFNFileStream> OutFile = CreateTarget(Wide, FileBufferBytes(WorkEntry));
@@ -365,12 +421,12 @@ void TZipReader::ExtractEntry(int Index) {
     Run.Folders.Written(Wide);
     TScopeExit OutScope([&Run, Saved = std::exchange(Run.OutFile, OutFile.get())] { Run.OutFile = Saved; });
     StartEntryOutput(*this, Run);
-    Decode(*this, Run);
+    Decoded = Decode(*this, Run);
     // Date and attributes go through the handle that wrote the file: two more opens by name
     // would cost a small entry more than its data.
     OutFile->Flush();
     SetDosTimeAndAttributes(OutFile->GetHandle(), WorkEntry.FileDateTime, EntryAttributes(*this));
     OutFile->Close();
   }
-  CheckCrc(*this, Run, Index, Wide, Target);
+  CheckOutput(*this, Run, Index, Decoded, Wide, Target);
 }

@@ -348,6 +348,7 @@ class TInflater {
         }
         continue;
       }
+      if (BeforeFirstByte(Distance, Pos)) break;
       Save();
       const bool Fits = FWindow.Copy(Length, Distance);
       Load();
@@ -356,6 +357,10 @@ class TInflater {
     Save();
     return Result;
   }
+
+  // A deflate match never reaches before the entry's first byte: such a distance is damage,
+  // not the zeros that the window holds there for explode and unreduce.
+  bool BeforeFirstByte(uint32_t Distance, uint32_t Pos) const { return !FWindow.Wrapped() && Distance > Pos; }
 
   enum TFast { fsCareful, fsEndOfBlock, fsBadData };
   static constexpr uint32_t MaxMatch = 258;
@@ -487,8 +492,11 @@ class TInflater {
         Out += Length;
         continue;
       }
-      // Across the window's end, or before the first byte: the window's own copy (no flush:
-      // the room was checked).
+      if (BeforeFirstByte(Distance, Behind)) {
+        Result = fsBadData;
+        break;
+      }
+      // Across the window's end: the window's own copy (no flush: the room was checked).
       FWindow.SetCursor(Behind, LeftRef - uint32_t(Out - OutStart));
       FWindow.Copy(Length, Distance);
       Out = Window + FWindow.Position();

@@ -7,6 +7,7 @@
 
 #include "DateUtils.h"
 #include "LongPaths.h"
+#include "ZipCrc.h"
 #include "ZipLib.h"
 
 namespace {
@@ -47,11 +48,37 @@ bool ReadBytes(TStream& Stream, std::string& Bytes, int Count) {
 
 std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags, std::wstring* Wide) {
   const std::string Name = Replaced(Stored, '/', '\\');
-  if (!(Flags & Utf8NameFlag)) return OemToAnsi(Name);
-  const std::wstring AsWide = Utf8ToWide(Name);
+  // Taken to wide characters once, so that no name is folded into a lookalike of the ANSI page.
+  const std::wstring AsWide = (Flags & Utf8NameFlag) ? Utf8ToWide(Name) : OemToWide(Name);
   if (std::optional<std::string> Exact = WideToAnsiExact(AsWide)) return *Exact;
   if (Wide) *Wide = AsWide;
   return WideToAnsi(AsWide);
+}
+
+std::optional<std::string> UnicodeExtraText(const std::string& Extra, uint16_t Id, const std::string& Stored) {
+  // Each field: its id, its length, then version 1, the CRC-32 of the stored text and the text.
+  for (size_t P = 0; P + 4 <= Extra.size();) {
+    const auto* Field = reinterpret_cast<const uint8_t*>(Extra.data() + P);
+    const uint16_t Length = GetLE16(Field + 2);
+    if (P + 4 + Length > Extra.size()) break;
+    if (GetLE16(Field) == Id && Length >= 5 && Field[4] == 1 &&
+        GetLE32(Field + 5) == ~Crc32Update(0xFFFFFFFF, Stored.data(), Stored.size()))
+      return Extra.substr(P + 9, Length - 5);
+    P += 4 + Length;
+  }
+  return std::nullopt;
+}
+
+std::string ReadableStoredName(const std::string& Stored, const std::string& Extra, uint16_t VersionMadeBy,
+                               uint16_t& Flags) {
+  if (Flags & Utf8NameFlag) return Stored;
+  if (std::optional<std::string> Unicode = UnicodeExtraText(Extra, UnicodePathExtraId, Stored)) {
+    Flags |= Utf8NameFlag;
+    return *Unicode;
+  }
+  // Unix hosts store names as their file system has them, which is UTF-8 now.
+  if (VersionMadeBy >> 8 == UnixHost && IsValidUtf8(Stored) && !IsPlainAscii(Stored)) Flags |= Utf8NameFlag;
+  return Stored;
 }
 
 std::string MemoryNameToStored(const std::string& Name, uint16_t Flags) {
@@ -113,7 +140,10 @@ void TZipHeaderInfo::SetWideName(const std::wstring& Name) {
 }
 
 void TZipHeaderInfo::SetFullName(const std::string& FullName) {
-  const size_t Split = FullName.find_last_of("\\:");
+  // A colon is a folder's end only after a leading drive letter ("C:x"); elsewhere it is part
+  // of the name, which the path check makes "_".
+  size_t Split = FullName.rfind('\\');
+  if (Split == std::string::npos && FullName.size() >= 2 && FullName[1] == ':') Split = 1;
   const size_t NameStart = Split == std::string::npos ? 0 : Split + 1;
   WideName.clear();
   FFileName.clear();
@@ -180,9 +210,10 @@ void TZipHeaderInfo::SetFromLocal(const uint8_t (&Raw)[LocalHeaderBytes], const 
 }
 
 std::string TZipHeaderInfo::StoredName() const {
-  // A UTF-8 name may take more bytes than it has characters in memory.
-  std::string Stored = (Flags & Utf8NameFlag) && !WideName.empty() ? Replaced(WideToUtf8(WideName), '\\', '/')
-                                                                    : MemoryNameToStored(FullName(), Flags);
+  // A name kept wide goes back from its wide form: the ANSI one lacks some of its characters.
+  std::string Stored = WideName.empty()              ? MemoryNameToStored(FullName(), Flags)
+                       : (Flags & Utf8NameFlag) ? Replaced(WideToUtf8(WideName), '\\', '/')
+                                                : Replaced(WideToOem(WideName), '\\', '/');
   Stored.resize(std::min<size_t>(Stored.size(), 0xFFFF));
   return Stored;
 }
@@ -217,14 +248,20 @@ void TZipHeaderInfo::WriteCentral(TStream& Stream) const {
 bool TZipHeaderInfo::ReadLocal(TStream& Stream) {
   const int64_t Start = Stream.Position();
   uint8_t Raw[LocalHeaderBytes];
-  std::string Name;
+  std::string Name, Extra;
   if (Stream.Read(Raw, LocalHeaderBytes) != LocalHeaderBytes || GetLE32(Raw) != LocalHeaderSignature ||
-      !ReadBytes(Stream, Name, GetLE16(Raw + 26))) {
+      !ReadBytes(Stream, Name, GetLE16(Raw + 26)) || !ReadBytes(Stream, Extra, GetLE16(Raw + 28))) {
     Stream.SetPosition(Start);
     return false;
   }
+  // The caller goes on behind the name.
+  Stream.Seek(-int64_t(Extra.size()), soCurrent);
+  // A local header tells no host.
+  uint16_t NameFlags = GetLE16(Raw + 6);
+  Name = ReadableStoredName(Name, Extra, 0, NameFlags);
   std::wstring Wide;
-  SetFromLocal(Raw, StoredNameToMemory(Name, GetLE16(Raw + 6), &Wide));
+  SetFromLocal(Raw, StoredNameToMemory(Name, NameFlags, &Wide));
+  Flags = NameFlags;
   WideName = Wide;
   RelativeOffset = static_cast<int32_t>(Start);
   return true;
@@ -239,15 +276,19 @@ bool TZipHeaderInfo::ReadCentral(TStream*& Stream, const TNextDiskProc& NextDisk
     NextDisk(*this, Stream);
     Got += std::max(0, Stream->Read(Raw + Got, CentralHeaderBytes - Got));
   }
-  std::string Name;
+  std::string Name, Extra;
   if (Got != CentralHeaderBytes || GetLE32(Raw) != CentralHeaderSignature ||
-      !ReadBytes(*Stream, Name, GetLE16(Raw + 28))) {
+      !ReadBytes(*Stream, Name, GetLE16(Raw + 28)) || !ReadBytes(*Stream, Extra, GetLE16(Raw + 30))) {
     Stream->SetPosition(Start);
     return false;
   }
-  Stream->Seek(GetLE16(Raw + 30) + GetLE16(Raw + 32), soCurrent);
+  Stream->Seek(GetLE16(Raw + 32), soCurrent);
+  uint16_t NameFlags = GetLE16(Raw + 8);
+  Name = ReadableStoredName(Name, Extra, GetLE16(Raw + 4), NameFlags);
   std::wstring Wide;
-  SetFromCentral(Raw, StoredNameToMemory(Name, GetLE16(Raw + 8), &Wide));
+  SetFromCentral(Raw, StoredNameToMemory(Name, NameFlags, &Wide));
+  // Flag bit 11 now says how the name is held, and how it is written back.
+  Flags = NameFlags;
   WideName = Wide;
   CentralOffset = static_cast<int32_t>(Start);
   return true;
@@ -302,7 +343,8 @@ void TEndCentral::WriteTo(TStream& Stream) const {
 
 namespace {
 
-constexpr int EndSearchWindowBytes = 0xFFF8;
+// The record with the longest comment it can have.
+constexpr int EndSearchWindowBytes = EndCentralBytes + 0xFFFF;
 
 // A record candidate that fits where it stands: its comment runs exactly to the end of the
 // file, and on a single volume its central directory lies before it.
@@ -343,6 +385,24 @@ bool TEndCentral::Locate(TStream& Stream) {
   ZipCommentLength = GetLE16(R + 20);
   ZipCommentPos = static_cast<int32_t>(Size - ZipCommentLength);
   return true;
+}
+
+std::string CompressionMethodName(uint16_t Method) {
+  // Method 99 marks an entry whose data is AES encrypted, whatever compresses it.
+  if (Method == 99) return "AES encryption";
+  struct TMethod {
+    uint16_t Number;
+    const char* Name;
+  };
+  static const TMethod Known[] = {{0, "stored"},     {1, "shrunk"},    {2, "reduced"},    {3, "reduced"},
+                                  {4, "reduced"},    {5, "reduced"},   {6, "imploded"},   {8, "deflate"},
+                                  {9, "deflate64"},  {10, "DCL implode"}, {12, "bzip2"},   {14, "LZMA"},
+                                  {18, "TERSE"},     {19, "LZ77"},     {93, "Zstandard"}, {94, "MP3"},
+                                  {95, "XZ"},        {96, "JPEG"},     {97, "WavPack"},   {98, "PPMd"}};
+  const std::string Number = "method " + IntToStr(Method);
+  for (const TMethod& M : Known)
+    if (M.Number == Method) return std::string(M.Name) + " (" + Number + ")";
+  return Number;
 }
 
 namespace {

@@ -28,8 +28,20 @@ enum TIncompleteZipMode : uint8_t { izAssumeMulti, izAssumeBad };
 enum TMultiMode : uint8_t { mmNone, mmSpan, mmBlocks };
 // srUnsafeName: the entry's name would leave the target or is no Windows name; srTooLarge: a
 // size of 2 GB or more, or one that the recovery scan could not learn, which the engine cannot
-// extract.
-enum TSkipReason : uint8_t { srBadPassword, srNoOverwrite, srUnsafeName, srTooLarge, srUnknownMethod };
+// extract; srBadLocalHeader: no local header where the directory says, or data running past
+// the end of the entries; srOverlapping: its header and data run into another entry's; srEmptyName:
+// it has no name to be written under; srDamaged: its sizes cannot hold its data.
+enum TSkipReason : uint8_t {
+  srBadPassword,
+  srNoOverwrite,
+  srUnsafeName,
+  srTooLarge,
+  srUnknownMethod,
+  srBadLocalHeader,
+  srOverlapping,
+  srEmptyName,
+  srDamaged
+};
 
 constexpr uint32_t LocalHeaderSignature = 0x04034B50;
 constexpr uint32_t CentralHeaderSignature = 0x02014B50;
@@ -140,7 +152,8 @@ class TEndCentral {
   void Clear();
   void Assign(const TEndCentral& Source);
   void WriteTo(TStream& Stream) const;
-  // Finds the record in the last 65528 bytes of Stream; false leaves every field as it was.
+  // Finds the record in the last 22 + 65535 bytes of Stream (the record with the longest
+  // comment); false leaves every field as it was.
   bool Locate(TStream& Stream);
   bool HasComment() const { return ZipCommentLength != 0; }
   int RecordSize() const { return EndCentralBytes + ZipCommentLength; }
@@ -152,6 +165,20 @@ class TEndCentral {
 // code page lacks; the ANSI form then has '?' for them.
 std::string StoredNameToMemory(const std::string& Stored, uint16_t Flags, std::wstring* Wide = nullptr);
 std::string MemoryNameToStored(const std::string& Name, uint16_t Flags);
+
+constexpr uint16_t UnicodePathExtraId = 0x7075;
+constexpr uint16_t UnicodeCommentExtraId = 0x6375;
+constexpr uint8_t UnixHost = 3;  // the high byte of "version made by"
+// The UTF-8 text of the extra field Id (a Unicode path or comment field) in Extra, when it
+// was made from Stored (its CRC-32 matches); nothing otherwise.
+std::optional<std::string> UnicodeExtraText(const std::string& Extra, uint16_t Id, const std::string& Stored);
+// The name bytes to read, and in Flags whether they are UTF-8: the Unicode path field when it
+// fits the stored name, a name that a Unix host stored as valid UTF-8, otherwise as stored.
+std::string ReadableStoredName(const std::string& Stored, const std::string& Extra, uint16_t VersionMadeBy,
+                               uint16_t& Flags);
+
+// What a user knows a compression method by: "bzip2 (method 12)", "AES encryption".
+std::string CompressionMethodName(uint16_t Method);
 
 // Orders two entries as a sorted view of Mode lists them (negative: A first).
 int CompareZipEntries(TZipSortMode Mode, const TZipHeaderInfo& A, const TZipHeaderInfo& B);

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include "FileUtils.h"
+#include "LongPaths.h"
 #include "Forms.h"
 
 namespace {
@@ -128,6 +129,8 @@ void TZipReader::FreeEntries() {
   FView.reset();
   SortedEntries = nullptr;
   Entries.reset();
+  RepeatedRecords.clear();
+  FOffsetShift = 0;
 }
 
 void TZipReader::ApplySortMode(TZipSortMode Mode) {
@@ -179,8 +182,12 @@ std::string TZipReader::GetEntryComment(int Index) {
     uint8_t Raw[CentralHeaderBytes];
     ArchiveStream->SetPosition(Entry.CentralOffset);
     ArchiveStream->ReadBuffer(Raw, CentralHeaderBytes);
-    Comment = ReadCommentAt(Entry.CentralOffset + CentralHeaderBytes + GetLE16(Raw + 28) + GetLE16(Raw + 30),
-                            GetLE16(Raw + 32));
+    const int64_t ExtraAt = Entry.CentralOffset + CentralHeaderBytes + GetLE16(Raw + 28);
+    const std::string Extra = ReadCommentAt(ExtraAt, GetLE16(Raw + 30));
+    Comment = ReadCommentAt(ExtraAt + Extra.size(), GetLE16(Raw + 32));
+    // The Unicode comment field, when it was made from this comment, holds its true characters.
+    if (std::optional<std::string> Unicode = UnicodeExtraText(Extra, UnicodeCommentExtraId, Comment))
+      Comment = WideToAnsi(Utf8ToWide(*Unicode));
   }
   const bool WasModified = EndCentral.Modified;
   SetEntryComment(Index, Comment);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 #include "Classes.h"
@@ -81,6 +82,8 @@ class TZipReader : public TObject {
   std::unique_ptr<TLFNFileStream> ArchiveStream;
   TDateTime ArchiveDate = 0;
   bool Rebuilt = false;  // the entry list came from the recovery scan
+  // Names of central records left out because an entry before them starts at the same place.
+  std::vector<std::string> RepeatedRecords;
   TEndCentral EndCentral;
   // Archive order, owning the entries; SortedEntries is Entries itself for ByNone.
   std::unique_ptr<TSortedZip> Entries;
@@ -148,6 +151,7 @@ class TZipReader : public TObject {
   std::string ReadCommentAt(int64_t Position, int Length);
 
   TExtractState* FRun = nullptr;  // the extraction run under way
+  int64_t FOffsetShift = 0;        // added to every offset the directory records
   std::string FRunDestDir;         // DestDir in full, taken before the run makes it current
   std::unique_ptr<TSortedZip> FView;  // SortedEntries when it is a list of its own
   int FThisVersion = Version;

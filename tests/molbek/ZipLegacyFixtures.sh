@@ -54,7 +54,7 @@ open(sys.argv[2], "wb").write(data)
 PY
   if "$root/bin/pdlhost" unpack --no-progress "$build/molbek.pdl" ZIP "$damaged/in.zip" "$damaged/out" >"$work/log" 2>&1; then
     fail "$archive damaged at $permille: answered prOk"
-  elif ! grep -q "not extracted" "$work/log" || ! grep -q "^large.txt" "$work/log"; then
+  elif ! grep -q "left out" "$work/log" || ! grep -q "\"large.txt\" (damaged" "$work/log"; then
     fail "$archive damaged at $permille: no clear message: $(tail -3 "$work/log")"
   fi
   [ -e "$damaged/out/large.txt" ] && fail "$archive damaged at $permille: large.txt was kept"

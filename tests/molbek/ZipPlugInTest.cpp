@@ -2,9 +2,9 @@
 // overwrite question driven as a user would, cancelling, and failures.
 #include <gtest/gtest.h>
 
-#include <optional>
 
 #include "HostWindow.h"
+#include "LongPaths.h"
 #include "PdlLibrary.h"
 #include "PlugInRun.h"
 #include "SharedFixtures.h"
@@ -195,10 +195,16 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
     const char* Name;
     std::string Bytes;
     const char* Message;
-    bool Box;  // the engine's own box comes first
   };
   TEntrySpec Lzma = Stored("lzma.txt", "data");
   Lzma.Method = 14;
+  TEntrySpec Bzip2 = Stored("b.bz", "data");
+  Bzip2.Method = 12;
+  TEntrySpec Aes = Stored("secret.txt", "data");
+  Aes.Method = 99;
+  Aes.Flags = 1;
+  TEntrySpec Huge = Stored("huge.bin", "data");
+  Huge.UncompressedSize = 0x80000000;
   const TEntrySpec First = Stored("first", "1"), Second = Stored("second", "2");
   const std::string Locals = RawLocal(First) + First.Data + RawLocal(Second) + Second.Data;
   const std::string Central = RawCentral(First, 0) + RawCentral(Second, uint32_t(RawLocal(First).size() + 1));
@@ -213,32 +219,36 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
   Streamed.replace(RawLocal(First).size() + 1 + 14, 12, std::string(12, '\0'));  // CRC and sizes
   const TCase Cases[] = {
       {"damaged", RawArchive({Stored("first", "1"), Damaged, Lzma, Stored("con", "c")}),
-       "were not extracted (damaged, a method that cannot be read, or a name that cannot be written below the target "
-       "folder):\ndamaged.txt\nlzma.txt\ncon",
-       true},
+       "were left out:\n\"damaged.txt\" (damaged: its data does not match its size and CRC)\n"
+       "\"lzma.txt\" (LZMA (method 14), which this plug-in does not read)\n"
+       "\"con\" (its name cannot be written below the target folder)"},
       // The second central record is overwritten: the directory stops after the first.
       {"short-directory", Locals + RawCentral(First, 0) + std::string(Size - RawCentral(First, 0).size(), 'x') + RawEnd(2, Size, Offset),
-       "it ends after 1 of its 2 entries", false},
-      {"zip64", Locals + Central + Zip64 + RawEnd(0xFFFF, Size, 0xFFFFFFFF), "is a ZIP64 archive", false},
+       "it ends after 1 of its 2 entries"},
+      {"zip64", Locals + Central + Zip64 + RawEnd(0xFFFF, Size, 0xFFFFFFFF), "is a ZIP64 archive"},
       // Without an end record the local headers are scanned: what is whole comes out.
       {"cut", RawArchive({Stored("first", "1"), Stored("second", std::string(5000, 's'))}).substr(0, 200),
-       "Premature end of file reached", false},
-      {"cut-before-directory", Locals, "The directory of", false},
-      {"no-archive", std::string(100, 'x'), "is not a ZIP archive", false},
+       "\"second\" (its local header is missing or damaged, or its data runs past the end of the entries)"},
+      {"cut-before-directory", Locals, "The directory of"},
+      {"no-archive", std::string(100, 'x'), "is not a ZIP archive"},
       // Streamed, cut before its directory: the sizes of "streamed" followed its data.
-      {"cut-streamed", Streamed.substr(0, Streamed.find("PK\x01\x02")), "1 entry of", false},
+      {"cut-streamed", Streamed.substr(0, Streamed.find("PK\x01\x02")), "1 entry of"},
+      // Each entry left out is named with a reason the user can act on.
+      {"bzip2", RawArchive({Bzip2, Stored("ok", "1")}), "\"b.bz\" (bzip2 (method 12), which this plug-in does not read)"},
+      {"aes", RawArchive({Aes, Stored("ok", "1")}), "\"secret.txt\" (AES encryption, which this plug-in does not read)"},
+      {"huge", RawArchive({Huge, Stored("ok", "1")}), "\"huge.bin\" (it passes the 2 GiB limit of this plug-in)"},
+      {"nameless", RawArchive({Stored("", "x"), Stored("ok", "1")}), "\"entry 1\" (it has no name)"},
       // A file stands where a later entry needs a folder: that entry alone is passed by.
       {"file-for-folder", RawArchive({Stored("a", "file a"), Stored("a/b.txt", "inside"), Stored("last", "L")}),
-       "1 entry of", false},
+       "1 entry of"},
   };
   for (const auto& C : Cases) {
     const std::string Archive = Scratch.WriteFile(std::string(C.Name) + ".zip", C.Bytes);
-    // An unknown method says so in the engine's own box first.
-    std::optional<TMessageBoxAnswer> Box;
-    if (C.Box) Box.emplace("OK");
     const std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / C.Name); });
     EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Name << ": " << Message;
   }
+  for (const char* Name : {"bzip2", "aes", "huge", "nameless"})
+    EXPECT_EQ(NamesBelow(Scratch / Name), std::vector<std::string>{"ok"}) << Name;
   EXPECT_EQ(ReadWholeFile(Scratch / "damaged\\first"), "1");
   EXPECT_EQ(ReadWholeFile(Scratch / "short-directory\\first"), "1");
   EXPECT_EQ(ReadWholeFile(Scratch / "cut\\first"), "1");
@@ -268,15 +278,19 @@ TEST(ZipPlugIn, HostileArchivesOfTheFixturesEndAsASafeReaderMust) {
   };
   const TCase Cases[] = {
       {"deflate-truncated", "1 entry of", "ok.txt", 24},
-      // Bytes before the entry's first one read as zeros, which the stored CRC confirms.
-      {"deflate-distance-too-far", "", "toofar.txt", 5},
+      // A match before the entry's first byte is damage, though zeros there would fit the CRC.
+      {"deflate-distance-too-far", "\"toofar.txt\" (damaged", "ok.txt", 24},
       {"size-lfh-and-cd-larger-than-file", "1 entry of", "ok.txt", 24},
       {"size-lfh-larger-than-file-cd-ok", "", "big.txt", 290},
       {"eocd-signature-in-comment", "", "real.txt", 44},
       // Links and FIFOs become plain files; nothing points outside.
       {"unix-mode-bits", "", "link-outside", 20},
-      // Entries that share one local header are refused with the whole directory.
-      {"overlap-same-local-header", "Duplicate", nullptr, 0},
+      // Records that repeat one local header: its data comes out once, the repeats are named.
+      {"overlap-same-local-header", "\"bomb1.bin\" (the directory lists it where an earlier entry starts: damaged)",
+       "bomb0.bin", 262144},
+      // Each entry's data runs on into the next one's: only the last, which overlaps nothing.
+      {"overlap-quoted-local-headers", "\"q00.bin\" (its data overlaps another entry's", "q15.bin", 262144},
+      {"no-central-directory", "missing or damaged: 3 entries were found", "third.txt", 900},
   };
   for (const auto& C : Cases) {
     TScratchDir Scratch;
@@ -292,4 +306,88 @@ TEST(ZipPlugIn, HostileArchivesOfTheFixturesEndAsASafeReaderMust) {
     else
       EXPECT_FALSE(DirectoryExists(Scratch / "out")) << C.Fixture;
   }
+}
+
+TEST(ZipPlugIn, AWrongPasswordAtEveryPromptFailsNamingTheEntry) {
+  TScratchDir Scratch;
+  const std::string Archive =
+      Scratch.WriteFile("e.zip", RawArchive({EncryptedEntry("locked", "1", "pw"), Stored("open", "2")}));
+  // The same wrong text twice: the second time the entry is passed by.
+  TPromptAnswers Answers({"wrong", "wrong"});
+  const std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / "out"); });
+  EXPECT_NE(Message.find("\"locked\" (the password did not fit)"), std::string::npos) << Message;
+  EXPECT_FALSE(FileExists(Scratch / "out\\locked"));
+  EXPECT_EQ(ReadWholeFile(Scratch / "out\\open"), "2");
+}
+
+// Bytes in front whose offsets were never corrected: the directory is found where the end
+// record's position says, every offset moves with it, and the archive reads as intact.
+TEST(ZipPlugIn, ArchivesWithBytesInFrontUnpackAsIntact) {
+  TEntrySpec ReadOnly = Stored("docs/ro.txt", "kept");
+  ReadOnly.ExternalAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
+  const std::string Plain = RawArchive({Stored("docs/", ""), ReadOnly, Stored("b.txt", "bee")});
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+  };
+  const TCase Cases[] = {
+      {"stub", std::string(5000, 'M') + Plain},
+      {"junk-with-a-local-header", "junk" + RawLocal(Stored("fake", "f")) + "f" + Plain},
+      {"joined", RawArchive({Stored("first-archive.txt", "first")}) + Plain},
+  };
+  for (const auto& C : Cases) {
+    TScratchDir Scratch;
+    const std::string Archive = Scratch.WriteFile(std::string(C.Name) + ".zip", C.Bytes);
+    ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk) << C.Name;
+    EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"b.txt", "docs\\", "docs\\ro.txt"})) << C.Name;
+    EXPECT_EQ(ReadWholeFile(Scratch / "out\\docs\\ro.txt") + ReadWholeFile(Scratch / "out\\b.txt"), "keptbee") << C.Name;
+    // The attributes come from the central directory, which a rebuilt list would not have.
+    EXPECT_TRUE(GetFileAttributesA((Scratch / "out\\docs\\ro.txt").c_str()) & FILE_ATTRIBUTE_READONLY) << C.Name;
+    SetFileAttributesA((Scratch / "out\\docs\\ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST(ZipPlugIn, AnEndRecordAloneIsAnEmptyArchive) {
+  TScratchDir Scratch;
+  const std::string Archive = Scratch.WriteFile("empty.zip", RawEnd(0, 0, 0));
+  EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  EXPECT_TRUE(NamesBelow(Scratch / "out").empty());
+}
+
+TEST(ZipPlugIn, TheLastPartOfASplitSetNamesThePartsItNeeds) {
+  TScratchDir Scratch;
+  TEntrySpec OnFirst = Stored("a.txt", "a");
+  const std::string Central = RawCentral(OnFirst, 0);
+  // Only the central directory is on this part, the third of the set.
+  const std::string Bytes = Central + RawEnd(1, static_cast<uint32_t>(Central.size()), 0, {}, 2, 2);
+  const std::string Archive = Scratch.WriteFile("set.zip", Bytes);
+  const std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / "out"); });
+  EXPECT_EQ(Message, Archive + " is the last part of a split set of 3 parts, which this plug-in does not join; the set "
+                               "also needs set.z01 to set.z02");
+}
+
+// Only a colon after a leading drive letter is a drive; any other is no folder and becomes "_".
+TEST(ZipPlugIn, AColonInANameIsNoFolder) {
+  TScratchDir Scratch;
+  const std::string Archive =
+      Scratch.WriteFile("c.zip", RawArchive({Stored("ab:c.txt", "1"), Stored("d/e:f.txt", "2"), Stored("C:g.txt", "3")}));
+  EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"ab_c.txt", "d\\", "d\\e_f.txt", "g.txt"}));
+}
+
+// DOS names (OEM code page 437) beyond code page 1252 keep their own characters: none of them
+// is folded into a lookalike that another entry already wrote.
+TEST(ZipPlugIn, OemNamesBeyondTheAnsiPageStayApart) {
+  TScratchDir Scratch;
+  TEntrySpec Alpha = Stored("\xE0.txt", "alpha"), Omega = Stored("d/\xEA.txt", "omega");
+  Alpha.VersionMadeBy = Omega.VersionMadeBy = 0x0014;
+  const std::string Archive =
+      Scratch.WriteFile("dos.zip", RawArchive({Stored("a.txt", "latin a"), Stored("d/O.txt", "latin O"), Alpha, Omega}));
+  // A question would mean that one name was taken for another: it is refused, and shows.
+  TMessageBoxAnswer Box("No");
+  EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  EXPECT_FALSE(Box.Join()) << Box.Text;
+  const std::wstring Out = AnsiToWide(Scratch / "out");
+  EXPECT_EQ(ReadWholeFile(Out + L"\\a.txt") + ReadWholeFile(Out + L"\\d\\O.txt"), "latin alatin O");
+  EXPECT_EQ(ReadWholeFile(Out + L"\\\x03B1.txt") + ReadWholeFile(Out + L"\\d\\\x03A9.txt"), "alphaomega");
 }

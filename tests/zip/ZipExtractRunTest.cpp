@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "LongPaths.h"
 #include "SharedFixtures.h"
 #include "ZipCrypt.h"
 #include "ZipReader.h"
@@ -288,24 +289,24 @@ TEST(ZipExtractRun, DeletesATargetWhoseCrcFails) {
   EXPECT_EQ(Run.Read("ok"), "fine");
 }
 
-TEST(ZipExtractRun, ReportsAnUnknownMethodBeforeAskingItsPassword) {
+// No box: a run from a shell would wait on it, and the run's end names what it left out.
+TEST(ZipExtractRun, PassesAnUnknownMethodByWithoutABoxOrAPassword) {
+  // A box that comes is answered, so that the test ends and says so.
+  TMessageBoxAnswer Box("OK");
   // 7 is reserved, 99 marks AES, whose entries carry the encryption bit too.
-  for (const uint16_t Method : {7, 99}) {
+  for (const uint16_t Method : {7, 12, 99}) {
     TEntrySpec Unknown = Stored("u", "data");
     Unknown.Method = Method;
     Unknown.Flags = Method == 99 ? 1 : 0;
     TRun Run(RawArchive({Unknown, Stored("ok", "fine")}));
     bool Asked = false;
     Run.Reader.OnBadPassword = [&](TObject*, int, std::string&) { Asked = true; };
-    TMessageBoxAnswer Box("OK");
     EXPECT_EQ(Run.Reader.UnZip(), 1) << Method;
-    ASSERT_TRUE(Box.Join());
-    EXPECT_EQ(Box.Caption, "Zip Error");
-    EXPECT_EQ(Box.Text, "Unknown Compression Method");
     EXPECT_FALSE(Asked) << Method;
     EXPECT_EQ(Run.Events(), "skip" + IntToStr(srUnknownMethod) + " u, start ok, end ok") << Method;
     EXPECT_FALSE(Run.Exists("u"));
   }
+  EXPECT_FALSE(Box.Join()) << Box.Caption << ": " << Box.Text;
 }
 
 TEST(ZipExtractRun, GivesTheStoredDateThenOnlyTheDosAttributes) {
@@ -358,4 +359,93 @@ TEST(ZipExtractRun, PutsTheCurrentFolderAndSortModeBack) {
   EXPECT_EQ(Order, (std::vector<std::string>{"a", "b"}));  // one volume: the view's order
   EXPECT_EQ(GetCurrentDir(), Before);
   EXPECT_EQ(Run.Reader.SortMode, ByName);
+}
+
+namespace {
+
+// A whole archive of Locals (local headers with data, as the caller lays them out) and the
+// central records of Listed at the offsets given.
+std::string ArchiveOf(const std::string& Locals, const std::vector<std::pair<TEntrySpec, uint32_t>>& Listed) {
+  std::string Central;
+  for (const auto& [Spec, Offset] : Listed) Central += RawCentral(Spec, Offset);
+  return Locals + Central +
+         RawEnd(static_cast<uint16_t>(Listed.size()), static_cast<uint32_t>(Central.size()),
+                static_cast<uint32_t>(Locals.size()));
+}
+
+// The CRC fields of the first entry's two records set to 0, which a spec cannot ask for.
+std::string WithFirstCrcZero(std::string Bytes) {
+  Bytes.replace(Bytes.find("PK\x03\x04") + 14, 4, LE32(0));
+  Bytes.replace(Bytes.find("PK\x01\x02") + 16, 4, LE32(0));
+  return Bytes;
+}
+
+}  // namespace
+
+// An entry is written only when it honestly holds what its header declares; the others of the
+// run still come out.
+TEST(ZipExtractRun, PassesDamagedEntriesByAndExtractsTheRest) {
+  const TEntrySpec Ok = Stored("ok", "fine");
+  // Declares 1000 bytes behind a CRC of 0, which an empty output also has.
+  TEntrySpec Short = Stored("short", "");
+  Short.UncompressedSize = 1000;
+  TEntrySpec Undecodable = Stored("undecodable", "\x07");  // a final block of the reserved type 3
+  Undecodable.Method = 8;
+  Undecodable.UncompressedSize = 0;
+  // Its data quotes the next entry's local header and runs on into that entry's data.
+  const TEntrySpec Inner = Stored("inner", "kernel");
+  const TEntrySpec Outer = Stored("outer", RawLocal(Inner) + Inner.Data);
+  const std::string OuterLocal = RawLocal(Outer);
+  const TEntrySpec Lost = Stored("lost", "gone");
+  const std::string OkLocal = RawLocal(Ok) + Ok.Data;
+  TEntrySpec Tiny = EncryptedEntry("tiny", "x", "pw");
+  Tiny.Data.resize(5);  // shorter than the encryption header
+  struct TCase {
+    const char* Case;
+    std::string Bytes;
+    const char* Events;
+    int Extracted;
+  };
+  const TCase Cases[] = {
+      {"size not as declared", RawArchive({Short, Ok}), "start short, badcrc short, start ok, end ok", 1},
+      {"stream that does not decode", WithFirstCrcZero(RawArchive({Undecodable, Ok})),
+       "start undecodable, badcrc undecodable, start ok, end ok", 1},
+      {"data overlapping the next entry",
+       ArchiveOf(OuterLocal + Outer.Data, {{Outer, 0}, {Inner, uint32_t(OuterLocal.size())}}),
+       "skip6 outer, start inner, end inner", 1},
+      {"no local header where the directory says",
+       ArchiveOf(OkLocal + "JUNKJUNK" + RawLocal(Ok) + Ok.Data, {{Ok, 0}, {Lost, uint32_t(OkLocal.size())},
+                                                              {Stored("ok2", "fine"), uint32_t(OkLocal.size() + 8)}}),
+       "start ok, end ok, skip5 lost, start ok2, end ok2", 2},
+      {"data beyond the archive's end", ArchiveOf(RawLocal(Lost) + "go", {{Lost, 0}}), "skip5 lost", 0},
+      {"an offset beyond the archive's end", ArchiveOf(OkLocal, {{Ok, 0}, {Lost, 0x90000000}}),
+       "skip5 lost, start ok, end ok", 1},
+      {"an empty name", RawArchive({Stored("", "nameless"), Ok}), "skip7 , start ok, end ok", 1},
+      {"encrypted data shorter than its header", RawArchive({Tiny, Ok}), "skip8 tiny, start ok, end ok", 1},
+  };
+  for (const auto& C : Cases) {
+    TRun Run(C.Bytes);
+    EXPECT_EQ(Run.Reader.UnZip(), C.Extracted) << C.Case;
+    EXPECT_EQ(Run.Events(), C.Events) << C.Case;
+    EXPECT_FALSE(Run.Exists("short") || Run.Exists("undecodable") || Run.Exists("outer") || Run.Exists("lost") ||
+                 Run.Exists("tiny"))
+        << C.Case;
+  }
+}
+
+// Folders are made level by level below the deepest one the run knows; one that was there
+// before the run is not the run's, so a file in it is still looked for.
+TEST(ZipExtractRun, MakesDeepTreesAndKnowsWhichFoldersWereThere) {
+  std::string Deep;
+  for (int I = 0; I < 300; ++I) Deep += "d/";
+  TRun Run(RawArchive({Stored("e/", ""), Stored("e/e/", ""), Stored("e/e/f.txt", "new"), Stored(Deep + "x.txt", "deep"),
+                       Stored(Deep + "y.txt", "deeper")}));
+  Run.Dir.WriteFile("out\\e\\e\\f.txt", "old");
+  Run.Reader.OverwriteMode = Never;
+  EXPECT_EQ(Run.Reader.UnZip(), 4);
+  EXPECT_EQ(Run.Read("e\\e\\f.txt"), "old");
+  std::wstring Bottom = AnsiToWide(Run.Out());
+  for (int I = 0; I < 300; ++I) Bottom += L"\\d";
+  EXPECT_EQ(ReadWholeFile(Bottom + L"\\x.txt") + ReadWholeFile(Bottom + L"\\y.txt"), "deepdeeper");
+  EXPECT_NE(Run.Events().find("skip1 f.txt"), std::string::npos) << Run.Events();
 }

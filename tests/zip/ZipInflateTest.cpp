@@ -189,19 +189,6 @@ TEST(Inflate, LongestMatchAtDistanceOneRepeatsTheLastByte) {
   EXPECT_EQ(R.Run.Output, std::string(259, 'z'));
 }
 
-// The window holds an earlier entry's bytes; none of them may come out.
-TEST(Inflate, ReferenceBeforeTheFirstByteCopiesZeros) {
-  TBitWriter W;
-  W.Put(1, 1).Put(1, 2);
-  PutFixed(W, 'q');
-  PutFixed(W, 257);   // length 3
-  W.PutCode(4, 5).Put(0, 1);  // distance 5: four bytes before the entry's first
-  PutFixed(W, 256);
-  const TInflated R = InflateData(W.Text());
-  EXPECT_EQ(R.Result, 0);
-  EXPECT_EQ(R.Run.Output, std::string("q\0\0\0", 4));
-}
-
 // The fixed code of a match: length and distance codes by RFC 1951's grouping, where the codes
 // past the first few share their count of extra bits in fours (lengths) or twos (distances).
 void PutFixedMatch(TBitWriter& W, int Length, int Distance) {
@@ -215,6 +202,28 @@ void PutFixedMatch(TBitWriter& W, int Length, int Distance) {
   if (Length == 258) PutFixed(W, 285);
   else Coded(Length, 3, 8, 4, [&](int Code, int Bits, int Extra) { PutFixed(W, 257 + Code); W.Put(Extra, Bits); });
   Coded(Distance, 1, 4, 2, [&](int Code, int Bits, int Extra) { W.PutCode(Code, 5).Put(Extra, Bits); });
+}
+
+// A match that reaches before the entry's first byte is damage: neither the earlier entry's
+// bytes that the window holds nor zeros may come out. Few literals before it meet the careful
+// loop, many the fast one.
+TEST(Inflate, ReferenceBeforeTheFirstByteIsDamagedData) {
+  struct TCase {
+    int Literals;
+    int Distance;
+  };
+  const TCase Cases[] = {{1, 5}, {1, 2}, {300, 301}, {300, 1000}};
+  for (const TCase& C : Cases) {
+    TBitWriter W;
+    W.Put(1, 1).Put(1, 2);
+    for (int I = 0; I < C.Literals; ++I) PutFixed(W, 'q');
+    PutFixedMatch(W, 3, C.Distance);
+    for (int I = 0; I < 40; ++I) PutFixed(W, 'r');
+    PutFixed(W, 256);
+    const TInflated R = InflateData(W.Text());
+    EXPECT_EQ(R.Result, 1) << C.Literals << " " << C.Distance;
+    EXPECT_EQ(R.Run.Output.find('\0'), std::string::npos) << C.Literals << " " << C.Distance;
+  }
 }
 
 // The plain text that a stream under test stands for, as literals and a copy byte by byte of
@@ -239,7 +248,7 @@ class TExpectedPlain {
   uint32_t FSeed = 7;
 };
 
-// Matches of every kind of distance against a copy byte by byte: before the first byte, close
+// Matches of every kind of distance against a copy byte by byte: back to the first byte, close
 // (shorter than a machine word), across the wrap into the window's previous pass up to the
 // farthest distance, and with the source running over the end of the decoder's 64 KB window.
 TEST(Inflate, MatchesOfEveryDistanceRepeatTheBytesACopyByteByByteGives) {
@@ -255,8 +264,8 @@ TEST(Inflate, MatchesOfEveryDistanceRepeatTheBytesACopyByteByByteGives) {
     Literals(3);
   };
   Literals(40);
-  Match(20, 45);
-  Match(258, 100);
+  Match(20, 40);
+  Match(258, 60);
   Literals(66000);
   struct TCase { int Length, Distance; };
   const TCase Cases[] = {

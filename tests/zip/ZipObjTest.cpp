@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LongPaths.h"
 #include "ZipObj.h"
 #include "ZipTestArchives.h"
 
@@ -232,6 +233,70 @@ TEST(ZipHeaderInfo, Utf8FlaggedNamesAreDecoded) {
     TMemoryStream Out;
     E.WriteLocal(Out);
     EXPECT_EQ(BytesOf(Out), RawLocal(Spec)) << C.Stored;
+  }
+}
+
+namespace {
+
+// A Unicode path or comment field made from Original, with Text as its UTF-8 characters.
+std::string UnicodeField(uint16_t Id, const std::string& Original, const std::string& Text, uint32_t CrcChange = 0) {
+  return LE16(Id) + LE16(static_cast<uint16_t>(5 + Text.size())) + '\x01' + LE32(CrcOfText(Original) ^ CrcChange) + Text;
+}
+
+}  // namespace
+
+// Names without the UTF-8 flag go to wide characters once, as their host wrote them: the OEM
+// code page (437 here), the Unicode path field when it was made from the stored name, and
+// valid UTF-8 from a Unix host. No character is folded into a lookalike of the ANSI page.
+TEST(ZipHeaderInfo, NamesWithoutTheUtf8FlagReadAsTheirHostWroteThem) {
+  const uint16_t Dos = 0x0014, Unix = 0x031E;
+  struct TNameCase {
+    const char* Case;
+    uint16_t MadeBy;
+    std::string Stored;
+    std::string Extra;
+    const wchar_t* Wide;  // the name that files get
+  };
+  const TNameCase Cases[] = {
+      {"OEM alpha", Dos, "\xE0.txt", "", L"\x03B1.txt"},
+      {"OEM omega in a folder", Dos, "d/\xEA.txt", "", L"d\\\x03A9.txt"},
+      {"OEM e acute", Dos, "caf\x82.txt", "", L"caf\x00E9.txt"},
+      {"UTF-8 bytes from DOS are OEM", Dos, "\xC3\xA9", "", L"\x251C\x2310"},
+      {"UTF-8 from Unix", Unix, "caf\xC3\xA9/\xCE\xB1.txt", "", L"caf\x00E9\\\x03B1.txt"},
+      {"Latin-1 from Unix is OEM", Unix, "caf\xE9.txt", "", L"caf\x0398.txt"},
+      {"ASCII from Unix", Unix, "plain.txt", "", L"plain.txt"},
+      {"path field that fits", Dos, "a.txt", UnicodeField(0x7075, "a.txt", "\xCE\xB1.txt"), L"\x03B1.txt"},
+      {"path field of another name", Dos, "a.txt", UnicodeField(0x7075, "a.txt", "\xCE\xB1.txt", 1), L"a.txt"},
+      {"path field behind another field", Dos, "a.txt", std::string("\x55\x54\x01\x00\x00", 5) + UnicodeField(0x7075, "a.txt", "\xCE\xA9"),
+       L"\x03A9"},
+  };
+  for (const auto& C : Cases) {
+    TEntrySpec Spec;
+    Spec.Name = C.Stored;
+    Spec.VersionMadeBy = C.MadeBy;
+    Spec.CentralExtra = C.Extra;
+    Spec.LocalExtra = C.Extra;
+    TMemoryStream Central = StreamOf(RawCentral(Spec, 0));
+    TStream* At = &Central;
+    TZipHeaderInfo E;
+    ASSERT_TRUE(E.ReadCentral(At, nullptr)) << C.Case;
+    EXPECT_EQ(E.WideName.empty() ? AnsiToWide(E.FullName()) : E.WideName, C.Wide) << C.Case;
+    // A name read as UTF-8 is written back as UTF-8, flagged; an OEM one as it was.
+    TMemoryStream Out;
+    E.WriteCentral(Out);
+    TMemoryStream Back = StreamOf(BytesOf(Out));
+    At = &Back;
+    TZipHeaderInfo Again;
+    ASSERT_TRUE(Again.ReadCentral(At, nullptr)) << C.Case;
+    EXPECT_EQ(Again.WideName.empty() ? AnsiToWide(Again.FullName()) : Again.WideName, C.Wide) << C.Case;
+    // A local header tells no host, so only the path field counts there.
+    if (C.MadeBy == Dos) {
+      TMemoryStream Local = StreamOf(RawLocal(Spec) + "after");
+      TZipHeaderInfo L;
+      ASSERT_TRUE(L.ReadLocal(Local)) << C.Case;
+      EXPECT_EQ(L.WideName.empty() ? AnsiToWide(L.FullName()) : L.WideName, C.Wide) << C.Case;
+      EXPECT_EQ(Local.Position(), int64_t(LocalHeaderBytes + C.Stored.size())) << C.Case;
+    }
   }
 }
 

@@ -249,9 +249,10 @@ def main():
         run(["zip", "-q", "-A", "sfx.exe"], work)
         archive, _ = listed("central directory cut", work, ["--bad", "cut.zip"], "cut.zip", "zip3.zip", local_only=True)
         check("cut", "rebuilt", archive.get("rebuilt"), "1")
-        archive, _ = listed("bytes in front", work, ["front.zip"], "front.zip", "zip3.zip", local_only=True,
-                            offset_shift=len(stub))
-        check("front", "rebuilt", archive.get("rebuilt"), "1")
+        # Offsets not corrected for the stub: the directory is found by its size, every offset
+        # moves with it, and the central records hold what zipinfo lists.
+        archive, _ = listed("bytes in front", work, ["front.zip"], "front.zip", "zip3.zip", offset_shift=len(stub))
+        check("front", "rebuilt", archive.get("rebuilt"), "0")
         archive, _ = listed("self-extracting", work, ["sfx.exe"], "sfx.exe")
         check("sfx", "rebuilt", archive.get("rebuilt"), "0")
 
@@ -283,8 +284,10 @@ def hostile(work):
     check("no-central-directory", "entries", [(e["name"], e["crc"], e["usize"]) for e in entries],
           [("first.txt", "ec313e68", "440"), ("second.bin", "b70b4c26", "1024"), ("third.txt", "6d97f174", "900")])
     check("no-central-directory", "stored copy", [e.get("copied") for e in entries if e["method"] == "0"], ["b70b4c26"])
-    archive, _ = dump(work, "overlap-same-local-header.zip")
-    check("overlap-same-local-header", "error", archive.get("error"), "Duplicate Object index")
+    # Records that repeat an entry's place are left out: the entry is listed once.
+    archive, entries = dump(work, "overlap-same-local-header.zip")
+    check("overlap-same-local-header", "error", archive.get("error"), None)
+    check("overlap-same-local-header", "names", names(entries), ["bomb0.bin"])
     archive, entries = dump(work, "size-lfh-and-cd-larger-than-file.zip")
     check("size-lfh-and-cd-larger-than-file", "listing", [(e["name"], e["csize"]) for e in entries],
           [("ok.txt", entries[0]["csize"] if entries else None), ("big.txt", str(0x7FFFFFF0))])

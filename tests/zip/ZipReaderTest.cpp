@@ -97,6 +97,33 @@ TEST(ZipReader, ServesNamesDatesAndCommentsOnDemand) {
   EXPECT_EQ(FailureMessage<EListError>([&] { Reader.GetEntryComment(-1); }), "Index -1 is out of range");
 }
 
+// The Unicode comment field holds the comment's characters when it was made from this comment.
+TEST(ZipReader, AUnicodeCommentFieldGivesTheCommentItWasMadeFrom) {
+  const std::string Stored = "caf\x82 \xE0";  // OEM: e acute, alpha
+  const std::string Utf8 = "caf\xC3\xA9 \xCE\xB1";
+  const auto Field = [&](uint32_t Crc) {
+    return LE16(0x6375) + LE16(static_cast<uint16_t>(5 + Utf8.size())) + '\x01' + LE32(Crc) + Utf8;
+  };
+  struct TCase {
+    const char* Case;
+    std::string Extra;
+    std::string Comment;
+  };
+  const TCase Cases[] = {
+      {"made from it", Field(CrcOfText(Stored)), "caf\xE9 ?"},
+      {"made from another comment", Field(CrcOfText(Stored) ^ 1), Stored},
+  };
+  for (const auto& C : Cases) {
+    TScratchDir Dir;
+    TEntrySpec File = Entry("a.txt", "a");
+    File.Comment = Stored;
+    File.CentralExtra = C.Extra;
+    TZipReader Reader;
+    OpenBytes(Reader, Dir, RawArchive({File}));
+    EXPECT_EQ(Reader.GetEntryComment(0), C.Comment) << C.Case;
+  }
+}
+
 TEST(ZipReader, NameChangesForgetTheArchiveButOtherCaseDoesNot) {
   TScratchDir Dir;
   TZipReader Reader;
@@ -163,10 +190,22 @@ TEST(ZipReader, DirectoryReadAndRecovery) {
   const TDirCase Cases[] = {
       {"plain", Plain, izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
       {"stub in front, offsets corrected", Sfx, izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
-      {"bytes in front, offsets not corrected", "JUNKJUNK" + Plain, izAssumeMulti, true, {"first.txt", "dir\\second.txt"}},
+      // Offsets not corrected for bytes in front: the directory stands where the end record's
+      // position and its size say, and every offset moves by the difference.
+      {"bytes in front, offsets not corrected", "JUNKJUNK" + Plain, izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
       // The second entry's uncorrected offset is where the first one's header now stands.
       {"bytes in front as long as the first entry", std::string(RawLocal(First).size() + 3, 'J') + Plain,
-       izAssumeMulti, true, {"first.txt", "dir\\second.txt"}},
+       izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
+      {"junk in front holding a local header", "xx" + RawLocal(Entry("fake", "f")) + "f" + Plain, izAssumeMulti, false,
+       {"first.txt", "dir\\second.txt"}},
+      {"two archives joined end to end", RawArchive({Entry("other", "o")}) + Plain, izAssumeMulti, false,
+       {"first.txt", "dir\\second.txt"}},
+      {"an end record alone", RawEnd(0, 0, 0), izAssumeMulti, false, {}},
+      {"an end record alone behind a comment's worth of bytes", std::string(70000, 'x') + RawEnd(0, 0, 0),
+       izAssumeMulti, false, {}},
+      {"an end record with the longest comment", Plain.substr(0, Plain.size() - 22) +
+       RawEnd(2, static_cast<uint32_t>(Plain.size() - 22 - Locals.size()), static_cast<uint32_t>(Locals.size()),
+              std::string(0xFFFF, 'c')), izAssumeMulti, false, {"first.txt", "dir\\second.txt"}},
       {"central directory cut", Locals, izAssumeBad, true, {"first.txt", "dir\\second.txt"}},
       {"scan starts at the first signature", "xxPPK\x03" + Locals.substr(0, 2) + Locals, izAssumeBad, true,
        {"first.txt", "dir\\second.txt"}},
@@ -187,6 +226,9 @@ TEST(ZipReader, DirectoryReadAndRecovery) {
     EXPECT_EQ(Reader.Rebuilt, C.Rebuilt) << C.Case;
     EXPECT_EQ(FullNames(Reader), C.Names) << C.Case;
     EXPECT_EQ(Reader.GetMultiMode(), mmNone) << C.Case;
+    // Every offset, corrected or found, is where the entry's local header stands.
+    for (int I = 0; I < Reader.GetEntryCount(); ++I)
+      EXPECT_EQ(C.Bytes.substr(Reader.Entries->Entry(I)->RelativeOffset, 4), "PK\x03\x04") << C.Case << " " << I;
   }
 }
 
@@ -232,21 +274,30 @@ TEST(ZipReader, MissingEndRecordIsReportedAndLeavesNoEntries) {
   EXPECT_FALSE(Reader.Rebuilt);
 }
 
-TEST(ZipReader, HostileDirectoriesFailClearly) {
+TEST(ZipReader, HostileDirectoriesKeepWhatIsSound) {
   TEntrySpec A = Entry("a", "1");
   const std::string Local = RawLocal(A) + A.Data;
   const std::string Twice = RawCentral(A, 0) + RawCentral(Entry("b", "1"), 0);
   TScratchDir Dir;
   TZipReader Reader;
   const std::string Same = Local + Twice + RawEnd(2, static_cast<uint32_t>(Twice.size()), static_cast<uint32_t>(Local.size()));
-  EXPECT_EQ(FailureMessage<EListError>([&] { OpenBytes(Reader, Dir, Same, "same.zip"); }), "Duplicate Object index");
+  // A second record of one local header is left out and named.
+  OpenBytes(Reader, Dir, Same, "same.zip");
+  EXPECT_EQ(FullNames(Reader), std::vector<std::string>{"a"});
+  EXPECT_EQ(Reader.RepeatedRecords, std::vector<std::string>{"b"});
 
-  TEntrySpec Negative = Entry("neg", "1");
-  std::string Bytes = RawLocal(Negative) + "1";
-  Bytes.replace(18, 4, LE32(0xFFFFFFF0));  // compressed size -16
+  // A negative size would walk backwards: the walk ends before it, with the entries before.
+  const TEntrySpec Before = Entry("before", "0");
+  std::string Bytes = RawLocal(Before) + "0" + RawLocal(Entry("neg", "1")) + "1";
+  Bytes.replace(RawLocal(Before).size() + 1 + 18, 4, LE32(0xFFFFFFF0));  // compressed size -16
   Reader.IncompleteZipMode = izAssumeBad;
-  EXPECT_EQ(FailureMessage<EFatalUnzipError>([&] { OpenBytes(Reader, Dir, Bytes, "neg.zip"); }),
-            "Bad compressed size in the local header of neg");
+  OpenBytes(Reader, Dir, Bytes, "neg.zip");
+  EXPECT_TRUE(Reader.Rebuilt);
+  EXPECT_EQ(FullNames(Reader), std::vector<std::string>{"before"});
+  // A size past the end ends the walk behind its header, short of the stream's limit.
+  Bytes.replace(RawLocal(Before).size() + 1 + 18, 4, LE32(0x7FFFFFF0));
+  OpenBytes(Reader, Dir, Bytes, "far.zip");
+  EXPECT_EQ(FullNames(Reader), (std::vector<std::string>{"before", "neg"}));
 }
 
 TEST(ZipReader, DecryptHeaderNeedsTwelveBytes) {

@@ -742,17 +742,39 @@ TEST(ZipWriter, AnUpdateIsWrittenBesideTheArchiveAndPutInPlaceOnlyWhole) {
   }
 }
 
+// Bytes in front whose offsets were not corrected: the reader finds the directory by its
+// size, so the update keeps every entry.
+TEST(ZipWriter, AnArchiveWithBytesInFrontIsUpdatedWithEveryEntry) {
+  TScratchDir Dir;
+  const std::string Archive =
+      Dir.WriteFile("a.zip", "junk" + RawArchive({Entry("one.txt", "first"), Entry("two.txt", "second")}));
+  TStoringWriter Writer;
+  Writer.SetZipName(Archive);
+  Writer.FilesList().Add(Dir.WriteFile("in\\three.txt", "third"));
+  EXPECT_EQ(Writer.Zip(), 1);
+  TZipReader Reader;
+  Reader.SetZipName(Archive);
+  Reader.OpenArchive();
+  EXPECT_FALSE(Reader.Rebuilt);
+  EXPECT_EQ(FullNames(Reader), (std::vector<std::string>{"one.txt", "two.txt", "three.txt"}));
+}
+
 TEST(ZipWriter, AnArchiveWhoseDirectoryIsDamagedIsNotUpdated) {
   TScratchDir Dir;
   const std::string Sound = RawArchive({Entry("one.txt", "first"), Entry("two.txt", "second")});
   std::string BadSignature = Sound;
   BadSignature[BadSignature.find("PK\x01\x02") + 2] = 'X';
+  // Bytes in front that the offsets do not count, with a directory size that does not say where
+  // the directory is either.
+  std::string Unfound = "junk" + Sound;
+  const size_t SizeField = Unfound.size() - 22 + 12;
+  Unfound[SizeField] = static_cast<char>(Unfound[SizeField] + 1);
   struct TCase {
     const char* Name;
     std::string Bytes;
   };
   // Bytes in front that the offsets do not count, and a central record that is not one.
-  for (const TCase& C : {TCase{"bytes in front", "junk" + Sound}, TCase{"damaged central record", BadSignature}}) {
+  for (const TCase& C : {TCase{"bytes in front", Unfound}, TCase{"damaged central record", BadSignature}}) {
     SCOPED_TRACE(C.Name);
     const std::string Archive = Dir.WriteFile("a.zip", C.Bytes);
     const int TempsBefore = RunTempFiles();

@@ -82,3 +82,8 @@ names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
 assert names == ["дом.txt", "дым.txt", "каталог/", "каталог/日本.txt"], names
 ' "$out/python-wide.zip"
 printf 'python-wide\t\t1\tpython-wide.tree\n' >>"$out/peers.tsv"
+# The same names as zip 3.0 on Unix stores them, UTF-8 without the flag, and as bsdtar flags them.
+(cd "$wide" && LC_ALL=C.UTF-8 zip -qr "$out/zip-wide.zip" .)
+printf 'zip-wide\t\t1\tpython-wide.tree\n' >>"$out/peers.tsv"
+(cd "$wide" && LC_ALL=C.UTF-8 bsdtar --format zip -cf "$out/bsdtar-wide.zip" .)
+printf 'bsdtar-wide\t\t1\tpython-wide.tree\n' >>"$out/peers.tsv"
