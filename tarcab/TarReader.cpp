@@ -329,9 +329,11 @@ bool TTarArchive::FindNext(TTarDirRec& DirRec) {
     int64_t BytesLeft = FArchiveBytes - FStream.Position();
     bool CarriesData = IsHeaderData(TypeFlag) || HasDataRecords(DirRec.FileType);
     if (!IsHeaderData(TypeFlag) && Pending.Size) DirRec.Size = *Pending.Size;
-    if (CarriesData && TarRecordCount(DirRec.Size) > BytesLeft / TarRecordBytes)
-      RaiseDamaged(Pos, Format("claims %lld data bytes, more than the archive holds",
+    if (CarriesData && TarRecordCount(DirRec.Size) > BytesLeft / TarRecordBytes) {
+      const std::string& Named = !IsHeaderData(TypeFlag) && Pending.Name ? *Pending.Name : DirRec.Name;
+      RaiseDamaged(Pos, Format("for \"%s\" claims %lld data bytes, more than the archive holds", Named.c_str(),
                                static_cast<long long>(DirRec.Size)));
+    }
     if (!IsHeaderData(TypeFlag)) {
       if (Pending.Name) DirRec.Name = *Pending.Name;
       if (Pending.LinkName) DirRec.LinkName = *Pending.LinkName;
