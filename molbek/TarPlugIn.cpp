@@ -18,7 +18,8 @@
 #include "OwnArchive.h"
 #include "SafePath.h"
 #include "SysTools.h"
-#include "TarFiles.h"
+#include "TarReader.h"
+#include "TarWriter.h"
 #include "WriteAside.h"
 
 namespace {
