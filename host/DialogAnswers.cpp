@@ -10,8 +10,8 @@
 namespace {
 // Often enough that a dialog is answered at once; each turn does one step.
 constexpr DWORD TickMs = 25;
-// A thread message that nobody else posts; the dialogs' loops dispatch it to no window.
-constexpr UINT MarkMessage = WM_APP + 0x3A5;
+// Posted to the answerer's own window only.
+constexpr UINT MarkMessage = WM_APP + 1;
 TDialogAnswerer* Active = nullptr;
 
 std::string TextOf(HWND Wnd) {
@@ -196,12 +196,21 @@ std::vector<HWND> OpenQuestions() {
 }
 }  // namespace
 
+namespace {
+HWND CreateMarkWindow(WNDPROC Proc) {
+  WNDCLASSA Class{};
+  Class.lpfnWndProc = Proc;
+  Class.hInstance = GetModuleHandleA(nullptr);
+  Class.lpszClassName = "TPdlHostAnswerMarks";
+  RegisterClassA(&Class);
+  return CreateWindowExA(0, Class.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Class.hInstance, nullptr);
+}
+}  // namespace
+
 TDialogAnswerer::TDialogAnswerer(std::vector<TDialogAnswer> Answers, bool Unattended)
     : FAnswers(std::move(Answers)),
       FUnattended(Unattended),
-      FDialogThread(GetCurrentThreadId()),
-      FSentHook(SetWindowsHookExA(WH_CALLWNDPROC, OnSentMessage, nullptr, FDialogThread)),
-      FPostedHook(SetWindowsHookExA(WH_GETMESSAGE, OnPostedMessage, nullptr, FDialogThread)),
+      FMarkWindow(CreateMarkWindow(MarkWindowProc)),
       FStop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   Active = this;
   FThread.Reset(CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
@@ -211,7 +220,7 @@ TDialogAnswerer::~TDialogAnswerer() {
   SetEvent(FStop.Get());
   // The answering thread may wait on a message sent to this thread's windows.
   HANDLE Thread = FThread.Get();
-  while (MsgWaitForMultipleObjects(1, &Thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+  while (MsgWaitForMultipleObjectsEx(1, &Thread, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + 1) {
     MSG Msg;
     PeekMessageA(&Msg, nullptr, 0, 0, PM_NOREMOVE);
   }
@@ -224,35 +233,18 @@ DWORD WINAPI TDialogAnswerer::ThreadMain(void* Self) {
   return 0;
 }
 
-LRESULT CALLBACK TDialogAnswerer::OnSentMessage(int Code, WPARAM WParam, LPARAM LParam) {
-  const auto* Message = reinterpret_cast<const CWPSTRUCT*>(LParam);
-  if (Code == HC_ACTION && Active && Message->message == WM_WINDOWPOSCHANGED &&
-      (reinterpret_cast<const WINDOWPOS*>(Message->lParam)->flags & SWP_HIDEWINDOW)) {
-    std::lock_guard Lock(Active->FHiddenLock);
-    Active->FHidden.push_back(Message->hwnd);
-  }
-  return CallNextHookEx(nullptr, Code, WParam, LParam);
-}
-
-LRESULT CALLBACK TDialogAnswerer::OnPostedMessage(int Code, WPARAM WParam, LPARAM LParam) {
-  const auto* Message = reinterpret_cast<const MSG*>(LParam);
-  if (Code == HC_ACTION && WParam == PM_REMOVE && Active && !Message->hwnd && Message->message == MarkMessage)
-    Active->FMarkSeen.store(static_cast<unsigned>(Message->wParam), std::memory_order_release);
-  return CallNextHookEx(nullptr, Code, WParam, LParam);
+LRESULT CALLBACK TDialogAnswerer::MarkWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg != MarkMessage) return DefWindowProcA(Wnd, Msg, WParam, LParam);
+  if (Active) Active->FMarkSeen.store(static_cast<unsigned>(WParam), std::memory_order_release);
+  return 0;
 }
 
 void TDialogAnswerer::PostMark(TWork& Work) {
   Work.Mark = ++FMarksPosted;
-  PostThreadMessageA(FDialogThread, MarkMessage, Work.Mark, 0);
+  PostMessageA(FMarkWindow.Get(), MarkMessage, Work.Mark, 0);
 }
 
 void TDialogAnswerer::Tick() {
-  std::vector<HWND> Hidden;
-  {
-    std::lock_guard Lock(FHiddenLock);
-    Hidden.swap(FHidden);
-  }
-  for (HWND Wnd : Hidden) FWork.erase(Wnd);
   std::erase_if(FWork, [](const auto& Item) { return !IsWindowVisible(Item.first); });
   // A message box gives its owner back when it closes, while the dialog under it is still
   // open: a dialog once seen stays one until it is hidden.
@@ -269,13 +261,12 @@ void TDialogAnswerer::Tick() {
   }
 }
 
-// A user brings a dialog to the front before using it: a click while it takes the activation
-// (and its first control the focus) would be lost.
+// The first step waits until what showing the dialog posted (its activation, its focus) is
+// handled: a click in the middle of it would be lost.
 void TDialogAnswerer::Begin(HWND Dialog, TWork& Work) {
   const std::string Caption = TextOf(Dialog);
   auto Answer = std::find_if(FAnswers.begin(), FAnswers.end(), [&](const TDialogAnswer& A) { return A.Caption == Caption; });
   if (Answer != FAnswers.end()) Work.Answer = &*Answer;
-  SetForegroundWindow(Dialog);
   PostMark(Work);
 }
 
@@ -288,8 +279,9 @@ void TDialogAnswerer::Continue(HWND Dialog, TWork& Work) {
     return;
   }
   if (Work.Pressed) {
-    // The press has been handled: a dialog that took it would be closed by now.
-    Fail(Dialog, Describe(Dialog) + " stays open after its answers from the command line");
+    // The press has been handled: a dialog that took it is closed by now, or asks again (a
+    // password prompt after a wrong password), which the same answer would not mend.
+    Fail(Dialog, Describe(Dialog) + " stays open, or comes back, after its answers from the command line");
     Work.Done = true;
     return;
   }

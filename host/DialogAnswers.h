@@ -4,7 +4,6 @@
 #pragma once
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -51,14 +50,14 @@ class TDialogAnswerer {
   struct TWork {
     const TDialogAnswer* Answer = nullptr;
     size_t Step = 0;
-    bool Pressed = false;  // its closing button is pressed; a dialog now is its refusal
+    bool Pressed = false;  // its closing button is pressed; a dialog now is its refusal, and so
+                           // is the dialog itself still open, or asked again
     bool Refused = false;  // to be cancelled once its refusal is closed
     bool Done = false;
     unsigned Mark = 0;     // the mark posted after its last step: the step is done once it is seen
   };
   static DWORD WINAPI ThreadMain(void* Self);
-  static LRESULT CALLBACK OnSentMessage(int Code, WPARAM WParam, LPARAM LParam);
-  static LRESULT CALLBACK OnPostedMessage(int Code, WPARAM WParam, LPARAM LParam);
+  static LRESULT CALLBACK MarkWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
   void Tick();
   void PostMark(TWork& Work);
   void Begin(HWND Dialog, TWork& Work);
@@ -71,15 +70,10 @@ class TDialogAnswerer {
   std::map<HWND, TWork> FWork;  // the answering thread's own
   std::string FFailure;         // written once, before FFailed
   std::atomic<bool> FFailed{false};
-  // Windows hidden since the last turn, as the dialogs' thread sees them: a dialog shown again
-  // (a password prompt after a wrong password) is a question of its own.
-  std::mutex FHiddenLock;
-  std::vector<HWND> FHidden;
-  // What the answering thread posts reaches the dialogs' thread in order: a mark posted after a
-  // click has been taken from the queue once the click has been handled.
-  DWORD FDialogThread;
+  // What the answering thread posts reaches the dialogs' thread in order: a mark posted to a
+  // window of that thread after a click is dispatched once the click has been handled.
+  TWindowHandle FMarkWindow;
   unsigned FMarksPosted = 0;
   std::atomic<unsigned> FMarkSeen{0};
-  THookHandle FSentHook, FPostedHook;
   TKernelHandle FStop, FThread;
 };

@@ -18,7 +18,8 @@
 #include "OwnArchive.h"
 #include "SafePath.h"
 #include "SysTools.h"
-#include "TarFiles.h"
+#include "TarReader.h"
+#include "TarWriter.h"
 #include "WriteAside.h"
 
 namespace {
@@ -33,6 +34,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   THostProgress Progress(Proc, PackCaption);
   Progress.Report(0, Files[0], ExtractFileDir(Files[0]), ExtractFileDir(Target));
   bool Completed = true;
+  const bool Existed = FileExists(Target);
   // Expanded before the archive exists, so that its temporary file is not listed either.
   ExpandFolders(Files, -1);
   TOwnArchive(Target).LeaveOut(Files);
@@ -52,10 +54,11 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
       }
     }
     Pump.Pump();
-    // A cancelled pack still ends as a complete archive of the files added so far.
+    // A cancelled pack still ends as a complete archive of the files added so far, which
+    // takes the place of no file that the user had.
     Writer.Finish();
   }
-  Output.Replace();
+  if (Completed || !Existed) Output.Replace();
   Progress.Report(100, "", "", "");
   return Completed ? prOk : prCancelled;
 }
@@ -280,7 +283,7 @@ int Unpack(const std::string& Source, const std::string& Target, TProgressProc P
   }
   Run.CopyWaitingLinks();
   Pump.Pump();
-  std::string Failure = Index.Damage.value_or("");
+  std::string Failure = Index.Damage ? *Index.Damage + "; nothing from there on was extracted" : "";
   if (Run.LeftOut().Count() > 0) Failure += (Failure.empty() ? "" : "\n") + Run.LeftOut().Message(Source);
   if (!Failure.empty()) throw ETarError(Failure);
   return prOk;

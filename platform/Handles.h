@@ -41,7 +41,6 @@ using TKernelHandle = TUniqueHandle<HANDLE, ::CloseHandle, 0>;
 using TModuleHandle = TUniqueHandle<HMODULE, ::FreeLibrary, 0>;
 using TWindowHandle = TUniqueHandle<HWND, ::DestroyWindow, 0>;
 using TFontHandle = TUniqueHandle<HFONT, ::DeleteObject, 0>;
-using THookHandle = TUniqueHandle<HHOOK, ::UnhookWindowsHookEx, 0>;
 
 // COM interfaces are released, not closed.
 template <typename TInterface>

@@ -33,7 +33,6 @@ bool IsSeparator(wchar_t C) { return C == L'\\' || C == L'/'; }
 // The plain forms stop short of MAX_PATH: a folder must leave room for an 8.3 file name.
 constexpr size_t PlainPathLimit = MAX_PATH - 12;
 // The longest path that the wide calls take, "\\\\?\\" form included.
-constexpr size_t MaxWidePathLength = 32767 - 8;
 
 // Where the root of a full path ends: after "C:\\", "\\\\srv\\share\\" or their "\\\\?\\"
 // forms; 0 for a relative path.

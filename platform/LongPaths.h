@@ -31,6 +31,10 @@ bool IsPlainAscii(const std::string& S);
 // path with a short (8.3) name for every name without an ANSI form.
 using TWideNames = std::unordered_map<std::string, std::wstring>;
 
+// The longest path that the wide calls take, in characters, with room for the "\\?\UNC\" prefix:
+// a longer one is no file's path (and a length past it can wrap around below the system).
+constexpr size_t MaxWidePathLength = 32767 - 8;
+
 // The form under which a path is known where Windows compares names without case.
 std::wstring PathKey(std::wstring Path);
 

@@ -4,13 +4,19 @@
 #include "SysUtils.h"
 
 namespace {
-// A message the user reads: a long list of names helps no more than the first of them.
+// A message the user reads: a long list of names helps no more than the first of them, and a
+// name of thousands of characters no more than its start.
 constexpr size_t NamedEntries = 5;
+constexpr size_t ShownNameChars = 200;
+
+std::string ShownName(const std::string& Name) {
+  return Name.size() <= ShownNameChars ? Name : Name.substr(0, ShownNameChars) + "...";
+}
 }  // namespace
 
 void TLeftOutEntries::Add(const std::string& Name, const std::string& Reason) {
   ++FCount;
-  if (FFirstFew.size() < NamedEntries) FFirstFew.push_back("\"" + Name + "\" (" + Reason + ")");
+  if (FFirstFew.size() < NamedEntries) FFirstFew.push_back("\"" + ShownName(Name) + "\" (" + Reason + ")");
 }
 
 std::string TLeftOutEntries::Message(const std::string& Archive) const {

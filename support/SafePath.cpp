@@ -94,7 +94,7 @@ TEntryPath TEntryPathChecker::Check(const std::wstring& EntryName) const {
     TView Component = TView(Path).substr(Start);
     Refused = Refused || WindowsWouldAlter(Component) || IsDeviceName(Component);
   }
-  if (Refused || Path.size() == RelativeStart || FFullDir.empty()) return {};
+  if (Refused || Path.size() == RelativeStart || FFullDir.empty() || Path.size() > MaxWidePathLength) return {};
   // Nothing is left that Windows would resolve (no ".", "..", empty or drive components, no
   // trailing dots or blanks, no device names), so the joined path is already full and below
   // the folder: no full-path call for each entry.

@@ -18,7 +18,8 @@ struct TEntryPath {
 // "." components are dropped; a character that no Windows name may hold (any other ":",
 // * ? " < > | and control characters) becomes "_". Refused: an empty path, a component that
 // Windows would alter (ending in a dot or blank), a device name (CON, NUL, AUX, PRN, COM1-9,
-// LPT1-9, with or without extension), or a full path not below TargetDir.
+// LPT1-9, with or without extension), a full path not below TargetDir, or one longer than the
+// wide calls take.
 TEntryPath CheckEntryPath(const std::wstring& TargetDir, const std::wstring& EntryName);
 
 // The same check for the many entries of one run below one folder: the folder's full path is

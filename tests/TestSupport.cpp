@@ -219,3 +219,8 @@ std::vector<std::string> NamesBelow(const std::string& Root) {
   std::sort(Names.begin(), Names.end());
   return Names;
 }
+
+void PressKey(HWND Target, WORD Key) {
+  PostMessageA(Target, WM_KEYDOWN, Key, 1);
+  PostMessageA(Target, WM_KEYUP, Key, 0xC0000001);
+}

@@ -53,6 +53,8 @@ HWND WaitForWindowOf(DWORD ProcessId, const std::function<bool(HWND)>& Matches, 
 std::string DialogStaticText(HWND Dialog);
 // Finds a child button by caption and clicks it as a user would.
 bool ClickButton(HWND Dialog, const std::string& Caption);
+// Presses Key on Target as a user would: the key goes down and comes up again.
+void PressKey(HWND Target, WORD Key);
 
 // Runs Action on a second thread as soon as a window matching Matches appears, while the
 // calling thread runs a blocking entry. Join() waits for the action and tells whether the

@@ -125,6 +125,12 @@ std::optional<TSkipReason> ReadLocalHeader(TZipReader& Reader, TExtractState& Ru
   return std::nullopt;
 }
 
+// Passes an entry by before any of its data is read; the run's end names it.
+void PassBy(TZipReader& Reader, TExtractState& Run, TSkipReason Reason, int Index) {
+  if (Reader.OnSkippingFile) Reader.OnSkippingFile(&Reader, Reason, Index);
+  --Run.ExtractCount;
+}
+
 void Skip(TZipReader& Reader, TExtractState& Run, TSkipReason Reason, int Index) {
   if (Reader.OnSkippingFile) Reader.OnSkippingFile(&Reader, Reason, Index);
   SkipEntryData(Run);
@@ -168,6 +174,21 @@ bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::wstring& W
 // Methods 0 to 6 and 8; anything else (deflate64, bzip2, LZMA, the AES marker 99) is refused
 // before its password is asked for, which could never fit.
 bool IsKnownMethod(uint16_t Method) { return Method <= 6 || Method == 8; }
+
+// Why the work entry, whose name was checked, cannot be extracted at all; nothing when it can.
+// No box for a method: the run's end names it, and a box for each entry would stop an
+// unattended run.
+std::optional<TSkipReason> Unextractable(const TZipReader& Reader, bool NameAccepted) {
+  const TZipHeaderInfo& Entry = Reader.WorkEntry;
+  if (!NameAccepted) return srUnsafeName;
+  if (!IsKnownMethod(Entry.CompressionMethod)) return srUnknownMethod;
+  // Found by the recovery scan, an entry whose sizes follow its data has only zeros for them.
+  const bool SizesUnknown = Reader.Rebuilt && Entry.HasDescriptor() && Entry.CompressedSize == 0;
+  if (Entry.CompressedSize < 0 || Entry.UncompressedSize < 0 || SizesUnknown) return srTooLarge;
+  // Encrypted data starts with its 12-byte header.
+  if (Entry.IsEncrypted() && Entry.CompressedSize < EncryptionHeaderBytes) return srDamaged;
+  return std::nullopt;
+}
 
 // Requires: the method is known. False when the decoder found the data damaged.
 bool Decode(TZipReader& Reader, TExtractState& Run) {
@@ -347,19 +368,10 @@ void TZipReader::ExtractEntry(int Index) {
   TExtractState& Run = *FRun;
   Run.Retry = false;
   WorkEntry.Assign(*SortedEntries->Entry(Index));
-  if (WorkEntry.FullName().empty()) {
-    if (OnSkippingFile) OnSkippingFile(this, srEmptyName, Index);
-    --Run.ExtractCount;
-    return;
-  }
+  if (WorkEntry.FullName().empty()) return PassBy(*this, Run, srEmptyName, Index);
   const bool IsFolder = WorkEntry.FileName().empty();
-  if (!IsFolder) {
-    if (const std::optional<TSkipReason> Bad = ReadLocalHeader(*this, Run)) {
-      if (OnSkippingFile) OnSkippingFile(this, *Bad, Index);
-      --Run.ExtractCount;
-      return;
-    }
-  }
+  if (!IsFolder)
+    if (const std::optional<TSkipReason> Bad = ReadLocalHeader(*this, Run)) return PassBy(*this, Run, *Bad, Index);
 
   // Paths are made wide; the handlers see their ANSI form.
   const std::wstring Folder = RecreateDirs ? RelativeFolder(*this, WorkEntry) : std::wstring();
@@ -367,35 +379,15 @@ void TZipReader::ExtractEntry(int Index) {
     // The stored folder may come to nothing, which is the destination itself.
     const TEntryPath Target =
         Folder.empty() ? TEntryPath{TEntryVerdict::Accepted, AnsiToWide(FRunDestDir)} : Run.Paths->Check(Folder);
-    if (Target.Verdict != TEntryVerdict::Accepted) {
-      if (OnSkippingFile) OnSkippingFile(this, srUnsafeName, Index);
-      --Run.ExtractCount;
-      return;
-    }
+    if (Target.Verdict != TEntryVerdict::Accepted) return PassBy(*this, Run, srUnsafeName, Index);
     Run.Folders.Require(Target.Path);
     bool Skip = false;
     if (OnStartUnZip) OnStartUnZip(this, Index, IncludeTrailingPathDelimiter(WideToAnsi(Target.Path)), Skip);
     return;
   }
   TEntryPath Checked = Run.Paths->Check(Folder + WideFileName(WorkEntry));
-  const bool Accepted = Checked.Verdict == TEntryVerdict::Accepted;
-  // Found by the recovery scan, an entry whose sizes follow its data has only zeros for them.
-  const bool SizesUnknown = Rebuilt && WorkEntry.HasDescriptor() && WorkEntry.CompressedSize == 0;
-  const bool TooLarge = WorkEntry.CompressedSize < 0 || WorkEntry.UncompressedSize < 0 || SizesUnknown;
-  // Encrypted data starts with its 12-byte header.
-  const bool TooShort = WorkEntry.IsEncrypted() && WorkEntry.CompressedSize < EncryptionHeaderBytes;
-  if (Accepted && !IsKnownMethod(WorkEntry.CompressionMethod)) {
-    // No box: the run's end names the method, and a box for each entry would stop an
-    // unattended run.
-    if (OnSkippingFile) OnSkippingFile(this, srUnknownMethod, Index);
-    --Run.ExtractCount;
-    return;
-  }
-  if (!Accepted || TooLarge || TooShort) {
-    if (OnSkippingFile) OnSkippingFile(this, !Accepted ? srUnsafeName : TooLarge ? srTooLarge : srDamaged, Index);
-    --Run.ExtractCount;
-    return;
-  }
+  if (const std::optional<TSkipReason> Why = Unextractable(*this, Checked.Verdict == TEntryVerdict::Accepted))
+    return PassBy(*this, Run, *Why, Index);
   std::wstring Wide = std::move(Checked.Path);
   std::string Target = WideToAnsi(Wide);
   Run.Folders.Require(FileDirW(Wide));
@@ -412,11 +404,7 @@ void TZipReader::ExtractEntry(int Index) {
   {
     TPartialTargetScope Partial(Wide);
     std::unique_ptr<TLFNFileStream> OutFile = CreateTarget(Wide, FileBufferBytes(WorkEntry));
-    if (!OutFile) {
-      if (OnSkippingFile) OnSkippingFile(this, srUnsafeName, Index);
-      --Run.ExtractCount;
-      return;
-    }
+    if (!OutFile) return PassBy(*this, Run, srUnsafeName, Index);
     Partial.Arm();
     Run.Folders.Written(Wide);
     TScopeExit OutScope([&Run, Saved = std::exchange(Run.OutFile, OutFile.get())] { Run.OutFile = Saved; });

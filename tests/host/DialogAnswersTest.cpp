@@ -102,7 +102,7 @@ TEST(DialogAnswers, AFormIsAnsweredThroughItsControlsOrCancelledNamingWhatStoodI
       {"a message after OK refuses the answers", {Edit("Name:", L"refuse"), Press({"OK"})}, false, mrCancel,
        "\"Answer Test\" does not take the answers from the command line: \"Error\" (The name is refused)"},
       {"a form that stays open after OK", {Edit("Name:", L"quiet"), Press({"OK"})}, false, mrCancel,
-       "\"Answer Test\" stays open after its answers"},
+       "\"Answer Test\" stays open, or comes back, after its answers"},
       {"no answer while nobody sees the display", {}, true, mrCancel,
        "the plug-in asks \"Answer Test\", and the command line gives no answer for it"},
   };

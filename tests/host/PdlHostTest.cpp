@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Handles.h"
+#include "LongPaths.h"
 #include "TestSupport.h"
 
 namespace {
@@ -37,14 +38,14 @@ std::string ReadToEnd(HANDLE Pipe) {
 
 std::string Quoted(const std::string& Argument) { return "\"" + Argument + "\""; }
 
-// Runs pdlhost.exe with Arguments; WhileRunning gets its process id while it runs. A run that
+// Runs pdlhost.exe with Arguments (UTF-8); WhileRunning gets its process id while it runs. A run that
 // has not ended a while after that is ended here, so that a test fails instead of hanging.
 TRun RunPdlHost(const std::string& Arguments, const std::function<void(DWORD ProcessId)>& WhileRunning = {}) {
   TPipe Out, Err;
   SECURITY_ATTRIBUTES Inherit{sizeof(Inherit), nullptr, TRUE};
   TFileHandle Input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inherit, OPEN_EXISTING, 0,
                                 nullptr));
-  STARTUPINFOA Startup{};
+  STARTUPINFOW Startup{};
   Startup.cb = sizeof(Startup);
   Startup.dwFlags = STARTF_USESTDHANDLES;
   Startup.hStdInput = Input.Get();
@@ -52,7 +53,8 @@ TRun RunPdlHost(const std::string& Arguments, const std::function<void(DWORD Pro
   Startup.hStdError = Err.Write.Get();
   PROCESS_INFORMATION Process{};
   std::string CommandLine = Quoted(BuiltFile("pdlhost.exe")) + " " + Arguments;
-  if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Process)) {
+  std::wstring WideLine = Utf8ToWide(CommandLine);
+  if (!CreateProcessW(nullptr, WideLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Process)) {
     ADD_FAILURE() << "cannot start " << CommandLine;
     return {};
   }
@@ -142,6 +144,20 @@ TEST(PdlHost, AboutShowsABoxOwnedByTheMainWindow) {
   EXPECT_EQ(OwnerProcess, HostProcess);
   EXPECT_EQ(Run.Out, "result: prOk (3)\r\n");
   EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
+}
+
+// The command line is read in UTF-16: a folder that code page 1252 cannot name reaches the
+// plug-in by its short form, and the selected item's own name as it is.
+TEST(PdlHost, AFolderBeyondTheCodePageIsPassedByItsShortForm) {
+  TScratchDir Scratch;
+  const std::wstring Folder = AnsiToWide(Scratch.Path()) + L"\\\u03A9dir";
+  ASSERT_EQ(CreateFolderTree(Folder + L"\\in"), 0);
+  Scratch.WriteFile("probe.txt", "data");
+  ASSERT_TRUE(MoveFileLong(AnsiToWide(Scratch / "probe.txt"), Folder + L"\\in\\a.txt"));
+  const std::string Utf8Folder = WideToUtf8(Folder);
+  TRun Run = RunPdlHost("pack " + Molbek() + " TAR " + Quoted(Utf8Folder + "\\out.tar") + " " + Quoted(Utf8Folder + "\\in"));
+  EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
+  EXPECT_TRUE(FileExistsW(Folder + L"\\out.tar"));
 }
 
 struct TFailureCase {

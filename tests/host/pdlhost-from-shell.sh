@@ -133,6 +133,9 @@ expect "the password prompt without an answer ends the run" 4 'the plug-in asks 
 expect "a cancelled password prompt" 1 'result: prCancelled' \
   bin/pdlhost unpack --no-password build/molbek.pdl ZIP "$zips/secret.zip" "$zips/cancelled"
 [ ! -e "$zips/cancelled/numbers.txt" ] || fail "a cancelled password prompt extracted numbers.txt"
+expect "a wrong password ends the run at the prompt that comes back" 4 '"Password" stays open, or comes back' \
+  bin/pdlhost unpack --password wrong build/molbek.pdl ZIP "$zips/secret.zip" "$zips/wrong"
+[ ! -e "$zips/wrong/numbers.txt" ] || fail "a wrong password extracted numbers.txt"
 expect "the password from the command line" 0 'result: prOk' \
   bin/pdlhost unpack --password pw build/molbek.pdl ZIP "$zips/secret.zip" "$zips/out"
 cmp -s "$zips/in/numbers.txt" "$zips/out/numbers.txt" || fail "numbers.txt did not come out with the password"

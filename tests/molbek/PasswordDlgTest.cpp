@@ -17,11 +17,6 @@ HWND ChildOfClass(HWND Form, const std::string& Class) {
   return nullptr;
 }
 
-void PressKey(HWND Target, WORD Key) {
-  PostMessageA(Target, WM_KEYDOWN, Key, 1);
-  PostMessageA(Target, WM_KEYUP, Key, 0xC0000001);
-}
-
 class PasswordDialog : public testing::Test {
  protected:
   TOwnerWindowScope Owner{HostWindow()};

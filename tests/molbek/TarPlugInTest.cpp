@@ -114,6 +114,19 @@ TEST(TarPlugIn, CancelStopsAfterTheFileInHand) {
   EXPECT_EQ(GetFileAttributesA(UnpackedPathOf(Out, Files[2]).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST(TarPlugIn, CancelledPackLeavesAnExistingFileOfTheNameAlone) {
+  TScratchDir Scratch;
+  std::vector<std::string> Files;
+  for (const char* Name : {"1", "2", "3", "4"}) Files.push_back(Scratch.WriteFile(Name, Name));
+  std::string Archive = Scratch.WriteFile("old.tar", "the user's own file");
+  CancelAtReport = 3;
+  EXPECT_EQ(Pack(Archive, Files), prCancelled);
+  CancelAtReport = 0;
+  EXPECT_TRUE(ReadWholeFile(Archive) == "the user's own file") << "the old file was replaced";
+  EXPECT_EQ(NamesBelow(Scratch.Path()), (std::vector<std::string>{"1", "2", "3", "4", "old.tar"}))
+      << "no temporary file is left";
+}
+
 TEST(TarPlugIn, PacksEveryFileBelowSelectedFoldersByFullPath) {
   TScratchDir Scratch;
   std::string Top = Scratch.WriteFile("top.txt", "top");
@@ -294,19 +307,31 @@ TEST(TarPlugIn, HardLinksCopyTheirExtractedTarget) {
 }
 
 TEST(TarPlugIn, ExtractsTheEntriesBeforeDamageThenFails) {
-  const std::pair<const char*, std::string> Cases[] = {
-      {"size past the end", OkEntry() + RawHeader({.Name = "big", .Size = OctalText(1 << 20, 11)}) + RawEnd()},
-      {"negative size", OkEntry() + RawHeader({.Name = "neg", .Size = "-0000000001"}) + RawEnd()},
-      {"size with an 8", OkEntry() + RawHeader({.Name = "eight", .Size = "00000000018"}) + RawEnd()},
-      {"checksum mismatch", OkEntry() + RawEntry({.Name = "bad", .ChecksumError = -1}, "x") + RawEnd()},
-      {"cut inside a header", OkEntry() + RawEntry({.Name = "next"}, "x").substr(0, 100)},
-      {"cut inside the padding", OkEntry() + RawEntry({.Name = "next"}, "x").substr(0, 513)},
+  struct TDamageCase {
+    const char* Fault;
+    std::string Bytes;
+    const char* Named;  // what the message names besides the damage
   };
-  for (const auto& [Fault, Bytes] : Cases) {
+  const TDamageCase Cases[] = {
+      {"size past the end", OkEntry() + RawHeader({.Name = "big", .Size = OctalText(1 << 20, 11)}) + RawEnd(),
+       "\"big\""},
+      {"long name, size past the end",
+       OkEntry() + RawEntry({.Name = "././@LongLink", .TypeFlag = 'L'}, "long/cut.txt") +
+           RawHeader({.Name = "long/c", .Size = OctalText(1 << 20, 11)}) + RawEnd(),
+       "\"long/cut.txt\""},
+      {"negative size", OkEntry() + RawHeader({.Name = "neg", .Size = "-0000000001"}) + RawEnd(), "no number"},
+      {"size with an 8", OkEntry() + RawHeader({.Name = "eight", .Size = "00000000018"}) + RawEnd(), "no number"},
+      {"checksum mismatch", OkEntry() + RawEntry({.Name = "bad", .ChecksumError = -1}, "x") + RawEnd(), "checksum"},
+      {"cut inside a header", OkEntry() + RawEntry({.Name = "next"}, "x").substr(0, 100), "cut short"},
+      {"cut inside the padding", OkEntry() + RawEntry({.Name = "next"}, "x").substr(0, 513), "\"next\""},
+  };
+  for (const auto& [Fault, Bytes, Named] : Cases) {
     TScratchDir Scratch;
     std::string Archive = Scratch.WriteFile("damaged.tar", Bytes);
     std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / "out"); });
     EXPECT_NE(Message.find("damaged"), std::string::npos) << Fault << ": " << Message;
+    EXPECT_NE(Message.find(Named), std::string::npos) << Fault << ": " << Message;
+    EXPECT_NE(Message.find("nothing from there on was extracted"), std::string::npos) << Fault << ": " << Message;
     EXPECT_EQ(NamesBelow(Scratch.Path()), (std::vector<std::string>{"damaged.tar", "out\\", "out\\ok.txt"})) << Fault;
     EXPECT_EQ(ReadWholeFile(Scratch / "out\\ok.txt"), "ok") << Fault;
   }

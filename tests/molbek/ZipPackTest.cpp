@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "Forms.h"
@@ -531,47 +532,55 @@ TEST(ZipPack, NamesBeyondTheAnsiCodePageAreStoredInUtf8AndComeBackUnderThem) {
   for (const auto& [Name, Data] : Files) EXPECT_EQ(ReadLong(Dir + L"out\\" + Name), Data);
 }
 
-TEST(ZipPack, ASelectedItemGoneFromTheDiskIsNamedNotPassedBy) {
-  TPackFixture F;
-  const std::string Gone = F.Dir / "in\\gone.txt";
-  // Alone, it leaves no empty archive behind.
-  for (const bool Alone : {false, true}) {
-    SCOPED_TRACE(Alone ? "alone" : "with others");
-    F.Files = Alone ? std::vector<std::string>{Gone} : std::vector<std::string>{F.Dir / "in\\a.txt", F.Dir / "in\\sub", Gone};
-    TWindowDriver Driver(IsOptionsDialog, [](HWND W) { ClickButton(W, "OK"); });
-    const std::string Message = FailureMessage<EPlugInFailure>([&] { RunPlugIn("ZIP", opPack, "", F.Archive, F.Files); });
-    EXPECT_TRUE(Driver.Join());
-    EXPECT_EQ(Message, "These selected items were not found and are not in " + F.Archive + ":\n" + Gone);
-    if (Alone)
-      EXPECT_EQ(NamesBelow(F.Dir.Path()), (std::vector<std::string>{"in\\", "in\\a.txt", "in\\sub\\", "in\\sub\\b.txt"}));
+TEST(ZipPack, TheSelectionGivesTheStoredNamesOrANamedFailure) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Files;  // written besides the fixture's
+    std::vector<std::string> Selection;                       // below the scratch folder
+    const char* Archive;                                      // below the scratch folder
+    int Runs;
+    std::vector<std::string> Stored;  // no archive afterwards when empty, unless one was there
+    const char* Message;              // {A}: the archive, {D}: the scratch folder
+  };
+  const char* const Gone = "These selected items were not found and are not in {A}:\n{D}\\in\\gone.txt";
+  const TCase Cases[] = {
+      {"an item gone from the disk is named, the others packed", {}, {"in\\a.txt", "in\\sub", "in\\gone.txt"},
+       "out.zip", 1, {"a.txt", "sub\\b.txt"}, Gone},
+      {"an item gone alone leaves no empty archive", {}, {"in\\gone.txt"}, "out.zip", 1, {}, Gone},
+      {"a file with brackets in its name is that file", {{"in\\photo1.txt", "other"}, {"in\\photo[1].txt", "this one"}},
+       {"in\\photo[1].txt"}, "out.zip", 1, {"photo[1].txt"}, ""},
+      {"an archive inside the selected folder is not packed into itself", {}, {"in"}, "in\\out.zip", 2,
+       {"in\\a.txt", "in\\sub\\b.txt"}, ""},
+      {"a file of the archive's name that is no archive is left alone", {{"out.zip", "a letter, not an archive"}},
+       {"in\\a.txt", "in\\sub"}, "out.zip", 1, {}, "{A} is not a ZIP archive; it is left as it was"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TPackFixture F;
+    for (const auto& [Name, Data] : C.Files) F.Dir.WriteFile(Name, Data);
+    F.Archive = F.Dir / C.Archive;
+    F.Files.clear();
+    for (const std::string& Item : C.Selection) F.Files.push_back(F.Dir / Item);
+    const std::string Before = FileExists(F.Archive) ? ReadWholeFile(F.Archive) : "";
+    std::string Message = "(no failure)";
+    for (int Run = 0; Run < C.Runs; ++Run) {
+      // The reader's "Incomplete Zip File" comes before a file that is no archive is refused.
+      std::optional<TMessageBoxAnswer> Box;
+      if (!Before.empty()) Box.emplace("OK");
+      TWindowDriver Driver(IsOptionsDialog, [](HWND W) { ClickButton(W, "OK"); });
+      Message = FailureMessage<EPlugInFailure>([&] { RunPlugIn("ZIP", opPack, "", F.Archive, F.Files); });
+      EXPECT_TRUE(Driver.Join());
+      if (Box) EXPECT_TRUE(Box->Join());
+    }
+    std::string Wanted = *C.Message ? C.Message : "(no failure)";
+    for (const auto& [Mark, Path] : {std::pair<std::string, std::string>{"{A}", F.Archive}, {"{D}", F.Dir.Path()}})
+      for (size_t At; (At = Wanted.find(Mark)) != std::string::npos;) Wanted.replace(At, Mark.size(), Path);
+    EXPECT_EQ(Message, Wanted);
+    if (!C.Stored.empty())
+      EXPECT_EQ(List(F.Archive).Names, C.Stored);
+    else if (!Before.empty())
+      EXPECT_EQ(ReadWholeFile(F.Archive), Before);
     else
-      EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"a.txt", "sub\\b.txt"})) << "the others are packed";
-    DeleteFileA(F.Archive.c_str());
+      EXPECT_FALSE(FileExists(F.Archive));
   }
-}
-
-TEST(ZipPack, ASelectedFileWithBracketsInItsNameIsThatFile) {
-  TPackFixture F;
-  F.Dir.WriteFile("in\\photo1.txt", "other");
-  F.Files = {F.Dir.WriteFile("in\\photo[1].txt", "this one")};
-  ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
-  EXPECT_EQ(List(F.Archive).Names, std::vector<std::string>{"photo[1].txt"});
-}
-
-TEST(ZipPack, AnArchiveInsideTheSelectedFolderIsNotPackedIntoItself) {
-  TPackFixture F;
-  F.Archive = F.Dir / "in\\out.zip";
-  F.Files = {F.Dir / "in"};
-  for (int Run = 0; Run < 2; ++Run) ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk) << Run;
-  EXPECT_EQ(List(F.Archive).Names, (std::vector<std::string>{"in\\a.txt", "in\\sub\\b.txt"}));
-}
-
-TEST(ZipPack, AFileOfTheArchiveNameThatIsNoArchiveIsLeftAlone) {
-  TPackFixture F;
-  F.Dir.WriteFile("out.zip", "a letter, not an archive");
-  TMessageBoxAnswer Box("OK");  // the reader's "Incomplete Zip File" first
-  const std::string Message = FailureMessage<EPlugInFailure>([&] { F.Pack([](HWND W) { ClickButton(W, "OK"); }); });
-  EXPECT_TRUE(Box.Join());
-  EXPECT_EQ(ReadWholeFile(F.Archive), "a letter, not an archive");
-  EXPECT_EQ(Message, F.Archive + " is not a ZIP archive; it is left as it was");
 }

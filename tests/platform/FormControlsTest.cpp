@@ -37,11 +37,6 @@ class TControlsForm : public TForm {
 
 bool IsControlsForm(HWND W) { return WindowText(W) == "Controls test"; }
 
-void PressKey(HWND Target, WORD Key) {
-  PostMessageA(Target, WM_KEYDOWN, Key, 1);
-  PostMessageA(Target, WM_KEYUP, Key, 0xC0000001);
-}
-
 class FormControls : public testing::Test {
  protected:
   TOwnerWindowScope Owner{HostWindow()};

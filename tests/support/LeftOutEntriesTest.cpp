@@ -15,3 +15,9 @@ TEST(LeftOutEntries, CountsEveryEntryAndNamesTheFirstFew) {
             "7 entries of \"b.tar\" were left out:\n\"e0\" (r)\n\"e1\" (r)\n\"e2\" (r)\n\"e3\" (r)\n\"e4\" (r)\n"
             "and 2 more");
 }
+
+TEST(LeftOutEntries, ShowsTheStartOfAVeryLongName) {
+  TLeftOutEntries Long;
+  Long.Add(std::string(200, 'n') + std::string(30000, 'x'), "too long");
+  EXPECT_EQ(Long.Message("c.zip"), "1 entry of \"c.zip\" was left out:\n\"" + std::string(200, 'n') + "...\" (too long)");
+}

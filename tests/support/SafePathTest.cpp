@@ -102,3 +102,20 @@ TEST(CheckEntryPath, KeepsWideAndLongNamesAsTheyAre) {
   EXPECT_GT(Long.Path.size(), size_t(MAX_PATH));
   EXPECT_TRUE(Long.Path.ends_with(L"\\folder39\\x"));
 }
+
+// A path longer than the wide calls take is no file's path: below the system its length can
+// wrap around and name a file above the target.
+TEST(CheckEntryPath, RefusesAPathLongerThanTheWideCallsTake) {
+  const std::wstring Folder = AnsiToWide(Target);
+  const auto Filler = [&](size_t Length) { return std::wstring(Length - Folder.size() - 1, L'a'); };
+  std::wstring Deep;
+  while (Deep.size() < MaxWidePathLength) Deep += L"abc/";
+  struct TCase {
+    std::wstring Entry;
+    TEntryVerdict Verdict;
+  };
+  const TCase Cases[] = {{Filler(MaxWidePathLength), TEntryVerdict::Accepted},
+                         {Filler(MaxWidePathLength + 1), TEntryVerdict::Refused},
+                         {Deep + L"o", TEntryVerdict::Refused}};
+  for (const TCase& C : Cases) EXPECT_EQ(CheckEntryPath(Folder, C.Entry).Verdict, C.Verdict) << C.Entry.size();
+}

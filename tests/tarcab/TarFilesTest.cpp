@@ -6,7 +6,8 @@
 #include <cstring>
 #include <optional>
 
-#include "TarFiles.h"
+#include "TarReader.h"
+#include "TarWriter.h"
 #include "TarTestArchives.h"
 #include "TestSupport.h"
 

@@ -49,11 +49,6 @@ void TypeVisible(HWND Settings, const std::string& Name, const std::string& Ext,
   Type(Edits[4], Unpack);
 }
 
-void PressKey(HWND Target, WORD Key) {
-  PostMessageA(Target, WM_KEYDOWN, Key, 1);
-  PostMessageA(Target, WM_KEYUP, Key, 0xC0000001);
-}
-
 void WaitGone(HWND W) {
   while (IsWindow(W) && IsWindowVisible(W)) Sleep(20);
   Sleep(100);

@@ -398,6 +398,10 @@ TEST(ZipExtractRun, PassesDamagedEntriesByAndExtractsTheRest) {
   const std::string OuterLocal = RawLocal(Outer);
   const TEntrySpec Lost = Stored("lost", "gone");
   const std::string OkLocal = RawLocal(Ok) + Ok.Data;
+  // Past the longest path the wide calls take, where a length can wrap around below them.
+  std::string TooLongName;
+  while (TooLongName.size() < 33000) TooLongName += "abc/";
+  TooLongName += "o";
   TEntrySpec Tiny = EncryptedEntry("tiny", "x", "pw");
   Tiny.Data.resize(5);  // shorter than the encryption header
   struct TCase {
@@ -421,6 +425,7 @@ TEST(ZipExtractRun, PassesDamagedEntriesByAndExtractsTheRest) {
       {"an offset beyond the archive's end", ArchiveOf(OkLocal, {{Ok, 0}, {Lost, 0x90000000}}),
        "skip5 lost, start ok, end ok", 1},
       {"an empty name", RawArchive({Stored("", "nameless"), Ok}), "skip7 , start ok, end ok", 1},
+      {"a name longer than any path", RawArchive({Stored(TooLongName, ""), Ok}), "skip2 o, start ok, end ok", 1},
       {"encrypted data shorter than its header", RawArchive({Tiny, Ok}), "skip8 tiny, start ok, end ok", 1},
   };
   for (const auto& C : Cases) {
@@ -429,6 +434,8 @@ TEST(ZipExtractRun, PassesDamagedEntriesByAndExtractsTheRest) {
     EXPECT_EQ(Run.Events(), C.Events) << C.Case;
     EXPECT_FALSE(Run.Exists("short") || Run.Exists("undecodable") || Run.Exists("outer") || Run.Exists("lost") ||
                  Run.Exists("tiny"))
+        << C.Case;
+    EXPECT_EQ(NamesIn(Run.Dir.Path()), "a.zip out")
         << C.Case;
   }
 }

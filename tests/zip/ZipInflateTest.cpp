@@ -205,24 +205,23 @@ void PutFixedMatch(TBitWriter& W, int Length, int Distance) {
 }
 
 // A match that reaches before the entry's first byte is damage: neither the earlier entry's
-// bytes that the window holds nor zeros may come out. Few literals before it meet the careful
-// loop, many the fast one.
+// bytes that the window holds nor zeros may come out. A stream of a few bytes meets the careful
+// loop, a longer one the fast loop.
 TEST(Inflate, ReferenceBeforeTheFirstByteIsDamagedData) {
   struct TCase {
-    int Literals;
-    int Distance;
+    int Before, Distance, After;  // literals before and after the match
   };
-  const TCase Cases[] = {{1, 5}, {1, 2}, {300, 301}, {300, 1000}};
+  const TCase Cases[] = {{1, 5, 0}, {1, 2, 0}, {300, 301, 40}, {300, 1000, 40}};
   for (const TCase& C : Cases) {
     TBitWriter W;
     W.Put(1, 1).Put(1, 2);
-    for (int I = 0; I < C.Literals; ++I) PutFixed(W, 'q');
+    for (int I = 0; I < C.Before; ++I) PutFixed(W, 'q');
     PutFixedMatch(W, 3, C.Distance);
-    for (int I = 0; I < 40; ++I) PutFixed(W, 'r');
+    for (int I = 0; I < C.After; ++I) PutFixed(W, 'r');
     PutFixed(W, 256);
     const TInflated R = InflateData(W.Text());
-    EXPECT_EQ(R.Result, 1) << C.Literals << " " << C.Distance;
-    EXPECT_EQ(R.Run.Output.find('\0'), std::string::npos) << C.Literals << " " << C.Distance;
+    EXPECT_EQ(R.Result, 1) << C.Before << " " << C.Distance;
+    EXPECT_EQ(R.Run.Output.find('\0'), std::string::npos) << C.Before << " " << C.Distance;
   }
 }
 

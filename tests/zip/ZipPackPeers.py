@@ -16,7 +16,8 @@ import tempfile
 import struct
 import time
 import zipfile
-import zlib
+
+from ZipRecords import decrypted_header, kept_records
 
 from PeerChecks import BUILD, PASSWORD, ROOT, WINE_RUN, check, failures
 
@@ -39,40 +40,42 @@ def zippack(case, archive, *args, status=0, tz=None):
     return out
 
 
-def peers_accept(case, path, password=None):
-    unzip = ["unzip", "-tq"] + (["-P", password] if password else []) + [path]
-    check(case, "unzip -t", subprocess.run(unzip, capture_output=True).returncode, 0)
+def peers_accept(case, path, password=None, expected=None, sfx=False):
+    """The peers' tests of every entry; with expected ({stored name: (bytes, mtime)}), unzip
+    extracts exactly those files with those bytes and times (2 s), and a wrong password fails."""
+    pw = ["-P", password] if password else []
+    done = subprocess.run(["unzip", "-t", *pw, path], capture_output=True)
+    check(case, "unzip -t", done.returncode, 0)
+    if sfx:
+        check(case, "unzip: offsets count from the program's start", b"extra bytes" in done.stdout + done.stderr, False)
     seven = ["7zz", "t"] + ([f"-p{password}"] if password else []) + [path]
     check(case, "7zz t", subprocess.run(seven, capture_output=True).returncode, 0)
+    check(case, "bsdtar -tf", subprocess.run(["bsdtar", "-tf", path], capture_output=True).returncode, 0)
+    with zipfile.ZipFile(path) as z:
+        if password:
+            z.setpassword(password.encode())
+        check(case, "zipfile testzip", z.testzip(), None)
+    if password:
+        wrong = subprocess.run(["unzip", "-tq", "-P", "wrong" + password, path], capture_output=True)
+        check(case, "a wrong password fails", wrong.returncode != 0, True)
+    if expected is None:
+        return
+    out = tempfile.mkdtemp(dir=os.path.dirname(path))
+    check(case, "unzip", subprocess.run(["unzip", "-q", *pw, path, "-d", out], capture_output=True).returncode, 0)
+    found = sorted(os.path.relpath(os.path.join(d, f), out).replace(os.sep, "/")
+                   for d, _, fs in os.walk(out) for f in fs)
+    check(case, "names extracted", found, sorted(expected))
+    for name, (data, mtime) in expected.items():
+        target = os.path.join(out, name)
+        if os.path.exists(target):
+            check(case, f"bytes of {name}", raw(target), data)
+            check(case, f"time of {name}", abs(mtime - os.path.getmtime(target)) <= 2, True)
+    shutil.rmtree(out)
 
 
-def crc_step(crc, byte):
-    return zlib.crc32(bytes([byte]), crc ^ 0xFFFFFFFF) ^ 0xFFFFFFFF
-
-
-def decrypted_header(path, info, password):
-    """The 12 bytes in front of an entry's data, deciphered with the traditional cipher."""
-    keys = [0x12345678, 0x23456789, 0x34567890]
-
-    def update(byte):
-        keys[0] = crc_step(keys[0], byte)
-        keys[1] = ((keys[1] + (keys[0] & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
-        keys[2] = crc_step(keys[2], keys[1] >> 24)
-
-    for c in password.encode():
-        update(c)
-    with open(path, "rb") as f:
-        f.seek(info.header_offset + 26)
-        name_length, extra_length = struct.unpack("<HH", f.read(4))
-        f.seek(name_length + extra_length, os.SEEK_CUR)
-        cipher = f.read(12)
-    plain = []
-    for c in cipher:
-        t = (keys[2] | 2) & 0xFFFF
-        p = c ^ (((t * (t ^ 1)) >> 8) & 0xFF)
-        update(p)
-        plain.append(p)
-    return bytes(plain)
+def sources(root, names):
+    """{stored name: (bytes, mtime)} of files below root."""
+    return {n: (raw(os.path.join(root, n)), os.path.getmtime(os.path.join(root, n))) for n in names}
 
 
 def contents(path, password=None):
@@ -123,7 +126,7 @@ def levels_and_password(work):
             args = ["-level", str(level)] + (["-password", password] if password else [])
             out = zippack(case, archive, *args, *[win(os.path.join(src, n)) for n in FILES])
             check(case, "result", out[-2:-1], [f"added {len(FILES)}"])
-            peers_accept(case, archive, password)
+            peers_accept(case, archive, password, sources(src, FILES))
             check(case, "data", contents(archive, password), FILES)
             with zipfile.ZipFile(archive) as z:
                 for info in z.infolist():
@@ -137,9 +140,55 @@ def levels_and_password(work):
                     check(case, f"encryption flag of {info.filename}", info.flag_bits & 1, 1 if password else 0)
                     if password:
                         # The header ends with the CRC's two high bytes, the last the check byte.
-                        header = decrypted_header(archive, info, password)
+                        header = decrypted_header(archive, info.header_offset, password)
                         check(case, f"check bytes of {info.filename}", header[10:], struct.pack("<I", info.CRC)[2:])
     os.chmod(os.path.join(src, "one.txt"), 0o644)
+
+
+def peer_table(work):
+    """Paths, self-extracting files and updates of archives made by zip, 7zz and ourselves, each
+    checked by every peer and extracted by unzip."""
+    src = os.path.join(work, "Table")
+    for name, data in FILES.items():
+        write(os.path.join(src, name), data)
+    write(os.path.join(src, "sub", "inner.txt"), b"inner " * 1000)
+    write(os.path.join(src, "extra.txt"), b"added by the update")
+    stub = os.path.join(work, "stub.bin")
+    write(stub, b"MZ" + bytes(b for b in os.urandom(6000) if b != 0x50))
+    root = win(src) + "\\"
+    flat = sorted(FILES)
+    tree = flat + ["sub/inner.txt"]
+    full_stem = win(src)[3:].replace("\\", "/") + "/"
+    bases = {
+        "zip": ["zip", "-q", "-9", "base.zip", *flat],
+        "7zz": ["7zz", "a", "-tzip", "-mx=5", "base.zip", *flat],
+        "ours": [WINE_RUN, ZIPPACK, win(os.path.join(src, "base.zip")), "-root", root, "-relative", *flat],
+    }
+    cases = [
+        # name, options, listed, stored names, base archive, password, self-extracting
+        ("relative paths", ["-relative"], tree, tree, None, None, False),
+        ("full paths", ["-paths"], tree, [full_stem + n for n in tree], None, None, False),
+        ("relative paths encrypted", ["-relative", "-level", "9"], tree, tree, None, PASSWORD, False),
+        ("self-extracting", ["-sfx", win(stub)], flat, flat, None, None, True),
+        ("self-extracting encrypted", ["-sfx", win(stub), "-level", "1"], flat, flat, None, PASSWORD, True),
+    ] + [(f"update of {b}'s archive", ["-relative"], ["extra.txt"], flat + ["extra.txt"], b, None, False)
+         for b in bases]
+    for i, (case, options, listed, stored, base, password, sfx) in enumerate(cases):
+        archive = os.path.join(src, "base.zip" if base else f"t{i}.zip")
+        old = {}
+        if base:
+            subprocess.run(bases[base], cwd=src, capture_output=True, check=True)
+            old = kept_records(archive)
+        args = options + (["-password", password] if password else [])
+        zippack(case, archive, "-root", root, *args, *[win(os.path.join(src, n)) for n in listed])
+        written = archive[:-4] + ".EXE" if sfx else archive
+        expected = {s: v for s, v in zip(stored, sources(src, [n for n in (flat if base else []) + listed]).values())}
+        peers_accept(case, written, password, expected, sfx)
+        new = kept_records(written)
+        for name, record in old.items():
+            # Local header, data and central record but disk and offset: the peer's bytes.
+            check(case, f"kept entry {name!r}", new.get(name), record)
+        os.remove(written)
 
 
 def stored_names(work):
@@ -457,6 +506,7 @@ def main():
     work = tempfile.mkdtemp(prefix="zippack-")
     try:
         levels_and_password(work)
+        peer_table(work)
         stored_names(work)
         dos_times(work)
         wide_names(work)

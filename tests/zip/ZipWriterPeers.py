@@ -6,11 +6,12 @@ zip and read by 7zz, and self-extracting files.
 Usage: ZipWriterPeers.py BUILD_DIR"""
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import zipfile
+
+from ZipRecords import kept_records
 
 from PeerChecks import BUILD, PASSWORD, WINE_RUN, check, failures
 
@@ -42,27 +43,6 @@ def contents(cwd, path, password=None):
         if password:
             archive.setpassword(password.encode())
         return {info.filename: archive.read(info) for info in archive.infolist()}
-
-
-def kept_records(path):
-    """Each entry's central record with its disk and offset fields blanked, and its local header
-    with the data (and a descriptor's room) behind it, by stored name."""
-    with open(path, "rb") as f:
-        data = f.read()
-    end = data.rfind(b"PK\x05\x06")
-    count, _, pos = struct.unpack("<HII", data[end + 10:end + 20])
-    records = {}
-    for _ in range(count):
-        n, e, c = struct.unpack("<HHH", data[pos + 28:pos + 34])
-        flags, = struct.unpack("<H", data[pos + 8:pos + 10])
-        size, = struct.unpack("<I", data[pos + 20:pos + 24])
-        local, = struct.unpack("<I", data[pos + 42:pos + 46])
-        central = data[pos:pos + 34] + b"\0\0" + data[pos + 36:pos + 42] + b"\0" * 4 + data[pos + 46:pos + 46 + n + e + c]
-        ln, le = struct.unpack("<HH", data[local + 26:local + 30])
-        entry = data[local:local + 30 + ln + le + size + (16 if flags & 8 else 0)]
-        records[data[pos + 46:pos + 46 + n]] = (central, entry)
-        pos += 46 + n + e + c
-    return records
 
 
 def sources(work):

@@ -1,17 +1,8 @@
-// TAR archives: header records, the writer and the reader.
-#include "TarFiles.h"
+// Reading TAR archives: header data records (long names, pax), sparse maps and entries' data.
+#include "TarReader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <exception>
-#include <optional>
-
-#include "LongPaths.h"
-
-const char* const TarFileTypeNames[TarFileTypeCount] = {
-    "Regular",  "Link",       "Symbolic Link", "Char File", "Block File",   "Directory",
-    "FIFO File", "Contiguous", "Dir Dump",      "Multivol",  "Volume Header"};
 
 // What the header-data records before an entry say about it. Names are kept as their bytes.
 struct TTarPendingHeader {
@@ -26,23 +17,8 @@ struct TTarPendingHeader {
 };
 
 namespace {
-// Header record layout: offset and width of each field.
-struct TField {
-  int Offset, Width;
-};
-constexpr TField fName{0, 100}, fMode{100, 8}, fUID{108, 8}, fGID{116, 8}, fSize{124, 12}, fMTime{136, 12},
-    fChecksum{148, 8}, fLinkName{157, 100}, fMagic{257, 8}, fUserName{265, 32}, fGroupName{297, 32},
-    fDevMajor{329, 8}, fDevMinor{337, 8}, fPrefix{345, 155};
-constexpr int TypeFlagOffset = 156;
-// "ustar", NUL and version "00": the POSIX magic, which alone says that the prefix field is used.
-constexpr char PosixMagic[8] = {'u', 's', 't', 'a', 'r', '\0', '0', '0'};
-constexpr int PosixMagicBytes = 6;
+using TRecord = TTarRecord;
 
-// Values that the 11-digit fields hold.
-constexpr int64_t OctalField11Limit = int64_t(1) << 33;
-
-// Type characters by TTarFileType.
-constexpr char TypeFlags[TarFileTypeCount] = {'0', '1', '2', '3', '4', '5', '6', '7', 'D', 'M', 'V'};
 // Records that only carry data for the header after them: GNU long name and long link name,
 // pax extended and global headers, and the older extended header that means what 'x' means.
 constexpr char GnuLongName = 'L', GnuLongLink = 'K', PaxHeader = 'x', PaxGlobalHeader = 'g', SolarisHeader = 'X';
@@ -57,55 +33,7 @@ constexpr int GnuExtensionPieces = 21, GnuExtensionFlagOffset = 504, SparseNumbe
 // Their data is read into memory, so it is held to a size no real name list needs.
 constexpr int64_t MaxHeaderDataBytes = 1 << 20;
 constexpr int32_t CopyChunkBytes = 256 * 1024;
-constexpr size_t OutputBufferBytes = 1 << 20;
 constexpr size_t InputBufferBytes = 64 * 1024;
-
-// Mode bits of TTarPermission and TTarSpecialBit, by ordinal.
-constexpr uint32_t PermissionModeBits[] = {0400, 0200, 0100, 040, 020, 010, 04, 02, 01};
-constexpr uint32_t SpecialModeBits[] = {04000, 02000, 01000};
-
-using TRecord = char[TarRecordBytes];
-
-char* FieldOf(TRecord& Record, TField Field) { return Record + Field.Offset; }
-const char* FieldOf(const TRecord& Record, TField Field) { return Record + Field.Offset; }
-
-std::string TextOf(const TRecord& Record, TField Field) { return StrFromField(FieldOf(Record, Field), Field.Width); }
-
-// Blanks, then the value's octal digits right-aligned; the last digit is always written, and
-// digits that do not fit are lost.
-void WriteDigits(char* Field, int Digits, uint64_t Value) {
-  std::memset(Field, ' ', Digits);
-  for (int I = Digits - 1; I >= 0; --I) {
-    Field[I] = static_cast<char>('0' + (Value & 7));
-    Value >>= 3;
-    if (Value == 0) break;
-  }
-}
-
-void WriteText(TRecord& Record, TField Field, const std::string& Text) {
-  std::memcpy(FieldOf(Record, Field), Text.data(), std::min<size_t>(Text.size(), Field.Width));
-}
-
-uint32_t ModeOf(const TTarDirRec& DirRec) {
-  uint32_t Mode = 0;
-  for (int P = tpOwnerRead; P <= tpOtherExec; ++P)
-    if (DirRec.Permissions.Contains(TTarPermission(P))) Mode |= PermissionModeBits[P];
-  for (int S = tsbSetUID; S <= tsbSticky; ++S)
-    if (DirRec.SpecialBits.Contains(TTarSpecialBit(S))) Mode |= SpecialModeBits[S];
-  return Mode;
-}
-
-void DecodeMode(uint32_t Mode, TTarDirRec& DirRec) {
-  for (int P = tpOwnerRead; P <= tpOtherExec; ++P)
-    if (Mode & PermissionModeBits[P]) DirRec.Permissions.Include(TTarPermission(P));
-  for (int S = tsbSetUID; S <= tsbSticky; ++S)
-    if (Mode & SpecialModeBits[S]) DirRec.SpecialBits.Include(TTarSpecialBit(S));
-}
-
-TTarFileType FileTypeOf(char TypeFlag) {
-  const char* Found = std::find(TypeFlags + 1, TypeFlags + TarFileTypeCount, TypeFlag);
-  return Found == TypeFlags + TarFileTypeCount ? tftRegular : TTarFileType(Found - TypeFlags);
-}
 
 bool HasDataRecords(TTarFileType Type) {
   return Type != tftLink && Type != tftSymbolicLink && Type != tftDirectory && Type != tftFifoFile &&
@@ -114,85 +42,6 @@ bool HasDataRecords(TTarFileType Type) {
 
 bool IsHeaderData(char TypeFlag) {
   return TypeFlag == GnuLongName || TypeFlag == GnuLongLink || TypeFlag == PaxHeader || TypeFlag == PaxGlobalHeader;
-}
-
-[[noreturn]] void RaiseTooLarge(const std::string& What, const std::string& Name) {
-  throw ETarError("The " + What + " of \"" + Name + "\" does not fit in a TAR header");
-}
-
-// A name of more than 100 characters goes into the prefix and name fields, split at the last
-// "/" whose left part fits the prefix; nothing when no split fits.
-std::optional<size_t> PrefixSplit(const std::string& Name) {
-  size_t Slash = Name.rfind('/', fPrefix.Width);
-  if (Slash == std::string::npos || Slash == 0 || Name.size() - Slash - 1 > size_t(fName.Width) ||
-      Slash + 1 == Name.size())
-    return std::nullopt;
-  return Slash;
-}
-
-void WriteNameFields(TRecord& Record, const TTarDirRec& DirRec, const std::string& Magic) {
-  if (DirRec.LinkName.size() > size_t(fLinkName.Width)) RaiseTooLarge("link name", DirRec.Name);
-  WriteText(Record, fLinkName, DirRec.LinkName);
-  if (DirRec.Name.size() <= size_t(fName.Width)) {
-    WriteText(Record, fName, DirRec.Name);
-    WriteText(Record, fMagic, Magic + "        ");
-    return;
-  }
-  std::optional<size_t> Slash = PrefixSplit(DirRec.Name);
-  if (!Slash) throw ETarError("The name \"" + DirRec.Name + "\" is too long for a TAR header");
-  WriteText(Record, fPrefix, DirRec.Name.substr(0, *Slash));
-  WriteText(Record, fName, DirRec.Name.substr(*Slash + 1));
-  std::memcpy(FieldOf(Record, fMagic), PosixMagic, sizeof(PosixMagic));
-}
-
-uint64_t UnixTimeOf(const TTarDirRec& DirRec) {
-  double Seconds = std::nearbyint((DirRec.DateTime - UnixDateDelta) * SecsPerDay);
-  if (!(Seconds >= 0 && Seconds < double(OctalField11Limit))) RaiseTooLarge("modification time", DirRec.Name);
-  return static_cast<uint64_t>(Seconds);
-}
-
-// The sum over the record with the checksum field as blanks, its bytes taken unsigned and, as
-// some old writers did, signed.
-struct TChecksums {
-  int64_t Unsigned = 0, Signed = 0;
-};
-TChecksums SumRecord(const TRecord& Record) {
-  TChecksums Sums;
-  for (int I = 0; I < TarRecordBytes; ++I) {
-    bool InField = I >= fChecksum.Offset && I < fChecksum.Offset + fChecksum.Width;
-    char C = InField ? ' ' : Record[I];
-    Sums.Unsigned += static_cast<unsigned char>(C);
-    Sums.Signed += static_cast<signed char>(C);
-  }
-  return Sums;
-}
-
-bool UsesPosixPrefix(const TRecord& Record) {
-  return std::memcmp(FieldOf(Record, fMagic), PosixMagic, PosixMagicBytes) == 0;
-}
-
-void DecodeHeader(const TRecord& Record, TTarDirRec& DirRec) {
-  DirRec.Name = TextOf(Record, fName);
-  std::string Prefix = TextOf(Record, fPrefix);
-  if (UsesPosixPrefix(Record) && !Prefix.empty()) DirRec.Name = Prefix + "/" + DirRec.Name;
-  // -1 stands for a field that is no number: the caller marks the header damaged.
-  DirRec.Size = ParseTarNumber(FieldOf(Record, fSize), fSize.Width).value_or(-1);
-  int64_t MTime = ParseTarNumber(FieldOf(Record, fMTime), fMTime.Width)
-                      .value_or(ParseOctal64(FieldOf(Record, fMTime), fMTime.Width));
-  DirRec.DateTime = double(MTime) / SecsPerDay + UnixDateDelta;
-  DecodeMode(static_cast<uint32_t>(ParseOctal(FieldOf(Record, fMode), fMode.Width)), DirRec);
-  DirRec.FileType = FileTypeOf(Record[TypeFlagOffset]);
-  DirRec.LinkName = TextOf(Record, fLinkName);
-  DirRec.UID = ParseOctal(FieldOf(Record, fUID), fUID.Width);
-  DirRec.GID = ParseOctal(FieldOf(Record, fGID), fGID.Width);
-  DirRec.UserName = TextOf(Record, fUserName);
-  DirRec.GroupName = TextOf(Record, fGroupName);
-  TChecksums Sums = SumRecord(Record);
-  int64_t Stored = ParseOctal64(FieldOf(Record, fChecksum), fChecksum.Width);
-  DirRec.ChecksumValid = Stored == Sums.Unsigned || Stored == Sums.Signed;
-  DirRec.Magic = Trim(TextOf(Record, fMagic));
-  DirRec.DevMajor = ParseOctal(FieldOf(Record, fDevMajor), fDevMajor.Width);
-  DirRec.DevMinor = ParseOctal(FieldOf(Record, fDevMinor), fDevMinor.Width);
 }
 
 [[noreturn]] void RaiseDamaged(int64_t HeaderPos, const std::string& Reason) {
@@ -311,119 +160,7 @@ void CheckSparseMap(const std::vector<TSparsePiece>& Map, int64_t RealSize, int6
   }
   if (RealSize < 0 || Sum != StoredBytes) RaiseDamaged(HeaderPos, "has a sparse map that does not match its data");
 }
-
-// Reads until Count bytes arrived or the stream has no more; answers how many arrived.
-int32_t ReadUpTo(TStream& Stream, void* Buffer, int32_t Count) {
-  int32_t Done = 0;
-  while (Done < Count) {
-    int32_t Got = Stream.Read(static_cast<char*>(Buffer) + Done, Count - Done);
-    if (Got <= 0) break;
-    Done += Got;
-  }
-  return Done;
-}
 }  // namespace
-
-std::string ToTarName(const std::string& Path) {
-  std::string Result = Path;
-  std::replace(Result.begin(), Result.end(), '\\', '/');
-  return Result;
-}
-
-TDateTime SearchRecDateUtc(const TSearchRec& SearchRec) {
-  TDateTime Result;
-  return FileTimeToDateTime(SearchRec.LastWriteTime, Result) ? Result : 0;
-}
-
-TDateTime StreamDateUtc(const THandleStream& Stream) {
-  FILETIME Time;
-  TDateTime Result;
-  return GetLastWriteTime(Stream.Handle(), Time) && FileTimeToDateTime(Time, Result) ? Result : 0;
-}
-
-TDateTime FileDateUtc(const std::string& FileName) {
-  TSearchRec Rec;
-  if (!FindFirstMatch(FileName, Rec) || (Rec.Attr & FILE_ATTRIBUTE_DIRECTORY)) return 0;
-  return SearchRecDateUtc(Rec);
-}
-
-void ClearDirRec(TTarDirRec& DirRec) { DirRec = TTarDirRec(); }
-
-std::string StrFromField(const char* Field, int Width) {
-  return std::string(Field, std::find(Field, Field + Width, '\0'));
-}
-
-// Characters are not checked to be digits: each adds (code - 48) to the value shifted by 3.
-int64_t ParseOctalN(const std::string& Text) {
-  std::string Digits = Trim(Text);
-  uint64_t Value = 0;
-  for (char C : Digits) {
-    if (C == ' ') break;
-    Value = (Value << 3) | static_cast<uint64_t>(static_cast<int64_t>(C - '0'));
-  }
-  return static_cast<int64_t>(Value);
-}
-
-std::optional<int64_t> ParseTarNumber(const char* Field, int Width) {
-  const auto* Bytes = reinterpret_cast<const unsigned char*>(Field);
-  if (Bytes[0] == 0x80 || Bytes[0] == 0xFF) {
-    // Base-256, big-endian, two's complement: 0xFF starts a negative value.
-    uint64_t Value = Bytes[0] == 0xFF ? ~uint64_t(0) : 0;
-    for (int I = 1; I < Width; ++I) {
-      if (I < Width - 8 && Bytes[I] != (Bytes[0] == 0xFF ? 0xFF : 0)) return std::nullopt;
-      Value = (Value << 8) | Bytes[I];
-    }
-    int64_t Signed = static_cast<int64_t>(Value);
-    if ((Bytes[0] == 0x80) != (Signed >= 0)) return std::nullopt;
-    return Signed;
-  }
-  int I = 0;
-  while (I < Width && (Field[I] == ' ' || Field[I] == '\0')) ++I;
-  uint64_t Value = 0;
-  for (; I < Width && Field[I] >= '0' && Field[I] <= '7'; ++I) Value = (Value << 3) | uint64_t(Field[I] - '0');
-  for (; I < Width; ++I)
-    if (Field[I] != ' ' && Field[I] != '\0') return std::nullopt;
-  return static_cast<int64_t>(Value);
-}
-
-std::wstring TarNameToWide(const std::string& Name) {
-  return IsValidUtf8(Name) && !IsPlainAscii(Name) ? Utf8ToWide(Name) : AnsiToWide(Name);
-}
-
-int64_t ParseOctal64(const char* Field, int Width) { return ParseOctalN(StrFromField(Field, Width)); }
-
-int32_t ParseOctal(const char* Field, int Width) { return static_cast<int32_t>(ParseOctal64(Field, Width)); }
-
-void WriteOctalZ(char* Field, uint32_t Value) {
-  WriteDigits(Field, 6, Value);
-  Field[6] = ' ';
-  Field[7] = '\0';
-}
-
-void WriteOctal64(char* Field, uint64_t Value) {
-  WriteDigits(Field, 11, Value);
-  Field[11] = ' ';
-}
-
-int64_t TarRecordCount(int64_t Size) { return Size <= 0 ? 0 : (Size - 1) / TarRecordBytes + 1; }
-
-void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec) {
-  if (DirRec.Size < 0 || DirRec.Size >= OctalField11Limit) RaiseTooLarge("size", DirRec.Name);
-  TRecord Record = {};
-  WriteNameFields(Record, DirRec, DirRec.Magic);
-  WriteOctalZ(FieldOf(Record, fMode), ModeOf(DirRec));
-  WriteOctalZ(FieldOf(Record, fUID), static_cast<uint32_t>(DirRec.UID));
-  WriteOctalZ(FieldOf(Record, fGID), static_cast<uint32_t>(DirRec.GID));
-  WriteOctal64(FieldOf(Record, fSize), static_cast<uint64_t>(DirRec.Size));
-  WriteOctal64(FieldOf(Record, fMTime), UnixTimeOf(DirRec));
-  WriteText(Record, fUserName, DirRec.UserName);
-  WriteText(Record, fGroupName, DirRec.GroupName);
-  WriteOctalZ(FieldOf(Record, fDevMajor), static_cast<uint32_t>(DirRec.DevMajor));
-  WriteOctalZ(FieldOf(Record, fDevMinor), static_cast<uint32_t>(DirRec.DevMinor));
-  if (DirRec.FileType < TarFileTypeCount) Record[TypeFlagOffset] = TypeFlags[DirRec.FileType];
-  WriteOctalZ(FieldOf(Record, fChecksum), static_cast<uint32_t>(SumRecord(Record).Unsigned));
-  Stream.WriteBuffer(Record, TarRecordBytes);
-}
 
 TArchiveInput::TArchiveInput(TStream& Archive)
     : FArchive(Archive), FBuffer(InputBufferBytes), FArchivePosition(Archive.Position()) {}
@@ -582,19 +319,21 @@ bool TTarArchive::FindNext(TTarDirRec& DirRec) {
       return false;
     }
     ClearDirRec(DirRec);
-    DecodeHeader(Record, DirRec);
+    DecodeTarHeader(Record, DirRec);
     if (!DirRec.ChecksumValid) RaiseDamaged(Pos, "has a wrong checksum");
     if (DirRec.Size < 0) RaiseDamaged(Pos, "has a size field that is no number");
     if (!FirstHeaderPos) FirstHeaderPos = Pos;
-    char TypeFlag = Record[TypeFlagOffset] == SolarisHeader ? PaxHeader : Record[TypeFlagOffset];
+    char TypeFlag = Record[TarTypeFlagOffset] == SolarisHeader ? PaxHeader : Record[TarTypeFlagOffset];
     std::vector<TSparsePiece> GnuMap;
     if (TypeFlag == GnuSparse) ReadGnuSparseMap(Record, Pos, GnuMap);
     int64_t BytesLeft = FArchiveBytes - FStream.Position();
     bool CarriesData = IsHeaderData(TypeFlag) || HasDataRecords(DirRec.FileType);
     if (!IsHeaderData(TypeFlag) && Pending.Size) DirRec.Size = *Pending.Size;
-    if (CarriesData && TarRecordCount(DirRec.Size) > BytesLeft / TarRecordBytes)
-      RaiseDamaged(Pos, Format("claims %lld data bytes, more than the archive holds",
+    if (CarriesData && TarRecordCount(DirRec.Size) > BytesLeft / TarRecordBytes) {
+      const std::string& Named = !IsHeaderData(TypeFlag) && Pending.Name ? *Pending.Name : DirRec.Name;
+      RaiseDamaged(Pos, Format("for \"%s\" claims %lld data bytes, more than the archive holds", Named.c_str(),
                                static_cast<long long>(DirRec.Size)));
+    }
     if (!IsHeaderData(TypeFlag)) {
       if (Pending.Name) DirRec.Name = *Pending.Name;
       if (Pending.LinkName) DirRec.LinkName = *Pending.LinkName;
@@ -662,97 +401,3 @@ void TTarArchive::ReadFile(const std::wstring& FileName) {
   ReadFileToStream(File);
 }
 
-TArchiveOutput::TArchiveOutput(TStream& Archive, std::string ArchiveName)
-    : FArchive(Archive), FArchiveName(std::move(ArchiveName)), FBuffer(OutputBufferBytes) {}
-
-int64_t TArchiveOutput::WriteFrom(TStream& Source, int64_t Count) {
-  int64_t Done = 0;
-  while (Done < Count) {
-    if (FFilled == FBuffer.size()) Flush();
-    int32_t Wanted = static_cast<int32_t>(std::min<int64_t>(Count - Done, FBuffer.size() - FFilled));
-    int32_t Arrived = ReadUpTo(Source, FBuffer.data() + FFilled, Wanted);
-    FFilled += Arrived;
-    Done += Arrived;
-    if (Arrived < Wanted) break;
-  }
-  return Done;
-}
-
-int32_t TArchiveOutput::Write(const void* Buffer, int32_t Count) {
-  const char* Bytes = static_cast<const char*>(Buffer);
-  for (int32_t Left = Count; Left > 0;) {
-    if (FFilled == FBuffer.size()) Flush();
-    size_t Part = std::min<size_t>(Left, FBuffer.size() - FFilled);
-    std::memcpy(FBuffer.data() + FFilled, Bytes, Part);
-    FFilled += Part;
-    Bytes += Part;
-    Left -= static_cast<int32_t>(Part);
-  }
-  return Count;
-}
-
-// Only answers the position: the output moves forward only.
-int64_t TArchiveOutput::Seek(int64_t Offset, TSeekOrigin Origin) {
-  int64_t Position = FFlushedBytes + static_cast<int64_t>(FFilled);
-  if (Offset != 0 && !(Origin == soBeginning && Offset == Position))
-    throw EStreamError("The TAR output cannot seek");
-  return Position;
-}
-
-void TArchiveOutput::Flush() {
-  if (FFilled == 0) return;
-  if (FArchive.Write(FBuffer.data(), static_cast<int32_t>(FFilled)) != static_cast<int32_t>(FFilled))
-    throw EWriteError("Cannot write to \"" + FArchiveName + "\"; the disk may be full");
-  FFlushedBytes += static_cast<int64_t>(FFilled);
-  FFilled = 0;
-}
-
-TTarWriter::TTarWriter(const std::string& FileName, uint16_t Mode)
-    : FOwnedStream(std::make_unique<TFileStream>(FileName, Mode)),
-      FOutput(*FOwnedStream, FileName),
-      FFailuresAtCreate(std::uncaught_exceptions()) {}
-
-TTarWriter::TTarWriter(TStream& Stream)
-    : FOutput(Stream, "the TAR stream"), FFailuresAtCreate(std::uncaught_exceptions()) {}
-
-TTarWriter::~TTarWriter() noexcept(false) {
-  if (!FFinished && std::uncaught_exceptions() == FFailuresAtCreate) Finish();
-}
-
-void TTarWriter::AddFile(const std::string& FileName, const std::string& TarName) {
-  std::string Name = TarName.empty() ? ToTarName(FileName) : TarName;
-  TFileStream Source(FileName, fmOpenRead | fmShareDenyWrite);
-  // From the open file rather than a directory search: the same time, at a fraction of the cost.
-  AddStream(Source, Name, StreamDateUtc(Source));
-}
-
-void TTarWriter::AddStream(TStream& Stream, const std::string& TarName, TDateTime FileDateUtc) {
-  TTarDirRec DirRec;
-  DirRec.Name = TarName;
-  DirRec.Size = Stream.Size() - Stream.Position();
-  DirRec.DateTime = FileDateUtc;
-  DirRec.FileType = tftRegular;
-  DirRec.ChecksumValid = true;
-  DirRec.Permissions = Permissions;
-  DirRec.UID = UID;
-  DirRec.GID = GID;
-  DirRec.UserName = UserName;
-  DirRec.GroupName = GroupName;
-  DirRec.SpecialBits = SpecialBits;
-  DirRec.Magic = Magic;
-  WriteTarHeader(FOutput, DirRec);
-  if (FOutput.WriteFrom(Stream, DirRec.Size) != DirRec.Size)
-    throw EReadError(Format("Cannot read \"%s\": it ended before its %lld bytes", TarName.c_str(),
-                            static_cast<long long>(DirRec.Size)));
-  static const char Zeros[TarRecordBytes] = {};
-  FOutput.WriteBuffer(Zeros, static_cast<int32_t>(TarRecordCount(DirRec.Size) * TarRecordBytes - DirRec.Size));
-}
-
-void TTarWriter::Finish() {
-  // Two zero records, as the format asks; the reader stops at the first.
-  static const char EndRecords[2 * TarRecordBytes] = {};
-  // Tried once: a writer whose end records failed must not try again when it is freed.
-  FFinished = true;
-  FOutput.WriteBuffer(EndRecords, sizeof(EndRecords));
-  FOutput.Flush();
-}
