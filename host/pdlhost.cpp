@@ -41,8 +41,8 @@ const char* const Usage =
     "  --overwrite yes|no|all  the answer to every question whether to replace a file\n"
     "  --unattended          nobody sees the windows: a dialog without an answer ends the run\n"
     "Exit status: 0 done, 1 the plug-in answered no or cancelled, 2 the plug-in failed,\n"
-    "3 the host could not make the call, 4 a dialog had no answer or refused it, 5 the host\n"
-    "crashed, 64 usage.\n";
+    "3 the host could not make the call, 4 a dialog had no answer or refused it (the host\n"
+    "cancelled it: \"result: the host cancelled a dialog\"), 5 the host crashed, 64 usage.\n";
 
 enum TExitCode {
   exDone = 0,
@@ -161,7 +161,13 @@ int List(TPdlLibrary& Library, const TArgs&) {
   return exDone;
 }
 
+// A plug-in answers a dialog that the host cancelled as it would a user's Cancel; that answer is
+// no result of the run, which the host ended.
 int Report(int Result) {
+  if (!Answerer->Failure().empty()) {
+    Print("result: the host cancelled a dialog (the plug-in's answer to that: %s, %d)\n", ResultName(Result), Result);
+    return exUnanswered;
+  }
   Print("result: %s (%d)\n", ResultName(Result), Result);
   return Result == prOk || Result == prNone || Result == prConfigChanged ? exDone : exRefused;
 }

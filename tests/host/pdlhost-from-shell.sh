@@ -16,12 +16,13 @@ fail() {
 }
 
 # expect NAME STATUS PATTERN COMMAND...: the command ends with STATUS and its output (stdout and
-# stderr) matches the extended regular expression PATTERN.
+# stderr) matches the extended regular expression PATTERN; the output is kept in last_output.
 expect() {
   local name=$1 status=$2 pattern=$3 output actual
   shift 3
   output=$("$@" 2>&1)
   actual=$?
+  last_output=$output
   if [ "$actual" -ne "$status" ] || ! grep -Eq -- "$pattern" <<<"$output"; then
     fail "$name: exit $actual (expected $status), output:"
     echo "$output"
@@ -79,9 +80,16 @@ echo "long" >"$zips/in/a long name.text"
 expect "the options dialog without an answer ends the run" 4 \
   'the plug-in asks "ZIP Options", and the command line gives no answer' \
   bin/pdlhost pack build/molbek.pdl ZIP "$zips/none.zip" "$zips/in"
+cancelled_by_host "the options dialog without an answer"
 [ ! -e "$zips/none.zip" ] || fail "a pack without an answer left none.zip"
 expect "a box that the dialog cannot tick ends the run" 4 '"ZIP Options" cannot be given: its box "Make SFX archive" is disabled' \
   bin/pdlhost pack --sfx yes build/molbek.pdl ZIP "$zips/sfx.zip" "$zips/in"
+# cancelled_by_host NAME: the last run's result says that the host cancelled a dialog, and the
+# plug-in's answer to it does not read as the run's result.
+cancelled_by_host() {
+  grep -Eq '^result: the host cancelled a dialog \(the plug-in.s answer to that: pr[A-Za-z]+, -?[0-9]+\)' <<<"$last_output" &&
+    ! grep -q '^result: pr' <<<"$last_output" || fail "$1: the result does not say the host cancelled the dialog: $last_output"
+}
 # answer_refused NAME PATTERN OPTIONS...: the dialog refuses what the options set, the run ends
 # naming its message, and no archive is left.
 answer_refused() {
@@ -89,6 +97,7 @@ answer_refused() {
   shift 2
   expect "the dialog refuses $name" 4 "\"ZIP Options\" .*$pattern" \
     bin/pdlhost pack "$@" build/molbek.pdl ZIP "$zips/refused.zip" "$zips/in"
+  cancelled_by_host "the dialog refuses $name"
   [ ! -e "$zips/refused.zip" ] || fail "a refused answer left refused.zip"
 }
 answer_refused "a level beyond 9" '"Error" \(The compression level is a whole number from 0 to 9\)' --level 12
@@ -130,11 +139,13 @@ unzip -tq -P wrong "$zips/encrypted.zip" >/dev/null 2>&1 && fail "a wrong passwo
 (cd "$zips/in" && zip -q -P pw "$zips/secret.zip" numbers.txt)
 expect "the password prompt without an answer ends the run" 4 'the plug-in asks "Password"' \
   bin/pdlhost unpack build/molbek.pdl ZIP "$zips/secret.zip" "$zips/unasked"
+cancelled_by_host "the password prompt without an answer"
 expect "a cancelled password prompt" 1 'result: prCancelled' \
   bin/pdlhost unpack --no-password build/molbek.pdl ZIP "$zips/secret.zip" "$zips/cancelled"
 [ ! -e "$zips/cancelled/numbers.txt" ] || fail "a cancelled password prompt extracted numbers.txt"
 expect "a wrong password ends the run at the prompt that comes back" 4 '"Password" stays open, or comes back' \
   bin/pdlhost unpack --password wrong build/molbek.pdl ZIP "$zips/secret.zip" "$zips/wrong"
+cancelled_by_host "a wrong password"
 [ ! -e "$zips/wrong/numbers.txt" ] || fail "a wrong password extracted numbers.txt"
 expect "the password from the command line" 0 'result: prOk' \
   bin/pdlhost unpack --password pw build/molbek.pdl ZIP "$zips/secret.zip" "$zips/out"
