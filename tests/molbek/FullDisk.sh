@@ -48,15 +48,20 @@ CAB|old.cab|gcab -c old.cab old.txt
 EOF
 
 # Unpacking: big.bin cannot be written, small.txt comes after it and can.
-(cd "$src" && tar cf "$work/u.tar" big.bin small.txt && gcab -c "$work/u.cab" big.bin small.txt) >/dev/null
-for type in TAR CAB; do
+(cd "$src" && tar cf "$work/u.tar" big.bin small.txt && gcab -c "$work/u.cab" big.bin small.txt &&
+  zip -q -0 "$work/u.zip" big.bin small.txt) >/dev/null
+for type in TAR CAB ZIP; do
   rm -rf "${disk:?}"/*
   out="$disk/out"
   mkdir -p "$out"
   echo "older file" >"$out/big.bin"
   fill
   archive="$work/u.$(tr 'A-Z' 'a-z' <<<"$type")"
-  if "$root/bin/pdlhost" unpack --no-progress "$build/molbek.pdl" "$type" "$archive" "$out" >"$work/log" 2>&1; then
+  options=()
+  # The older file is one the user agreed to replace.
+  [ "$type" = ZIP ] && options=(--overwrite yes)
+  if "$root/bin/pdlhost" unpack --no-progress "${options[@]}" "$build/molbek.pdl" "$type" "$archive" "$out" \
+    >"$work/log" 2>&1; then
     fail "$type unpack: succeeded on a full disk"
   fi
   grep -q '^result: prOk' "$work/log" && fail "$type unpack: answered prOk on a full disk"
