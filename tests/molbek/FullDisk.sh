@@ -72,4 +72,18 @@ for type in TAR CAB ZIP; do
   echo "$type unpack on a full disk: $(grep -c . "$work/log") lines of message"
 done
 
+# A read-only target: each entry is named with the system's reason, and the older file stays.
+rm -rf "${disk:?}"/*
+out="$disk/out"
+mkdir -p "$out"
+echo "older file" >"$out/big.bin"
+mount -o remount,ro "$disk"
+"$root/bin/pdlhost" unpack --no-progress --overwrite yes "$build/molbek.pdl" ZIP "$work/u.zip" "$out" >"$work/log" 2>&1
+mount -o remount,rw "$disk"
+grep -q '^result: prOk' "$work/log" && fail "ZIP unpack: answered prOk on a read-only target"
+grep -q '"big.bin"' "$work/log" || fail "ZIP unpack: the message does not name big.bin: $(tail -3 "$work/log")"
+grep -q 'cannot be written below' "$work/log" && fail "ZIP unpack: no system reason on a read-only target: $(tail -3 "$work/log")"
+[ "$(cat "$out/big.bin")" = "older file" ] || fail "ZIP unpack: the older big.bin was changed on a read-only target"
+echo "ZIP unpack on a read-only target: $(tail -1 "$work/log")"
+
 [ "$failures" -eq 0 ]
