@@ -14,7 +14,7 @@ namespace {
 const char* const UnpackCaption = "ZIP Unpacking...";
 
 // Why the run passed an entry by, as the user reads it; nothing for a refusal the user made.
-std::optional<std::string> SkipReasonText(TSkipReason Reason, const TZipHeaderInfo& Entry) {
+std::optional<std::string> SkipReasonText(TSkipReason Reason, const TZipHeaderInfo& Entry, DWORD WriteError) {
   switch (Reason) {
     case srBadPassword: return "the password did not fit";
     case srNoOverwrite: return std::nullopt;
@@ -28,6 +28,7 @@ std::optional<std::string> SkipReasonText(TSkipReason Reason, const TZipHeaderIn
     case srOverlapping: return "its data overlaps another entry's (damaged, or made to fill the disk)";
     case srEmptyName: return "it has no name";
     case srDamaged: return "damaged: its sizes cannot hold its data";
+    case srCannotWrite: return SysErrorMessage(WriteError);
   }
   return "passed by";
 }
@@ -40,7 +41,7 @@ class TLeftOut {
       Add(Index, "damaged: its data does not match its size and CRC");
     };
     Reader.OnSkippingFile = [this](TObject*, TSkipReason Reason, int Index) {
-      if (std::optional<std::string> Why = SkipReasonText(Reason, *FReader.SortedEntries->Entry(Index)))
+      if (std::optional<std::string> Why = SkipReasonText(Reason, *FReader.SortedEntries->Entry(Index), FReader.WriteError))
         Add(Index, *Why);
     };
   }

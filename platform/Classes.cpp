@@ -155,7 +155,7 @@ void TStream::CopyFrom(TStream& Source, int64_t Count) {
 template <typename TError>
 [[noreturn]] static void RaiseStreamFailure(const char* What, const std::string& Name) {
   DWORD Code = GetLastError();
-  throw TError(std::string(What) + (Name.empty() ? " the stream" : " \"" + Name + "\"") + ". " + SysErrorMessage(Code));
+  throw TError(std::string(What) + (Name.empty() ? " the stream" : " \"" + Name + "\"") + ". " + SysErrorMessage(Code), Code);
 }
 
 int32_t THandleStream::Read(void* Buffer, int32_t Count) {

@@ -28,7 +28,13 @@ PLATFORM_EXCEPTION(EOutOfMemory, Exception);
 PLATFORM_EXCEPTION(EOutOfResources, Exception);
 PLATFORM_EXCEPTION(EInOutError, Exception);
 PLATFORM_EXCEPTION(EListError, Exception);
-PLATFORM_EXCEPTION(EStreamError, Exception);
+// A stream's failure; ErrorCode is the system's reason when one of its calls failed, else 0.
+class EStreamError : public Exception {
+ public:
+  explicit EStreamError(std::string Message, DWORD ErrorCode = 0)
+      : Exception(std::move(Message)), ErrorCode(ErrorCode) {}
+  DWORD ErrorCode;
+};
 PLATFORM_EXCEPTION(EFCreateError, EStreamError);
 PLATFORM_EXCEPTION(EFOpenError, EStreamError);
 PLATFORM_EXCEPTION(EReadError, EStreamError);

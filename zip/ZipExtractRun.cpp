@@ -13,6 +13,7 @@
 #include "Forms.h"
 #include "LongPaths.h"
 #include "SafePath.h"
+#include "TempFile.h"
 #include "ScopeExit.h"
 #include "ZipExtract.h"
 #include "ZipInflate.h"
@@ -231,50 +232,62 @@ DWORD EntryAttributes(const TZipReader& Reader) {
   return Attributes ? Attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
-void DeleteTarget(const std::wstring& Target) {
-  // A read-only attribute given from the entry would keep the file.
-  SetFileAttributesW(LongPathForm(Target).c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileLong(Target);
+// Names the entry as left out, for the system's reason Error.
+void CannotWrite(TZipReader& Reader, TExtractState& Run, DWORD Error, int Index) {
+  Reader.WriteError = Error;
+  PassBy(Reader, Run, srCannotWrite, Index);
 }
 
-// Removes a target whose writing ended in a failure, so that no cut file stands for the entry.
-// Declared before the target's stream, which must be closed first; armed once the stream is
-// open, so that a file that could not be opened is never removed.
-class TPartialTargetScope {
+// The entry's new file, made beside its target under a name of its own: a file of the
+// target's name stays as it was until the new one is complete. Deleted unless put in place.
+class TFileBeside {
  public:
-  explicit TPartialTargetScope(std::wstring Target)
-      : FTarget(std::move(Target)), FFailures(std::uncaught_exceptions()) {}
-  ~TPartialTargetScope() {
-    if (FArmed && std::uncaught_exceptions() > FFailures) DeleteTarget(FTarget);
+  explicit TFileBeside(std::wstring Path) : FPath(std::move(Path)) {}
+  ~TFileBeside() {
+    if (FPath.empty()) return;
+    // A read-only attribute given from the entry would keep the file.
+    SetFileAttributesW(LongPathForm(FPath).c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileLong(FPath);
   }
-  void Arm() { FArmed = true; }
-  TPartialTargetScope(const TPartialTargetScope&) = delete;
-  TPartialTargetScope& operator=(const TPartialTargetScope&) = delete;
+  TFileBeside(const TFileBeside&) = delete;
+  TFileBeside& operator=(const TFileBeside&) = delete;
+  const std::wstring& Path() const { return FPath; }
+  // Gives the file Target's name, replacing a file of that name; 0, or the system's error.
+  DWORD PutInPlace(const std::wstring& Target);
 
  private:
-  std::wstring FTarget;
-  int FFailures;
-  bool FArmed = false;
+  std::wstring FPath;
 };
 
-// The target's stream, or none when the file cannot be made (a file stands where a folder of
-// its path must go): that entry is passed by and named, the others still come out.
-std::unique_ptr<TLFNFileStream> CreateTarget(const std::wstring& Target, int32_t BufferBytes) {
-  try {
-    return std::make_unique<TLFNFileStream>(Target, fmCreate, BufferBytes);
-  } catch (const EFCreateError&) {
-    return nullptr;
+DWORD TFileBeside::PutInPlace(const std::wstring& Target) {
+  if (!MoveFileLong(FPath, Target)) {
+    DWORD Error = GetLastError();
+    // A read-only file, which the user agreed to replace, gives way only for the rename; its
+    // attributes are looked at only then, since a lookup costs a small file more than its data.
+    const DWORD Attributes = Error == ERROR_ACCESS_DENIED ? FileAttributesW(Target) : INVALID_FILE_ATTRIBUTES;
+    if (Attributes == INVALID_FILE_ATTRIBUTES || !(Attributes & FILE_ATTRIBUTE_READONLY)) return Error;
+    const std::wstring Long = LongPathForm(Target);
+    SetFileAttributesW(Long.c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (!MoveFileLong(FPath, Target)) {
+      Error = GetLastError();
+      SetFileAttributesW(Long.c_str(), Attributes);
+      return Error;
+    }
   }
+  FPath.clear();
+  return 0;
 }
 
 // The check after the file is written: its size and CRC-32 must be what the header declares,
-// from data that decoded without damage (a CRC of 0 fits an empty file). A mismatch deletes the
-// file and may ask for a retry. Target is the ANSI form of Wide, for the handlers.
-void CheckOutput(TZipReader& Reader, TExtractState& Run, int Index, bool Decoded, const std::wstring& Wide,
-                 const std::string& Target) {
+// from data that decoded without damage (a CRC of 0 fits an empty file). Only then does it take
+// the target's place; a mismatch may ask for a retry. Target is the ANSI form of Wide, for the
+// handlers.
+void CheckOutput(TZipReader& Reader, TExtractState& Run, int Index, bool Decoded, TFileBeside& Output,
+                 const std::wstring& Wide, const std::string& Target) {
   const TZipHeaderInfo& Entry = Reader.WorkEntry;
   Reader.RunningCrc = ~Reader.RunningCrc;
   if (Decoded && Run.EntryDone == Entry.UncompressedSize && Reader.RunningCrc == Entry.Crc32) {
+    if (const DWORD Error = Output.PutInPlace(Wide)) return CannotWrite(Reader, Run, Error, Index);
     if (Reader.OnEndUnZip) Reader.OnEndUnZip(&Reader, Index, Target);
     return;
   }
@@ -290,7 +303,6 @@ void CheckOutput(TZipReader& Reader, TExtractState& Run, int Index, bool Decoded
   } else if (Reader.OnBadCRC) {
     Reader.OnBadCRC(&Reader, static_cast<int32_t>(Reader.RunningCrc), static_cast<int32_t>(Entry.Crc32), Index);
   }
-  DeleteTarget(Wide);
   if (!Run.Retry) --Run.ExtractCount;
 }
 
@@ -400,21 +412,26 @@ void TZipReader::ExtractEntry(int Index) {
   if (OnStartUnZip) OnStartUnZip(this, Index, Target, Skip);
   if (Skip) return;
 
+  DWORD Error = 0;
+  const std::optional<std::wstring> Made = CreateUniqueFile(FileDirW(Wide), L"~zip", Error);
+  if (!Made) return CannotWrite(*this, Run, Error, Index);
+  TFileBeside Output(*Made);
   bool Decoded;
-  {
-    TPartialTargetScope Partial(Wide);
-    std::unique_ptr<TLFNFileStream> OutFile = CreateTarget(Wide, FileBufferBytes(WorkEntry));
-    if (!OutFile) return PassBy(*this, Run, srUnsafeName, Index);
-    Partial.Arm();
+  try {
+    TLFNFileStream OutFile(Output.Path(), fmOpenWrite | fmShareExclusive, FileBufferBytes(WorkEntry));
     Run.Folders.Written(Wide);
-    TScopeExit OutScope([&Run, Saved = std::exchange(Run.OutFile, OutFile.get())] { Run.OutFile = Saved; });
+    TScopeExit OutScope([&Run, Saved = std::exchange(Run.OutFile, &OutFile)] { Run.OutFile = Saved; });
     StartEntryOutput(*this, Run);
     Decoded = Decode(*this, Run);
     // Date and attributes go through the handle that wrote the file: two more opens by name
     // would cost a small entry more than its data.
-    OutFile->Flush();
-    SetDosTimeAndAttributes(OutFile->GetHandle(), WorkEntry.FileDateTime, EntryAttributes(*this));
-    OutFile->Close();
+    OutFile.Flush();
+    SetDosTimeAndAttributes(OutFile.GetHandle(), WorkEntry.FileDateTime, EntryAttributes(*this));
+    OutFile.Close();
+  } catch (const EWriteError& Failure) {
+    // A full disk costs this entry only: the next one may be small enough, and the run names it.
+    // A write that takes fewer bytes than given, with no error of its own, has run out of room.
+    return CannotWrite(*this, Run, Failure.ErrorCode ? Failure.ErrorCode : DWORD(ERROR_DISK_FULL), Index);
   }
-  CheckOutput(*this, Run, Index, Decoded, Wide, Target);
+  CheckOutput(*this, Run, Index, Decoded, Output, Wide, Target);
 }

@@ -30,7 +30,8 @@ enum TMultiMode : uint8_t { mmNone, mmSpan, mmBlocks };
 // size of 2 GB or more, or one that the recovery scan could not learn, which the engine cannot
 // extract; srBadLocalHeader: no local header where the directory says, or data running past
 // the end of the entries; srOverlapping: its header and data run into another entry's; srEmptyName:
-// it has no name to be written under; srDamaged: its sizes cannot hold its data.
+// it has no name to be written under; srDamaged: its sizes cannot hold its data; srCannotWrite: its
+// file could not be made or written whole, for the system's reason in the reader's WriteError.
 enum TSkipReason : uint8_t {
   srBadPassword,
   srNoOverwrite,
@@ -40,7 +41,8 @@ enum TSkipReason : uint8_t {
   srBadLocalHeader,
   srOverlapping,
   srEmptyName,
-  srDamaged
+  srDamaged,
+  srCannotWrite
 };
 
 constexpr uint32_t LocalHeaderSignature = 0x04034B50;

@@ -91,6 +91,7 @@ class TZipReader : public TObject {
   TZipHeaderInfo WorkEntry;  // the entry being extracted
   bool CancelRequested = false;
   uint32_t RunningCrc = 0;
+  DWORD WriteError = 0;  // the system's reason for the last srCannotWrite
   TZipKeys Keys;
   uint8_t LocalHeaderBuf[LocalHeaderBytes] = {};
   int64_t TotalBytes = 0;

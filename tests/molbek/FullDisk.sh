@@ -49,15 +49,20 @@ CAB|old.cab|gcab -c old.cab old.txt
 EOF
 
 # Unpacking: big.bin cannot be written, small.txt comes after it and can.
-(cd "$src" && tar cf "$work/u.tar" big.bin small.txt && gcab -c "$work/u.cab" big.bin small.txt) >/dev/null
-for type in TAR CAB; do
+(cd "$src" && tar cf "$work/u.tar" big.bin small.txt && gcab -c "$work/u.cab" big.bin small.txt &&
+  zip -q -0 "$work/u.zip" big.bin small.txt) >/dev/null
+for type in TAR CAB ZIP; do
   rm -rf "${disk:?}"/*
   out="$disk/out"
   mkdir -p "$out"
   echo "older file" >"$out/big.bin"
   fill
   archive="$work/u.$(tr 'A-Z' 'a-z' <<<"$type")"
-  if "$root/bin/pdlhost" unpack --no-progress "$build/molbek.pdl" "$type" "$archive" "$out" >"$work/log" 2>&1; then
+  options=()
+  # The older file is one the user agreed to replace.
+  [ "$type" = ZIP ] && options=(--overwrite yes)
+  if "$root/bin/pdlhost" unpack --no-progress "${options[@]}" "$build/molbek.pdl" "$type" "$archive" "$out" \
+    >"$work/log" 2>&1; then
     fail "$type unpack: succeeded on a full disk"
   fi
   grep -q '^result: prOk' "$work/log" && fail "$type unpack: answered prOk on a full disk"
@@ -69,5 +74,19 @@ for type in TAR CAB; do
   [ -z "$(others "$out" big.bin small.txt)" ] || fail "$type unpack: left behind: $(others "$out" big.bin small.txt)"
   echo "$type unpack on a full disk: $(grep '"big.bin"' "$work/log")"
 done
+
+# A read-only target: each entry is named with the system's reason, and the older file stays.
+rm -rf "${disk:?}"/*
+out="$disk/out"
+mkdir -p "$out"
+echo "older file" >"$out/big.bin"
+mount -o remount,ro "$disk"
+"$root/bin/pdlhost" unpack --no-progress --overwrite yes "$build/molbek.pdl" ZIP "$work/u.zip" "$out" >"$work/log" 2>&1
+mount -o remount,rw "$disk"
+grep -q '^result: prOk' "$work/log" && fail "ZIP unpack: answered prOk on a read-only target"
+grep -q '"big.bin"' "$work/log" || fail "ZIP unpack: the message does not name big.bin: $(tail -3 "$work/log")"
+grep -q 'cannot be written below' "$work/log" && fail "ZIP unpack: no system reason on a read-only target: $(tail -3 "$work/log")"
+[ "$(cat "$out/big.bin")" = "older file" ] || fail "ZIP unpack: the older big.bin was changed on a read-only target"
+echo "ZIP unpack on a read-only target: $(tail -1 "$work/log")"
 
 [ "$failures" -eq 0 ]

@@ -289,6 +289,41 @@ TEST(ZipExtractRun, DeletesATargetWhoseCrcFails) {
   EXPECT_EQ(Run.Read("ok"), "fine");
 }
 
+// A file of the entry's name from before the run stays byte for byte until the new one is
+// complete and checked; an entry that fails costs only itself, and the run leaves no file of its
+// own behind.
+TEST(ZipExtractRun, KeepsTheOlderFileUntilTheNewOneIsCompleteAndChecked) {
+  TEntrySpec Damaged = Stored("a.txt", "data");
+  Damaged.Crc = 0x12345678;
+  struct TCase {
+    const char* Case;
+    TEntrySpec Entry;
+    bool FolderOfItsName;  // else a file "older"
+    const char* Events;
+    DWORD WriteError;
+  };
+  const TCase Cases[] = {
+      {"CRC mismatch", Damaged, false, "start a.txt, badcrc a.txt, start ok, end ok", 0},
+      {"a folder stands where it goes", Stored("a.txt", "new"), true, "start a.txt, skip9 a.txt, start ok, end ok",
+       ERROR_ACCESS_DENIED},
+  };
+  for (const auto& C : Cases) {
+    TRun Run(RawArchive({C.Entry, Stored("ok", "fine")}));
+    if (C.FolderOfItsName) {
+      Run.Dir.WriteFile("out\\a.txt\\inside", "kept");
+    } else {
+      Run.Dir.WriteFile("out\\a.txt", "older");
+    }
+    Run.Reader.OverwriteMode = Always;
+    EXPECT_EQ(Run.Reader.UnZip(), 1) << C.Case;
+    EXPECT_EQ(Run.Events(), C.Events) << C.Case;
+    EXPECT_EQ(Run.Read(C.FolderOfItsName ? "a.txt\\inside" : "a.txt"), C.FolderOfItsName ? "kept" : "older") << C.Case;
+    EXPECT_EQ(Run.Read("ok"), "fine") << C.Case;
+    EXPECT_EQ(NamesIn(Run.Out()), "a.txt ok") << C.Case;
+    if (C.WriteError) EXPECT_EQ(Run.Reader.WriteError, C.WriteError) << C.Case;
+  }
+}
+
 // No box: a run from a shell would wait on it, and the run's end names what it left out.
 TEST(ZipExtractRun, PassesAnUnknownMethodByWithoutABoxOrAPassword) {
   // A box that comes is answered, so that the test ends and says so.
