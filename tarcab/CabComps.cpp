@@ -18,7 +18,12 @@
 namespace {
 HANDLE AsHandle(INT_PTR Handle) { return reinterpret_cast<HANDLE>(Handle); }
 INT_PTR AsCabHandle(HANDLE Handle) { return reinterpret_cast<INT_PTR>(Handle); }
-int LastError() { return static_cast<int>(GetLastError()); }
+// The library reports the code a failing callback gives it: a failure always gives one.
+int LastErrorOr(DWORD Fallback) {
+  DWORD Error = GetLastError();
+  return static_cast<int>(Error != NO_ERROR ? Error : Fallback);
+}
+int LastError() { return LastErrorOr(ERROR_GEN_FAILURE); }
 
 DWORD AccessOf(int OFlag) {
   switch (OFlag & 3) {
@@ -90,7 +95,7 @@ INT_PTR CabFileOpen(const std::wstring& FileName, int OFlag, int, int& Err) {
 int32_t CabFileRead(INT_PTR Handle, void* Buffer, UINT Count, int& Err) {
   DWORD Read = 0;
   if (!ReadFile(AsHandle(Handle), Buffer, Count, &Read, nullptr)) {
-    Err = LastError();
+    Err = LastErrorOr(ERROR_READ_FAULT);
     return -1;
   }
   return static_cast<int32_t>(Read);
@@ -99,9 +104,11 @@ int32_t CabFileRead(INT_PTR Handle, void* Buffer, UINT Count, int& Err) {
 int32_t CabFileWrite(INT_PTR Handle, const void* Buffer, UINT Count, int& Err) {
   DWORD Written = 0;
   if (!WriteFile(AsHandle(Handle), Buffer, Count, &Written, nullptr)) {
-    Err = LastError();
+    Err = LastErrorOr(ERROR_WRITE_FAULT);
     return -1;
   }
+  // A write that stops short without an error is a full disk.
+  if (Written < Count) Err = ERROR_DISK_FULL;
   return static_cast<int32_t>(Written);
 }
 
@@ -117,7 +124,7 @@ int CabFileClose(INT_PTR Handle, int& Err) {
 LONG CabFileSeek(INT_PTR Handle, LONG Distance, int Method, int& Err) {
   DWORD Position = SetFilePointer(AsHandle(Handle), Distance, nullptr, static_cast<DWORD>(Method));
   if (Position == INVALID_SET_FILE_POINTER) {
-    Err = LastError();
+    Err = LastErrorOr(ERROR_FILE_TOO_LARGE);
     return -1;
   }
   return static_cast<LONG>(Position);

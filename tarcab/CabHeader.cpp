@@ -74,6 +74,7 @@ void ReadCabinetHeader(TStream& Stream, const std::string& CabName, TCabHeader& 
     Header.Folders.push_back({Get32(Folder), Get16(Folder + 4), Get16(Folder + 6)});
     Stream.Seek(Header.FolderReserve, soCurrent);
   }
+  Header.FoldersEnd = Stream.Position();
 }
 
 std::vector<TCabFileEntry> ReadCabinetFiles(TStream& Stream, const TCabHeader& Header, const std::string& CabName) {
@@ -128,7 +129,7 @@ std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t In
   int64_t At = Folder.DataOffset;
   Bytes = 0;
   Cut = false;
-  if ((Folder.BlockCount > 0 && (At < HeaderBytes || At >= Limit)) || At > Limit)
+  if ((Folder.BlockCount > 0 && (At < Header.FoldersEnd || At >= Limit)) || At > Limit)
     return Format("the data of folder %u lies outside the cabinet", unsigned(Index));
   auto Outside = [&](unsigned Block) {
     Cut = FileCut;
@@ -153,6 +154,7 @@ std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t In
 
 std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files) {
   if (Header.FilesOffset >= Header.CabinetSize && !Files.empty()) return "its file table lies outside the cabinet";
+  if (Header.FoldersEnd > Header.FilesOffset) return "its folder entries run into its file table";
   size_t Folders = Header.Folders.size();
   std::vector<uint64_t> FolderBytes(Folders);
   std::vector<char> FolderCut(Folders);

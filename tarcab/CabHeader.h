@@ -19,6 +19,7 @@ struct TCabFolder {
 struct TCabHeader {
   uint32_t CabinetSize = 0;  // cbCabinet
   uint32_t FilesOffset = 0;  // coffFiles
+  int64_t FoldersEnd = 0;    // where the folder entries end
   uint16_t FolderCount = 0;
   uint16_t FileCount = 0;
   uint16_t Flags = 0;

@@ -31,8 +31,14 @@ TCabReader* CopyingReader = nullptr;
 // The library writes only to the outputs it was handed.
 UINT CABAPI ReaderWrite(INT_PTR hf, void* pv, UINT cb) {
   UINT Written = FdiWrite(hf, pv, cb);
-  if (Written == UINT(-1) || !CopyingReader) return Written;
-  return CabCallback<UINT>(UINT(-1), [&] { return CopyingReader->DoWrite(Written) ? Written : UINT(-1); });
+  if (!CopyingReader) return Written;
+  return CabCallback<UINT>(UINT(-1), [&] {
+    if (Written != cb) {
+      CopyingReader->WriteFailed(hf, CabLastIOError);
+      return Written;
+    }
+    return CopyingReader->DoWrite(Written) ? Written : UINT(-1);
+  });
 }
 
 std::string TextOf(const char* P) { return P ? P : ""; }
@@ -323,7 +329,13 @@ void TCabReader::Abandon(const TOpenOutput& Output) {
   int Ignored;
   if (FFiles.Release(Output.Handle)) CabFileClose(Output.Handle, Ignored);
   DeleteFileLong(Output.Written);
-  FLeftOut.Add(NameOf(Output.Name, Output.Attribs), "its data is incomplete");
+  FLeftOut.Add(NameOf(Output.Name, Output.Attribs),
+               Output.WriteError != 0 ? SysErrorMessage(Output.WriteError) : "its data is incomplete");
+}
+
+void TCabReader::WriteFailed(INT_PTR Handle, DWORD Error) {
+  auto Open = std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == Handle; });
+  if (Open != FOpenOutputs.end() && Open->WriteError == 0) Open->WriteError = Error != 0 ? Error : ERROR_WRITE_FAULT;
 }
 
 bool TCabReader::DoWrite(uint32_t Bytes) {

@@ -75,6 +75,8 @@ class TCabReader {
   INT_PTR DoNotify(TFDINOTIFICATIONTYPE NotifyType, TFDINOTIFICATION& N);
   // False when the write handler aborted.
   bool DoWrite(uint32_t Bytes);
+  // A write to the output Handle failed with the system's Error: the file is named with it.
+  void WriteFailed(INT_PTR Handle, DWORD Error);
 
  private:
   HFDI GetContext();
@@ -107,6 +109,7 @@ class TCabReader {
     uint32_t Size;          // as the cabinet gives it
     USHORT Attribs;
     bool ReplacesReadOnly;  // the target exists and is read-only
+    DWORD WriteError = 0;   // why a write to it failed; 0 while none did
   };
   void Abandon(const TOpenOutput& Output);
   bool PutInPlace(const TOpenOutput& Output);

@@ -26,6 +26,12 @@ bool IsBelowFolder(const std::string& Folder, const std::string& Root) {
          AnsiCompareText(Folder.substr(0, Root.size()), Root) == 0;
 }
 
+// A folder given with a trailing backslash is that folder; a drive's root keeps its backslash.
+std::string WithoutTrailingDelimiter(const std::string& Item) {
+  const std::string Trimmed = ExcludeTrailingPathDelimiter(Item);
+  return Trimmed.size() > ExtractFileDrive(Trimmed).size() ? Trimmed : Item;
+}
+
 }  // namespace
 
 void TZipWriter::ExpandFilesList() {
@@ -37,7 +43,8 @@ void TZipWriter::ExpandFilesList() {
   const TOwnArchive Archive(ZipName());
   const TFileSizes Listed = std::exchange(ListedSizes, {});
   for (int I = 0; I < List.Count();) {
-    std::string Item = List[I];
+    std::string Item = WithoutTrailingDelimiter(List[I]);
+    List.SetString(I, Item);
     // "[" and "]" may be part of a real name: a file of that very name is that file.
     if (!Listed.contains(Item) && HasWildcards(Item) && !IsFilePresent(Item)) {
       Masks.push_back(Item);

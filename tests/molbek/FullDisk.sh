@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Each plug-in on a full disk (a small tmpfs, which Wine sees through Z:): a pack over a peer's
-# archive fails and leaves that archive byte for byte, an unpack leaves an older file of an
-# entry's name as it was, names the entry it left out and writes the others; neither leaves a
-# temporary file. Mounting needs root: skipped (77) otherwise.
+# archive fails, says the disk is full and leaves that archive byte for byte, an unpack leaves an
+# older file of an entry's name as it was, names the entry it left out for the full disk and
+# writes the others; neither leaves a temporary file. Mounting needs root: skipped (77) otherwise.
 # Usage: FullDisk.sh BUILD_DIR
 set -uo pipefail
 [ "$(id -u)" = 0 ] || { echo "skipped: mounting a small disk needs root"; exit 77; }
@@ -38,6 +38,7 @@ while IFS='|' read -r type name make; do
     fail "$type pack: succeeded on a full disk: $(tail -2 "$work/log")"
   fi
   grep -q '^result: prOk' "$work/log" && fail "$type pack: answered prOk on a full disk"
+  grep -qi 'disk.*full' "$work/log" || fail "$type pack: the message does not say the disk is full: $(tail -1 "$work/log")"
   [ "$(md5sum <"$disk/$name")" = "$before" ] || fail "$type pack: the archive was changed"
   [ -z "$(others "$disk" "$name" filler)" ] || fail "$type pack: left behind: $(others "$disk" "$name" filler)"
   echo "$type pack on a full disk: $(tail -1 "$work/log")"
@@ -61,10 +62,12 @@ for type in TAR CAB; do
   fi
   grep -q '^result: prOk' "$work/log" && fail "$type unpack: answered prOk on a full disk"
   grep -q '"big.bin"' "$work/log" || fail "$type unpack: the message does not name big.bin: $(tail -3 "$work/log")"
+  grep '"big.bin"' "$work/log" | grep -Eqi 'disk.*full|bytes free' ||
+    fail "$type unpack: big.bin is not said to be left out for the full disk: $(tail -3 "$work/log")"
   [ "$(cat "$out/big.bin")" = "older file" ] || fail "$type unpack: the older big.bin was changed"
   [ "$(cat "$out/small.txt" 2>/dev/null)" = small ] || fail "$type unpack: small.txt was not written"
   [ -z "$(others "$out" big.bin small.txt)" ] || fail "$type unpack: left behind: $(others "$out" big.bin small.txt)"
-  echo "$type unpack on a full disk: $(grep -c . "$work/log") lines of message"
+  echo "$type unpack on a full disk: $(grep '"big.bin"' "$work/log")"
 done
 
 [ "$failures" -eq 0 ]

@@ -181,6 +181,8 @@ TEST(ZipPack, AnItemThatCannotBeAddedFailsThePackAndNamesIt) {
   const TCase Cases[] = {
       // Without subfolders a selected folder stays a folder, which the engine cannot add.
       {"folder", {"Process subdirectories"}, F.Files, F.Dir / "in\\sub"},
+      {"folder with a trailing backslash", {"Process subdirectories"}, {F.Dir / "in\\a.txt", F.Dir / "in\\sub\\"}, F.Dir / "in\\sub"},
+      {"trailing backslash, folder alone", {"Process subdirectories"}, {F.Dir / "in\\sub\\"}, F.Dir / "in\\sub"},
       // Without paths both files would be stored as a.txt.
       {"same name", {"Relative paths", "Store paths"}, {F.Dir / "in\\a.txt", F.Dir / "in\\sub\\a.txt"}, F.Dir / "in\\sub\\a.txt"},
   };

@@ -379,6 +379,8 @@ TEST(CabReader, CabinetsWhoseRecordsDoNotHoldTogetherAreRefused) {
       {"FolderDataOutsideTheFile", 36, 0x7FFFFFFF, 4, "the data of folder 0 lies outside the cabinet"},
       {"CabinetSizeBeforeItsData", 8, 90, 4, "data block 0 of folder 0 lies outside the cabinet"},
       {"CabinetSizeBeforeItsFiles", 8, 40, 4, "its file table lies outside the cabinet"},
+      {"FoldersIntoTheFileTable", 16, 40, 4, "its folder entries run into its file table"},
+      {"FolderDataInTheHeader", 36, 40, 4, "the data of folder 0 lies outside the cabinet"},
       {"BlockBeyondTheLimits", 94, 0xFFFF, 2, "data block 0 of folder 0 has sizes beyond the format's limits"},
       {"FileBeyondItsFolder", 66, 1000, 4, "b.txt reaches past the data of its folder"},
   };
