@@ -63,7 +63,7 @@ int PackZipArchive(HWND Wnd, const std::string& Target, const char* FileList, TP
     Zip.SetRootDir(ExtractFilePath(List[0]));
     Zip.OnTotalPercentDone = std::bind_front(&TZipRunProgress::PercentDone, &Run);
     Zip.SetZipName(Target);
-    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1, &Zip.WideNames);
+    if (Dialog.Checked("cbRecurse")) ExpandFolders(List, -1, &Zip.WideNames, &Zip.ListedSizes);
     Dialog.Configure(Zip);
     Zip.SetFilesList(List);
     const bool Fresh = !FileExists(Target);

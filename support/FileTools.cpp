@@ -87,7 +87,7 @@ std::optional<std::string> AnsiNameOf(const WIN32_FIND_DATAW& Data, bool StandIn
 
 // Appends every file below Folder, depth first, in the file system's order. A loop over the
 // walk's path rather than a recursion: a tree may be deeper than the stack.
-void AppendFilesBelow(TStringList& List, const std::string& Folder, TWideNames* StandIns) {
+void AppendFilesBelow(TStringList& List, const std::string& Folder, TWideNames* StandIns, TFileSizes* Sizes) {
   TErrorModeScope ErrorMode;
   std::vector<TWalkLevel> Path;
   Path.push_back(OpenLevel(AnsiToWide(AddBackslash(Folder)), AddBackslash(Folder), false));
@@ -114,6 +114,7 @@ void AppendFilesBelow(TStringList& List, const std::string& Folder, TWideNames* 
         throw EInOutError("The name of \"" + WideToAnsi(Child) + "\" has no form in the ANSI code page; it cannot be packed");
       List.Add(*AnsiChild);
       if (StandIn) StandIns->insert_or_assign(*AnsiChild, Child);
+      if (Sizes) Sizes->insert_or_assign(*AnsiChild, MakeInt64(Data.nFileSizeLow, Data.nFileSizeHigh));
     } else if (!HasAttribute(Data.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT) || !LeadsBack(Child, Path)) {
       if (AnsiChild) *AnsiChild += '\\';
       Path.push_back(OpenLevel(Child + L"\\", std::move(AnsiChild), StandIn));
@@ -177,12 +178,12 @@ int CreateDirTree(const std::string& Path, LPSECURITY_ATTRIBUTES SecAttr) {
   return CreateFolderTree(AnsiToWide(Folder), SecAttr);
 }
 
-void ExpandFolders(TStringList& List, int Index, TWideNames* StandIns) {
-  if (Index >= 0) return AppendFilesBelow(List, List[Index], StandIns);
+void ExpandFolders(TStringList& List, int Index, TWideNames* StandIns, TFileSizes* Sizes) {
+  if (Index >= 0) return AppendFilesBelow(List, List[Index], StandIns, Sizes);
   // What the expansion appends lies beyond Count and is not looked at again.
   for (int I = 0, Count = List.Count(); I < Count;) {
     if (FolderExistsW(AnsiToWide(List[I]))) {
-      AppendFilesBelow(List, List[I], StandIns);
+      AppendFilesBelow(List, List[I], StandIns, Sizes);
       List.Delete(I);
       --Count;
     } else {

@@ -2,10 +2,14 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <windows.h>
 
 #include "Classes.h"
 #include "LongPaths.h"
+
+// Files by their listed paths, with their sizes.
+using TFileSizes = std::unordered_map<std::string, int64_t>;
 
 bool IsUNCPath(const std::string& S);
 bool HasSubStr(const std::string& S, const std::string& Sub);
@@ -21,4 +25,5 @@ int CreateDirTree(const std::string& Path, LPSECURITY_ATTRIBUTES SecAttr = nullp
 // below the folder List[Index]. A file whose path the ANSI code page cannot hold raises
 // EInOutError, unless StandIns is given: the file is then listed under the short (8.3) names of
 // the folders and the file that lack an ANSI name, and StandIns maps that form to its own path.
-void ExpandFolders(TStringList& List, int Index = -1, TWideNames* StandIns = nullptr);
+// Sizes, when given, takes each listed file's size from the listing.
+void ExpandFolders(TStringList& List, int Index = -1, TWideNames* StandIns = nullptr, TFileSizes* Sizes = nullptr);

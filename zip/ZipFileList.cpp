@@ -1,7 +1,9 @@
 // The packing run's file list: masks and bare names expanded, missing items dropped, and the
 // stored name each listed file would get, by which it is matched with the stored entries.
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "FileUtils.h"
@@ -39,11 +41,12 @@ void TZipWriter::ExpandFilesList() {
   // The archive itself is never packed into itself, whether a mask or a selected folder names
   // it; a new one does not exist yet.
   const TOwnArchive Archive(ZipName());
+  const TFileSizes Listed = std::exchange(ListedSizes, {});
   for (int I = 0; I < List.Count();) {
     std::string Item = WithoutTrailingDelimiter(List[I]);
     List.SetString(I, Item);
     // "[" and "]" may be part of a real name: a file of that very name is that file.
-    if (HasWildcards(Item) && !IsFilePresent(Item)) {
+    if (!Listed.contains(Item) && HasWildcards(Item) && !IsFilePresent(Item)) {
       Masks.push_back(Item);
       List.Delete(I);
       continue;
@@ -56,13 +59,13 @@ void TZipWriter::ExpandFilesList() {
       List.Delete(I);
       continue;
     }
-    TSearchRec Rec;
-    if (!FindFirstMatch(Item, Rec)) {
+    const std::optional<int64_t> Size = ListedItemSize(Item, Listed);
+    if (!Size) {
       List.Delete(I);
       if (OnNoSuchFile) OnNoSuchFile(this, Item);
       continue;
     }
-    if (!TakeListedFile(Item, Rec.Size)) {
+    if (!TakeListedFile(Item, *Size)) {
       List.Delete(I);
       continue;
     }
@@ -78,6 +81,13 @@ void TZipWriter::ExpandFilesList() {
       if (TakeListedFile(File, Rec.Size)) List.Add(File);
     }
   }
+}
+
+std::optional<int64_t> TZipWriter::ListedItemSize(const std::string& Item, const TFileSizes& Listed) {
+  if (const auto Known = Listed.find(Item); Known != Listed.end()) return Known->second;
+  TSearchRec Rec;
+  if (!FindFirstMatch(Item, Rec)) return std::nullopt;
+  return Rec.Size;
 }
 
 bool TZipWriter::TakeListedFile(const std::string& Item, int64_t Size) {

@@ -5,9 +5,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "FileTools.h"
 #include "FileUtils.h"
 #include "LongPaths.h"
 #include "MessagePump.h"
@@ -90,6 +92,9 @@ class TZipWriter : public TZipReader {
   // Listed files whose names the ANSI code page cannot hold: they are listed under their short
   // names and stored under their own in UTF-8.
   TWideNames WideNames;
+  // Files of FilesList that the caller's listing has just found, with their sizes: the run takes
+  // them without looking each up again, and empties this.
+  TFileSizes ListedSizes;
 
   TStartZipEvent OnStartZip;
   TStartZipInfo OnStartZipInfo;
@@ -196,6 +201,9 @@ class TZipWriter : public TZipReader {
   struct TRunState;
   void ProcessExistingEntries(TRunState& Run);
   void ExpandFilesList();
+  // A listed item's size, from Listed when the caller found it, else from a search; none when
+  // nothing of that name is on the disk.
+  static std::optional<int64_t> ListedItemSize(const std::string& Item, const TFileSizes& Listed);
   // Keeps Item when it passes the freshen filter; adds its size to TotalBytes.
   bool TakeListedFile(const std::string& Item, int64_t Size);
   // The stored name (folder part and name, backslashes) that a listed file would get.

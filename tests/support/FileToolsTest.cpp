@@ -220,6 +220,17 @@ TEST(ExpandFolders, AppendsFilesDepthFirstAndKeepsFilesInPlace) {
   EXPECT_EQ(Entries(List), Expected);
 }
 
+TEST(ExpandFolders, TellsTheSizeOfEachFileTheWalkFinds) {
+  TScratchDir Scratch;
+  const std::string Kept = Scratch.WriteFile("kept", "kept");
+  const std::string Empty = Scratch.WriteFile("D\\empty", ""), Three = Scratch.WriteFile("D\\S\\three", "abc");
+  TStringList List = ListOf({Kept, Scratch / "D"});
+  TFileSizes Sizes;
+  ExpandFolders(List, -1, nullptr, &Sizes);
+  // A file that was in the list already was not found by the walk.
+  EXPECT_EQ(Sizes, (TFileSizes{{Empty, 0}, {Three, 3}}));
+}
+
 // The fixture's sub\\up is a symbolic link to its parent folder and other a link to sub, which
 // Wine presents as folders that are reparse points: the walk follows other, but not the way back.
 TEST(ExpandFolders, FollowsLinkedFoldersButNotALinkBackIntoItsPath) {

@@ -299,6 +299,30 @@ TEST(ZipWriter, UpdateKeepsStoredEntriesAndAddsListedFiles) {
   EXPECT_EQ(Reader.GetArchiveComment(), "the archive");
 }
 
+// The caller's listing stands for the files of one run: a later run looks them up again and
+// names the one gone in between.
+TEST(ZipWriter, FilesListedByTheCallerAreTakenForOneRunOnly) {
+  TScratchDir Dir;
+  const std::string Bracketed = Dir.WriteFile("a[1].txt", "one"), Plain = Dir.WriteFile("b.txt", "two");
+  TStoringWriter Writer;
+  std::vector<std::string> Missing;
+  Writer.OnNoSuchFile = [&](TObject*, const std::string& Item) { Missing.push_back(Item); };
+  Writer.SetZipName(Dir / "first.zip");
+  Writer.FilesList().Add(Bracketed);
+  Writer.FilesList().Add(Plain);
+  Writer.ListedSizes = {{Bracketed, 3}, {Plain, 3}};
+  EXPECT_EQ(Writer.Zip(), 2);
+  EXPECT_EQ(FullNames(Writer), (std::vector<std::string>{"a[1].txt", "b.txt"}));
+  ASSERT_TRUE(DeleteFileA(Plain.c_str()));
+  Writer.SetZipName(Dir / "second.zip");
+  Writer.FilesList().Clear();
+  Writer.FilesList().Add(Bracketed);
+  Writer.FilesList().Add(Plain);
+  EXPECT_EQ(Writer.Zip(), 1);
+  EXPECT_EQ(FullNames(Writer), (std::vector<std::string>{"a[1].txt"}));
+  EXPECT_EQ(Missing, (std::vector<std::string>{Plain}));
+}
+
 TEST(ZipWriter, FailedRunLeavesTheArchiveAsItWas) {
   TScratchDir Dir;
   const std::string Old = RawArchive({Entry("one.txt", "first")});
