@@ -143,9 +143,17 @@ cancelled_by_host "the password prompt without an answer"
 expect "a cancelled password prompt" 1 'result: prCancelled' \
   bin/pdlhost unpack --no-password build/molbek.pdl ZIP "$zips/secret.zip" "$zips/cancelled"
 [ ! -e "$zips/cancelled/numbers.txt" ] || fail "a cancelled password prompt extracted numbers.txt"
-expect "a wrong password ends the run at the prompt that comes back" 4 '"Password" stays open, or comes back' \
-  bin/pdlhost unpack --password wrong build/molbek.pdl ZIP "$zips/secret.zip" "$zips/wrong"
-cancelled_by_host "a wrong password"
+# A wrong password fails the run: the host ends it where the prompt comes back, or, when the prompt
+# was hidden for a whole turn of the host's (a busy machine), answers it again until the plug-in
+# leaves the entry out and names it.
+wrong_output=$(bin/pdlhost unpack --password wrong build/molbek.pdl ZIP "$zips/secret.zip" "$zips/wrong" 2>&1)
+case $? in
+  4) last_output=$wrong_output
+     grep -q '"Password" stays open, or comes back' <<<"$wrong_output" || fail "a wrong password: $wrong_output"
+     cancelled_by_host "a wrong password" ;;
+  2) grep -q '"numbers.txt" (the password did not fit)' <<<"$wrong_output" || fail "a wrong password: $wrong_output" ;;
+  *) fail "a wrong password: $wrong_output" ;;
+esac
 [ ! -e "$zips/wrong/numbers.txt" ] || fail "a wrong password extracted numbers.txt"
 expect "the password from the command line" 0 'result: prOk' \
   bin/pdlhost unpack --password pw build/molbek.pdl ZIP "$zips/secret.zip" "$zips/out"
