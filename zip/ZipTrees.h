@@ -96,6 +96,8 @@ class TDeflateState {
   void InitBlock();
   // Dist 0: LitOrLen is a literal byte; else a match's length - 3. True: flush the block now.
   bool TallyMatch(uint16_t Dist, uint8_t LitOrLen);
+  // Above level 2, asked every 4096 entries: the block's matches already pay off well.
+  bool BlockPaysOffEarly() const;
   uint8_t DistanceCode(uint16_t D) const;
   void BuildTree(TTreeDesc& Desc);
   void ComputeCodeLengths(TTreeDesc& Desc);
@@ -112,6 +114,7 @@ class TDeflateState {
   void InsertString(uint16_t Pos, uint16_t& Head);
   void FillWindow();
   uint16_t LongestMatch(uint16_t Cur);
+  int RarestOffset(int Candidate, unsigned Best) const;
   void CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const;
   int64_t FlushCurrentBlock(bool Eof);
   int64_t DeflateFast();
@@ -151,6 +154,7 @@ class TDeflateState {
   uint16_t PrevLength = 0;
   uint16_t InsertHash = 0;
   bool EndOfInput = false;
+  bool EveryPositionInserted = false;  // the lazy loop's chains hold every position
   uint16_t GoodLength = 0, MaxLazy = 0, MaxChain = 0;
   int32_t NiceLength = 0;
 
@@ -170,3 +174,29 @@ class TDeflateState {
   // A code-length symbol of SendTree; EDeflateFault with Message when it has no code.
   void SendCodeLength(int Symbol, const char* Message);
 };
+
+// In the header: the matcher's loops call it for every literal and match.
+inline bool TDeflateState::TallyMatch(uint16_t Dist, uint8_t LitOrLen) {
+  Buf.LiteralBuffer[TallyCount++] = LitOrLen;
+  if (Dist == 0) {
+    ++LiteralTree[LitOrLen].Freq;
+  } else {
+    const uint16_t D = uint16_t(Dist - 1);
+    ++LiteralTree[Static.LengthCodeTable[LitOrLen] + EndOfBlock + 1].Freq;
+    ++DistanceTree[DistanceCode(D)].Freq;
+    Buf.DistanceBuffer[MatchCount++] = D;
+    PendingFlags |= FlagBit;
+  }
+  FlagBit = uint8_t(FlagBit << 1);
+  if ((TallyCount & 7) == 0) {
+    Buf.FlagBuffer[FlagCount++] = PendingFlags;
+    PendingFlags = 0;
+    FlagBit = 1;
+    if ((TallyCount & 0xFFF) == 0 && Zip.PackLevel > 2 && BlockPaysOffEarly()) return true;
+  }
+  return TallyCount == TallyEntries - 1 || MatchCount == TallyEntries;
+}
+
+inline uint8_t TDeflateState::DistanceCode(uint16_t D) const {
+  return D < 256 ? Static.DistanceCodeTable[D] : Static.DistanceCodeTable[256 + (D >> 7)];
+}

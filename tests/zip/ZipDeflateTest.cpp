@@ -60,6 +60,8 @@ struct TRoundTripCase {
 
 TEST(Deflate, RoundTripsEveryLevelThroughInflate) {
   const std::string Random40k = RandomBytes(40000, 5);
+  // Repeats at the farthest distance a match may reach, and one byte beyond it.
+  const std::string AtReach = RandomBytes(MaxDistance, 6), BeyondReach = RandomBytes(MaxDistance + 1, 8);
   const TRoundTripCase Cases[] = {
       {"empty", ""},
       {"one byte", "x"},
@@ -71,6 +73,8 @@ TEST(Deflate, RoundTripsEveryLevelThroughInflate) {
       {"just before the slide", Text(65274)},
       {"window and one", Text(65537)},
       {"matches to stored bytes", Random40k + Random40k + Text(1000) + Random40k},
+      {"repeats at the window's reach", AtReach + AtReach + AtReach},
+      {"repeats beyond the window's reach", BeyondReach + BeyondReach},
   };
   TDeflateRig Rig;  // one writer for everything, as a packing run keeps it
   for (const TRoundTripCase& C : Cases)
