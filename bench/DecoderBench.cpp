@@ -137,6 +137,12 @@ std::pair<double, double> InflateRates(const std::string& Stream, size_t PlainBy
   return Rates(PlainBytes, [&] { DecodeDiscarding(Entry); }, Other);
 }
 
+std::string TempDir() {
+  char Dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, Dir);
+  return Dir;
+}
+
 size_t PeakWorkingSetKB() {
   PROCESS_MEMORY_COUNTERS Counters = {};
   GetProcessMemoryInfo(GetCurrentProcess(), &Counters, sizeof(Counters));
@@ -218,45 +224,83 @@ void BenchLegacy() {
   std::printf("peak working set: %zu KB before the older methods, %zu KB after\n", PeakBefore, PeakWorkingSetKB());
 }
 
-void BenchDeflate() {
-  const std::string Plain = MixedData(8u << 20);
-  char Dir[MAX_PATH];
-  GetTempPathA(MAX_PATH, Dir);
-  TTempFile Source(Dir, "dfb");
+// zlib's deflate doing what the rig does around ours: the source file read in 32 KB pieces with
+// their CRC-32, the stream written to a temporary file and read back; answers its size.
+size_t ZlibDeflateFile(const std::string& Source, int Level) {
+  TTempFile Output(TempDir(), "dfz");
+  {
+    TLFNFileStream In(Source, fmOpenRead | fmShareDenyWrite);
+    TLFNFileStream Out(Output.Path(), fmCreate);
+    z_stream Z = {};
+    deflateInit2(&Z, Level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    static Bytef Piece[32768], Packed[16384];
+    uLong Crc = crc32(0, nullptr, 0);
+    int Flush = Z_NO_FLUSH;
+    while (Flush != Z_FINISH) {
+      const int32_t N = In.Read(Piece, sizeof(Piece));
+      Crc = crc32(Crc, Piece, uInt(N));
+      Flush = N == 0 ? Z_FINISH : Z_NO_FLUSH;
+      Z.next_in = Piece;
+      Z.avail_in = uInt(N);
+      do {
+        Z.next_out = Packed;
+        Z.avail_out = sizeof(Packed);
+        deflate(&Z, Flush);
+        Out.WriteBuffer(Packed, int32_t(sizeof(Packed) - Z.avail_out));
+      } while (Z.avail_out == 0);
+    }
+    deflateEnd(&Z);
+    Out.Close();
+    if (Crc == 0 && Z.total_in != 0) return 0;  // keeps the CRC computed
+  }
+  return ReadFileBytes(Output.Path()).size();
+}
+
+// Ours beside zlib's at levels 1, 6 and 9 on one corpus, from file to file on both sides.
+void BenchDeflate(const char* Name, const std::string& Plain, TDeflateRig& Rig) {
+  TTempFile Source(TempDir(), "dfb");
   {
     TLFNFileStream File(Source.Path(), fmCreate);
     File.WriteBuffer(Plain.data(), int32_t(Plain.size()));
     File.Close();
   }
-  TDeflateRig Rig;
-  // Ours alone first, from file to file as the writer runs it, so the peak is the compressor's.
-  const size_t PeakBefore = PeakWorkingSetKB();
-  for (int Level : {1, 6, 9}) Rig.Run(Source.Path(), Level);
-  const size_t PeakAfter = PeakWorkingSetKB();
   for (int Level : {1, 6, 9}) {
     const TDeflated D = Rig.Run(Source.Path(), Level);
     const bool Same = D.Result == int32_t(D.Data.size()) &&
                       Decode(TEntryData(D.Data, int32_t(Plain.size()))).Output == Plain;
-    const size_t ZlibBytes = RawDeflate(Plain, Level).size();
+    const size_t ZlibBytes = ZlibDeflateFile(Source.Path(), Level);
     const auto [Ours, Zlib] = Rates(Plain.size(), [&] { Rig.Run(Source.Path(), Level); },
-                                    [&] { RawDeflate(Plain, Level); }, Plain.size());
-    std::printf("deflate %zu MB at level %d: ours %.1f MB/s to %.2f%%, zlib %.1f MB/s to %.2f%%, speed ratio %.2f, "
+                                    [&] { ZlibDeflateFile(Source.Path(), Level); }, Plain.size());
+    std::printf("deflate %zu MB %s at level %d: ours %.1f MB/s to %.2f%%, zlib %.1f MB/s to %.2f%%, speed ratio %.2f, "
                 "size ratio %.4f%s\n",
-                Plain.size() >> 20, Level, Ours, 100.0 * double(D.Data.size()) / double(Plain.size()), Zlib,
+                Plain.size() >> 20, Name, Level, Ours, 100.0 * double(D.Data.size()) / double(Plain.size()), Zlib,
                 100.0 * double(ZlibBytes) / double(Plain.size()), Ours / Zlib, double(D.Data.size()) / double(ZlibBytes),
                 Same ? "" : "  MISMATCH");
   }
+}
+
+void BenchDeflate(const char* TextPath) {
+  const std::string Mixed = MixedData(8u << 20);
+  TDeflateRig Rig;
+  // Ours alone first, so that the peak is the compressor's.
+  const size_t PeakBefore = PeakWorkingSetKB();
+  for (int Level : {1, 6, 9}) Rig.RunBytes(Mixed, Level);
+  const size_t PeakAfter = PeakWorkingSetKB();
+  BenchDeflate("mixed", Mixed, Rig);
+  if (TextPath != nullptr) BenchDeflate("text", TextData(TextPath, 8u << 20), Rig);
   std::printf("peak working set: %zu KB before the compressor, %zu KB after it\n", PeakBefore, PeakAfter);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "inflate": those rows alone, for quick rounds while tuning; a last argument names the text.
-  const bool InflateOnly = argc > 1 && std::string(argv[1]) == "inflate";
-  const char* TextPath = argc > (InflateOnly ? 2 : 1) ? argv[argc - 1] : nullptr;
-  if (argc > 1 && std::string(argv[1]) == "deflate") {
-    BenchDeflate();
+  // "inflate" or "deflate": those rows alone, for quick rounds while tuning; a last argument
+  // names the text.
+  const std::string Only = argc > 1 ? argv[1] : "";
+  const bool InflateOnly = Only == "inflate", DeflateOnly = Only == "deflate";
+  const char* TextPath = argc > (InflateOnly || DeflateOnly ? 2 : 1) ? argv[argc - 1] : nullptr;
+  if (DeflateOnly) {
+    BenchDeflate(TextPath);
     return 0;
   }
   if (InflateOnly) {
@@ -265,7 +309,7 @@ int main(int argc, char** argv) {
   }
   // The older methods first, so that the peak working set is theirs alone.
   BenchLegacy();
-  BenchDeflate();
+  BenchDeflate(TextPath);
   BenchInflate(TextPath);
   return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Inflate and deflate beside zlib's, and unshrink, unreduce and explode beside inflate on the
 # same data, with the peak working set; inflate on mixed data and on text (the project's own
-# sources). Usage: bash bench/decoder-bench.sh [inflate]
+# sources). Usage: bash bench/decoder-bench.sh [inflate | deflate]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/bench-session.sh" decoder-bench
