@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ZIP unpack through pdlhost.exe beside unzip, 7zz x and the floor (zipfloor.exe: only the file
-# calls an unpack makes, no decoding), in alternating rounds of one run
+# calls an unpack makes, no decoding; floor-beside also writes each file beside its target and
+# renames it into place, as ours does), in alternating rounds of one run
 # (medians of the times, the largest peak of each tool): a mixed corpus (text, binaries, already
 # compressed data) of 100 MB and of 1 GB, and 10,000 small files. The start-up of an empty unpack
 # and of a program that does nothing are measured apart, and ours is also given without it;
@@ -102,14 +103,17 @@ for set in "${sizes[@]}"; do
     "archive $(($(stat -c %s "$work/corpus.zip") / 1024 / 1024)) MB; $rounds rounds"
   declare -A times=() peaks=()
   for ((round = 0; round < rounds; ++round)); do
-    for tool in ours unzip 7zz floor; do
+    for tool in ours unzip 7zz floor floor-beside; do
       out="$work/out-$tool"
       rm -rf "$out"
       case $tool in
         ours) measure "${ours[@]}" "$work/corpus.zip" "$out" ;;
         unzip) measure unzip -q "$work/corpus.zip" -d "$out" ;;
         7zz) measure 7zz x -y "-o$out" "$work/corpus.zip" ;;
-        floor) mkdir -p "$out" && measure wine "$root/build/zipfloor.exe" unpack "$(winepath -w "$work/corpus.zip")" "$(winepath -w "$out")" ;;
+        floor | floor-beside)
+          mkdir -p "$out"
+          op=unpack; [ "$tool" = floor ] || op=unpack-beside
+          measure wine "$root/build/zipfloor.exe" $op "$(winepath -w "$work/corpus.zip")" "$(winepath -w "$out")" ;;
       esac
       read -r s kb <<<"$measured"
       times[$tool]+="$s " peaks[$tool]+="$kb "
@@ -119,17 +123,17 @@ for set in "${sizes[@]}"; do
       rm -rf "$out"
     done
   done
-  for tool in ours unzip 7zz floor; do
+  for tool in ours unzip 7zz floor floor-beside; do
     # shellcheck disable=SC2086
     s=$(median ${times[$tool]}) kb=$(largest ${peaks[$tool]})
-    printf '  %-6s %7.2f s  peak %7d KB' "$tool" "$s" "$kb"
+    printf '  %-12s %7.2f s  peak %7d KB' "$tool" "$s" "$kb"
     [ "$tool" = ours ] && printf '   (%.2f s without the start-up)' "$(echo "$s - $startup" | bc -l)"
     printf '   rounds: %s\n' "${times[$tool]% }"
   done
   # shellcheck disable=SC2086
   awk -v o="$(median ${times[ours]})" -v u="$(median ${times[unzip]})" -v z="$(median ${times[7zz]})" \
-    -v f="$(median ${times[floor]})" -v s="$startup" -v n="$(median "${none_s[@]}")" \
-    'BEGIN { printf "  ours %.2f x unzip'"'"'s time, %.2f x 7zz'"'"'s; without the start-ups %.2f x the floor'"'"'s\n", o / u, o / z, (o - s) / (f - n) }'
+    -v f="$(median ${times[floor]})" -v b="$(median ${times[floor-beside]})" -v s="$startup" -v n="$(median "${none_s[@]}")" \
+    'BEGIN { printf "  ours %.2f x unzip'"'"'s time, %.2f x 7zz'"'"'s; without the start-ups %.2f x the floor'"'"'s, %.2f x the beside floor'"'"'s\n", o / u, o / z, (o - s) / (f - n), (o - s) / (b - n) }'
 
 done
 rm -rf "$work/src"
