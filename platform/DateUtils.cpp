@@ -55,7 +55,9 @@ uint32_t DosTimeOfFileTime(const FILETIME& Time) {
          uint32_t(Local.wHour << 11 | Local.wMinute << 5 | Local.wSecond / 2);
 }
 
-bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time) {
+bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time) { return TTimeZone().FileTimeOfDosTime(DosDateTime, Time); }
+
+bool TTimeZone::FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time) const {
   TDateTime Valid;
   if (!DosDateTimeToDateTime(DosDateTime, Valid)) return false;
   const uint32_t Date = DosDateTime >> 16, Clock = DosDateTime & 0xFFFF;
@@ -66,7 +68,7 @@ bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time) {
   Local.wHour = WORD(Clock >> 11);
   Local.wMinute = WORD((Clock >> 5) & 63);
   Local.wSecond = WORD((Clock & 31) * 2);
-  return TzSpecificLocalTimeToSystemTime(nullptr, &Local, &Utc) && SystemTimeToFileTime(&Utc, &Time);
+  return TzSpecificLocalTimeToSystemTime(&FZone, &Local, &Utc) && SystemTimeToFileTime(&Utc, &Time);
 }
 
 TDateTime Now() {

@@ -24,5 +24,17 @@ uint32_t DosTimeOfFileTime(const FILETIME& Time);
 // The raw file time of a local MS-DOS date and time, by the rule of that date; false when they
 // form no valid date and time.
 bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time);
+
+// The time zone in force when the object is made. A run that converts the times of many files
+// takes it once: looking it up costs far more than a conversion.
+class TTimeZone {
+ public:
+  TTimeZone() { GetTimeZoneInformation(&FZone); }
+  // FileTimeOfDosTime in this zone.
+  bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time) const;
+
+ private:
+  TIME_ZONE_INFORMATION FZone;
+};
 // The current local date and time.
 TDateTime Now();
