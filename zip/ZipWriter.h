@@ -239,7 +239,7 @@ class TZipWriter : public TZipReader {
 
   // Run state.
   TMessagePump Pump;
-  TLocalTimeZone TimeZone;  // read at the start of each run
+  TTimeZone TimeZone;  // read at the start of each run
   TMemoryStream HeldEntry;  // while Holding: the present entry's local header and data
   bool Holding = false;
   int32_t VolumeSpace = 0;

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "Classes.h"
 #include "LongPaths.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -43,26 +44,36 @@ TEST(WriteAside, AFailedRenameNamesTheTargetAndLeavesNothingBeside) {
   EXPECT_EQ(NamesBelow(Dir.Path()), std::vector<std::string>{"a.zip\\"});
 }
 
-// An entry's file beside its target: put in place over an older read-only file (which keeps
-// that attribute only on failure), or deleted, read-only or not, when its owner ends first.
+// An entry's file beside its target: put in place through its handle over an older read-only
+// file, or deleted, read-only or not, when its owner ends first.
 TEST(FileBeside, TakesTheTargetsPlaceOrIsDeleted) {
   TScratchDir Dir;
   const std::wstring Target = AnsiToWide(Dir.WriteFile("t.txt", "old"));
   SetFileAttributesW(Target.c_str(), FILE_ATTRIBUTE_READONLY);
+  const auto Made = [&](const char* Name) {
+    return std::make_pair(AnsiToWide(Dir / Name), TFileHandle(OpenFileLong(AnsiToWide(Dir / Name), fmCreateNew)));
+  };
   {
-    TFileBeside Output(AnsiToWide(Dir.WriteFile("~a.tmp", "new")));
-    EXPECT_EQ(Output.PutInPlace(Target), 0u);
+    auto [Path, Handle] = Made("~a.tmp");
+    TFileBeside Output(Path);
+    DWORD Written = 0;
+    WriteFile(Handle.Get(), "new", 3, &Written, nullptr);
+    EXPECT_EQ(Output.PutInPlace(Handle.Get(), Target), 0u);
   }
   EXPECT_EQ(ReadWholeFile(Dir / "t.txt"), "new");
   {
-    TFileBeside Output(AnsiToWide(Dir.WriteFile("~b.tmp", "half")));
-    SetFileAttributesW(Output.Path().c_str(), FILE_ATTRIBUTE_READONLY);
+    auto [Path, Handle] = Made("~b.tmp");
+    TFileBeside Output(Path);
+    Handle = TFileHandle();
+    SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_READONLY);
   }
   EXPECT_EQ(NamesBelow(Dir.Path()), std::vector<std::string>{"t.txt"});
   CreateDirectoryA((Dir / "d").c_str(), nullptr);
   {
-    TFileBeside Output(AnsiToWide(Dir.WriteFile("~c.tmp", "x")));
-    EXPECT_NE(Output.PutInPlace(AnsiToWide(Dir / "d")), 0u) << "a folder of the target's name";
+    auto [Path, Handle] = Made("~c.tmp");
+    TFileBeside Output(Path);
+    EXPECT_NE(Output.PutInPlace(Handle.Get(), AnsiToWide(Dir / "d")), 0u) << "a folder of the target's name";
+    Handle = TFileHandle();
   }
   EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"d\\", "t.txt"}));
 }
