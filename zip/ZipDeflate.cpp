@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "ZipLib.h"
 #include "ZipDeflate.h"
+#include "ZipTrees.h"
 
 namespace {
 
@@ -264,20 +265,23 @@ int64_t TDeflateState::DeflateLazy() {
   return FlushCurrentBlock(true);
 }
 
-int64_t Deflate(TZipWriter& Zip) {
-  TDeflateState State(Zip, *Zip.DeflateBuffers);
-  State.WindowSize = 0;
-  State.InitTreeDescriptors();
-  State.InitBitOutput();
-  State.InitTrees();
-  State.InitMatcher();
-  if (Zip.PackLevel <= LastGreedyLevel) return State.DeflateFast();
-  State.EveryPositionInserted = true;
-  return State.DeflateLazy();
+int64_t TDeflateState::Run() {
+  WindowSize = 0;
+  InitTreeDescriptors();
+  InitBitOutput();
+  InitTrees();
+  InitMatcher();
+  if (Zip.PackLevel <= LastGreedyLevel) return DeflateFast();
+  EveryPositionInserted = true;
+  return DeflateLazy();
 }
+
+int64_t Deflate(TZipWriter& Zip) { return TDeflateState(Zip, *Zip.FDeflateBuffers).Run(); }
 
 void TZipWriter::AllocDeflateBuffers() {
-  if (!DeflateBuffers) DeflateBuffers = std::make_unique<TDeflateBuffers>();
+  if (!FDeflateBuffers) FDeflateBuffers.reset(new TDeflateBuffers);
 }
 
-void TZipWriter::FreeDeflateBuffers() { DeflateBuffers.reset(); }
+void TZipWriter::FreeDeflateBuffers() { FDeflateBuffers.reset(); }
+
+void TZipWriter::TDeflateBuffersDelete::operator()(TDeflateBuffers* Buffers) const { delete Buffers; }

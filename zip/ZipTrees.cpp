@@ -22,22 +22,38 @@ constexpr int RepeatZeros = 17;     // 3-10 zeros, 3 extra bits
 constexpr int RepeatManyZeros = 18;  // 11-138 zeros, 7 extra bits
 constexpr uint8_t TextAttribute = 1, BinaryAttribute = 0, UnknownAttribute = 2;
 
+// The low Len bits of Code in reverse order.
+uint16_t ReverseBits(uint16_t Code, int Len) {
+  uint16_t Result = 0;
+  for (int I = 0; I < Len; ++I, Code >>= 1) Result = uint16_t((Result << 1) | (Code & 1));
+  return Result;
+}
+
+// Canonical codes from the code lengths; Count: the codes of each length.
+template <typename TNode>
+void GenerateCodes(TNode* Tree, int MaxCode, const uint16_t* Count) {
+  uint16_t Next[MaxCodeBits + 1];
+  uint16_t Code = 0;
+  for (int Bits = 1; Bits <= MaxCodeBits; ++Bits) {
+    Code = uint16_t((Code + Count[Bits - 1]) << 1);
+    Next[Bits] = Code;
+  }
+  for (int N = 0; N <= MaxCode; ++N) {
+    const int Len = NodeLen(Tree[N]);
+    if (Len != 0) Tree[N].Code = ReverseBits(Next[Len]++, Len);
+  }
+}
+
 }  // namespace
 
 TDeflateState::TDeflateState(TZipWriter& Zip, TDeflateBuffers& Buffers)
-    : Zip(Zip), Buf(Buffers), Static(Zip.StaticTrees) {}
+    : Zip(Zip), Buf(Buffers), Static(StaticTrees()) {}
 
 void TDeflateState::InitBitOutput() {
   BitBuffer = 0;
   BitCount = 0;
   OutCount = 0;
   OutSize = OutBufferBytes;
-}
-
-uint16_t TDeflateState::ReverseBits(uint16_t Code, int Len) {
-  uint16_t Result = 0;
-  for (int I = 0; I < Len; ++I, Code >>= 1) Result = uint16_t((Result << 1) | (Code & 1));
-  return Result;
 }
 
 void TDeflateState::SendBits(uint16_t Value, int Length) {
@@ -101,22 +117,10 @@ void TDeflateState::CopyBlock(const uint8_t* Data, uint16_t Len, bool Header) {
   Zip.WriteOutput(Data, 1, Len);
 }
 
-template <typename TNode>
-void TDeflateState::GenerateCodes(TNode* Tree, int MaxCode) {
-  uint16_t Next[MaxCodeBits + 1];
-  uint16_t Code = 0;
-  for (int Bits = 1; Bits <= MaxCodeBits; ++Bits) {
-    Code = uint16_t((Code + Static.BitLengthCount[Bits - 1]) << 1);
-    Next[Bits] = Code;
-  }
-  for (int N = 0; N <= MaxCode; ++N) {
-    const int Len = NodeLen(Tree[N]);
-    if (Len != 0) Tree[N].Code = ReverseBits(Next[Len]++, Len);
-  }
-}
+namespace {
 
-void TDeflateState::InitStaticTrees() {
-  if (Static.Ready) return;
+TStaticTrees BuildStaticTrees() {
+  TStaticTrees Static{};
   int Length = 0;
   for (int Code = 0; Code < LengthCodes - 1; ++Code) {
     Static.LengthBaseTable[Code] = Length;
@@ -137,22 +141,28 @@ void TDeflateState::InitStaticTrees() {
       Static.DistanceCodeTable[256 + Distance++] = uint8_t(Code);
   }
 
-  std::fill(std::begin(Static.BitLengthCount), std::end(Static.BitLengthCount), 0);
+  uint16_t Count[MaxCodeBits + 1] = {};
   for (int N = 0; N < 288; ++N) {
     const uint16_t Len = N < 144 ? 8 : N < 256 ? 9 : N < 280 ? 7 : 8;
     Static.LiteralTree[N].Length = Len;
-    ++Static.BitLengthCount[Len];
+    ++Count[Len];
   }
-  GenerateCodes(Static.LiteralTree, 287);
+  GenerateCodes(Static.LiteralTree, 287, Count);
   for (int N = 0; N < DistanceSymbols; ++N) {
     Static.DistanceTree[N].Length = 5;
     Static.DistanceTree[N].Code = ReverseBits(uint16_t(N), 5);
   }
-  Static.Ready = true;
+  return Static;
+}
+
+}  // namespace
+
+const TStaticTrees& StaticTrees() {
+  static const TStaticTrees Trees = BuildStaticTrees();
+  return Trees;
 }
 
 void TDeflateState::InitTrees() {
-  InitStaticTrees();
   CompressedBits = 0;
   BitBuffer = 0;
   BitCount = 0;
@@ -241,13 +251,13 @@ void TDeflateState::BuildTree(TTreeDesc& Desc) {
   Heap[--HeapMax] = Heap[1];
 
   ComputeCodeLengths(Desc);
-  GenerateCodes(Tree, MaxCode);
+  GenerateCodes(Tree, MaxCode, BitLengthCount);
 }
 
 void TDeflateState::ComputeCodeLengths(TTreeDesc& Desc) {
   TTreeNode* Tree = Desc.DynamicTree;
   const int MaxLength = Desc.MaxLength;
-  uint16_t* Count = Static.BitLengthCount;
+  uint16_t* Count = BitLengthCount;
   std::fill(Count, Count + MaxCodeBits + 1, 0);
   Tree[Heap[HeapMax]].Len = 0;
   int Overflow = 0;

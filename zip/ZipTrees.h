@@ -1,10 +1,12 @@
 // The lower half of the deflate compressor: bit output, the tally of literals and matches, the
 // choice of block form and the length-limited Huffman trees of a dynamic block. The state of one
-// compression (TDeflateState) is shared with the matcher and driver of ZipDeflate.
+// compression (TDeflateState) is shared with the matcher and driver of ZipDeflate, and with no
+// other unit.
 #pragma once
 #include <cstdint>
 
 #include "SysUtils.h"
+#include "ZipDeflate.h"
 #include "ZipWriter.h"
 
 PLATFORM_EXCEPTION(EInvalidMatch, Exception);
@@ -34,7 +36,6 @@ constexpr int CodeLengthSymbols = 19;
 constexpr int HeapNodes = 2 * LiteralSymbols + 1;  // 573
 constexpr int MaxCodeBits = 15;
 constexpr int MaxCodeLengthBits = 7;
-constexpr uint16_t OutBufferBytes = 1024;
 constexpr uint16_t TallyEntries = 0x8000;
 constexpr uint16_t FlagBytes = TallyEntries / 8;
 
@@ -52,6 +53,26 @@ struct TDeflateBuffers {
   uint16_t DistanceBuffer[TallyEntries];  // a match's distance - 1
   uint8_t FlagBuffer[FlagBytes];        // bit i mod 8 of byte i div 8: entry i is a match
 };
+
+// A node of a fixed deflate tree: the code (bit-reversed) and its length in bits.
+struct TStaticTreeNode {
+  uint16_t Code;
+  uint16_t Length;
+};
+
+// The fixed codes of RFC 1951 and the tables from lengths and distances to their codes, the same
+// for every compression.
+struct TStaticTrees {
+  TStaticTreeNode LiteralTree[288];
+  TStaticTreeNode DistanceTree[DistanceSymbols];
+  int32_t DistanceBaseTable[DistanceSymbols];
+  uint8_t LengthCodeTable[256];
+  uint8_t DistanceCodeTable[512];
+  int32_t LengthBaseTable[LengthCodes];
+};
+
+// Built at the first call, and only read after it, by any number of threads.
+const TStaticTrees& StaticTrees();
 
 // Each word has two uses: frequency, then code; parent, then code length.
 struct TTreeNode {
@@ -79,10 +100,15 @@ struct TTreeDesc {
 class TDeflateState {
  public:
   TDeflateState(TZipWriter& Zip, TDeflateBuffers& Buffers);
+  // Compresses Zip's present file, as Deflate.
+  int64_t Run();
+
+ private:
+  // The compressor's tests reach its parts.
+  friend class TDeflateProbe;
 
   // Bit output.
   void InitBitOutput();
-  static uint16_t ReverseBits(uint16_t Code, int Len);
   void SendBits(uint16_t Value, int Length);
   void PutWord(uint16_t W);
   void PutOutByte(uint8_t B);
@@ -91,7 +117,6 @@ class TDeflateState {
   void CopyBlock(const uint8_t* Buf, uint16_t Len, bool Header);
 
   // Tally and trees.
-  void InitStaticTrees();
   void InitTrees();
   void InitBlock();
   // Dist 0: LitOrLen is a literal byte; else a match's length - 3. True: flush the block now.
@@ -122,7 +147,7 @@ class TDeflateState {
 
   TZipWriter& Zip;
   TDeflateBuffers& Buf;
-  TStaticTrees& Static;
+  const TStaticTrees& Static;
 
   // Bit output.
   uint16_t BitBuffer = 0;  // oldest bit in bit 0
@@ -139,6 +164,7 @@ class TDeflateState {
   int32_t Heap[HeapNodes];  // 1..HeapLen a heap; HeapMax..572 the nodes taken out of it
   int32_t HeapLen = 0, HeapMax = 0;
   uint8_t Depth[HeapNodes];
+  uint16_t BitLengthCount[MaxCodeBits + 1];  // codes of each length, while a tree is built
   uint32_t OptimalBits = 0, StaticBits = 0;
   uint64_t CompressedBits = 0;  // of the whole file: 32 bits would wrap at 512 MiB
   uint16_t TallyCount = 0, MatchCount = 0, FlagCount = 0;
@@ -158,11 +184,8 @@ class TDeflateState {
   uint16_t GoodLength = 0, MaxLazy = 0, MaxChain = 0;
   int32_t NiceLength = 0;
 
- private:
   template <typename TNode>
   void SendCode(int Symbol, const TNode* Tree);
-  template <typename TNode>
-  void GenerateCodes(TNode* Tree, int MaxCode);
   template <typename TNode>
   void CompressBlock(const TNode* LTree, const TNode* DTree);
   bool NodeSmaller(const TTreeNode* Tree, int N, int M) const;
