@@ -19,8 +19,12 @@ demo: build
 	bash scripts/demo.sh
 
 # Speed beside reference tools; on demand only, never part of test.
+# Each bench script prints its figures and a table of its goals; the goals of all again at the end.
 bench: build
-	for script in bench/*.sh; do bash "$$script" || exit 1; done
+	@rows=$$(mktemp) && trap 'rm -f "$$rows"' EXIT && \
+	for script in bench/*.sh; do echo "== $$script, load $$(cut -d' ' -f1-3 /proc/loadavg)"; \
+	  BENCH_ROWS=$$rows bash "$$script" || exit 1; done && \
+	echo && echo "== every goal of this run, load $$(cut -d' ' -f1-3 /proc/loadavg)" && cat "$$rows"
 
 # Pictures of the configuration dialogs in build/screenshots.
 screenshots: build

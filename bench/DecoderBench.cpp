@@ -1,7 +1,7 @@
 // Inflate beside zlib's inflate on the same streams, the older methods' decoders on the large
 // members of the shared fixtures beside inflate on the same data deflated, and our deflate
-// beside zlib's; MB/s of plain data, and the peak working set, which must stay flat while the
-// decoders and the compressor run.
+// beside zlib's, each from a file to a file with the CRC-32 of the data; MB/s of plain data, and
+// the peak working set, which must stay flat while the decoders and the compressor run.
 #include <windows.h>
 #include <psapi.h>
 #include <zlib.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchTable.h"
 #include "Classes.h"
 #include "DecoderHarness.h"
 #include "DeflateHarness.h"
@@ -170,6 +171,9 @@ void BenchInflate(const char* Name, const std::string& Plain) {
     const auto [Ours, Zlib] = InflateRates(Stream, Plain.size(), [&] { ZlibInflate(Stream); });
     std::printf("inflate %zu MB %s deflated at level %d: ours %.0f MB/s, zlib %.0f MB/s, ratio %.2f%s\n",
                 Plain.size() >> 20, Name, Level, Ours, Zlib, Ours / Zlib, Same ? "" : "  MISMATCH");
+    TableRow(std::string("in-process inflate, ") + Name + ", deflated at level " + std::to_string(Level) +
+                 (Same ? "" : " MISMATCH"),
+             Figure(Ours, "MB/s"), "zlib " + Figure(Zlib, "MB/s"), Ours / Zlib, ">= 2.00");
   }
 }
 
@@ -218,11 +222,45 @@ void BenchLegacy() {
   std::printf("peak working set: %zu KB before the older methods, %zu KB after\n", PeakBefore, PeakWorkingSetKB());
 }
 
+std::string TempFolder() {
+  char Folder[MAX_PATH];
+  GetTempPathA(MAX_PATH, Folder);
+  return Folder;
+}
+
+// zlib's deflate with the work the rig does around ours: the source read from its file through
+// the engine's file stream with the CRC-32 of each piece, the output written to a file of its own
+// and read back.
+size_t ZlibDeflateFile(const std::string& Source, int Level) {
+  TTempFile Output(TempFolder(), "zfl");
+  z_stream Z = {};
+  deflateInit2(&Z, Level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  TLFNFileStream In(Source, fmOpenRead | fmShareDenyWrite);
+  TLFNFileStream Out(Output.Path(), fmCreate);
+  static Bytef Plain[32768], Packed[32768];
+  uLong Crc = crc32(0, nullptr, 0);
+  for (int Flush = Z_NO_FLUSH; Flush != Z_FINISH;) {
+    const int32_t Read = In.Read(Plain, sizeof(Plain));
+    Crc = crc32(Crc, Plain, uInt(Read));
+    Flush = Read == 0 ? Z_FINISH : Z_NO_FLUSH;
+    Z.next_in = Plain;
+    Z.avail_in = uInt(Read);
+    do {
+      Z.next_out = Packed;
+      Z.avail_out = sizeof(Packed);
+      deflate(&Z, Flush);
+      Out.WriteBuffer(Packed, int32_t(sizeof(Packed) - Z.avail_out));
+    } while (Z.avail_out == 0);
+  }
+  deflateEnd(&Z);
+  Out.Close();
+  const size_t Bytes = ReadFileBytes(Output.Path()).size();
+  return Crc == 0 && Bytes != 0 ? 0 : Bytes;  // keeps the CRC computed
+}
+
 void BenchDeflate() {
   const std::string Plain = MixedData(8u << 20);
-  char Dir[MAX_PATH];
-  GetTempPathA(MAX_PATH, Dir);
-  TTempFile Source(Dir, "dfb");
+  TTempFile Source(TempFolder(), "dfb");
   {
     TLFNFileStream File(Source.Path(), fmCreate);
     File.WriteBuffer(Plain.data(), int32_t(Plain.size()));
@@ -237,14 +275,18 @@ void BenchDeflate() {
     const TDeflated D = Rig.Run(Source.Path(), Level);
     const bool Same = D.Result == int32_t(D.Data.size()) &&
                       Decode(TEntryData(D.Data, int32_t(Plain.size()))).Output == Plain;
-    const size_t ZlibBytes = RawDeflate(Plain, Level).size();
+    const size_t ZlibBytes = ZlibDeflateFile(Source.Path(), Level);
     const auto [Ours, Zlib] = Rates(Plain.size(), [&] { Rig.Run(Source.Path(), Level); },
-                                    [&] { RawDeflate(Plain, Level); }, Plain.size());
+                                    [&] { ZlibDeflateFile(Source.Path(), Level); }, Plain.size());
     std::printf("deflate %zu MB at level %d: ours %.1f MB/s to %.2f%%, zlib %.1f MB/s to %.2f%%, speed ratio %.2f, "
                 "size ratio %.4f%s\n",
                 Plain.size() >> 20, Level, Ours, 100.0 * double(D.Data.size()) / double(Plain.size()), Zlib,
                 100.0 * double(ZlibBytes) / double(Plain.size()), Ours / Zlib, double(D.Data.size()) / double(ZlibBytes),
                 Same ? "" : "  MISMATCH");
+    const std::string Task = "in-process deflate, level " + std::to_string(Level) + (Same ? "" : " MISMATCH");
+    TableRow(Task, Figure(Ours, "MB/s", 1), "zlib " + Figure(Zlib, "MB/s", 1), Ours / Zlib, ">= 1.50");
+    TableRow(Task + ", size", Figure(double(D.Data.size()), "B"), "zlib " + Figure(double(ZlibBytes), "B"),
+             double(D.Data.size()) / double(ZlibBytes), "<= 1.005", 4);
   }
   std::printf("peak working set: %zu KB before the compressor, %zu KB after it\n", PeakBefore, PeakAfter);
 }

@@ -3,25 +3,41 @@
 #include <windows.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchTable.h"
 #include "ZipReader.h"
 
 namespace {
 
-// The best of a few runs of Work over Bytes bytes, in GB/s.
 template <typename TWork>
-double Rate(size_t Bytes, TWork Work) {
-  double Best = 1e9;
-  for (int Run = 0; Run < 5; ++Run) {
-    const double Start = Seconds();
-    Work();
-    Best = std::min(Best, Seconds() - Start);
+double SecondsOf(TWork& Work) {
+  const double Start = Seconds();
+  Work();
+  return Seconds() - Start;
+}
+
+// GB/s of each work over Bytes bytes: the median of rounds that run them in turn, so that all
+// see the same load of a shared machine.
+template <typename... TWork>
+std::array<double, sizeof...(TWork)> Rates(size_t Bytes, TWork... Work) {
+  constexpr int Rounds = 7;
+  std::array<std::vector<double>, sizeof...(TWork)> Times;
+  for (int Round = 0; Round < Rounds; ++Round) {
+    size_t Which = 0;
+    (Times[Which++].push_back(SecondsOf(Work)), ...);
   }
-  return double(Bytes) / Best / 1e9;
+  std::array<double, sizeof...(TWork)> Result;
+  for (size_t I = 0; I < Times.size(); ++I) {
+    std::sort(Times[I].begin(), Times[I].end());
+    Result[I] = double(Bytes) / Times[I][Rounds / 2] / 1e9;
+  }
+  return Result;
 }
 
 void BenchCrc() {
@@ -35,23 +51,29 @@ void BenchCrc() {
     const auto InBlocks = [&](auto Step) {
       for (size_t At = 0; At < Buffer.size(); At += Block) Step(Buffer.data() + At, std::min(Block, Buffer.size() - At));
     };
-    const double OursRate = Rate(Buffer.size(), [&] {
-      Ours = 0xFFFFFFFF;
-      InBlocks([&](const uint8_t* P, size_t N) { Ours = Crc32Update(Ours, P, N); });
-      Ours ^= 0xFFFFFFFF;
-    });
-    const double TableRate = Rate(Buffer.size(), [&] {
-      Table = 0xFFFFFFFF;
-      InBlocks([&](const uint8_t* P, size_t N) { Table = Crc32UpdateTable(Table, P, N); });
-      Table ^= 0xFFFFFFFF;
-    });
-    const double ZlibRate = Rate(Buffer.size(), [&] {
-      Theirs = crc32(0, nullptr, 0);
-      InBlocks([&](const uint8_t* P, size_t N) { Theirs = crc32(Theirs, P, static_cast<uInt>(N)); });
-    });
+    const auto [OursRate, TableRate, ZlibRate] = Rates(
+        Buffer.size(),
+        [&] {
+          Ours = 0xFFFFFFFF;
+          InBlocks([&](const uint8_t* P, size_t N) { Ours = Crc32Update(Ours, P, N); });
+          Ours ^= 0xFFFFFFFF;
+        },
+        [&] {
+          Table = 0xFFFFFFFF;
+          InBlocks([&](const uint8_t* P, size_t N) { Table = Crc32UpdateTable(Table, P, N); });
+          Table ^= 0xFFFFFFFF;
+        },
+        [&] {
+          Theirs = crc32(0, nullptr, 0);
+          InBlocks([&](const uint8_t* P, size_t N) { Theirs = crc32(Theirs, P, static_cast<uInt>(N)); });
+        });
+    const bool Same = Ours == Theirs && Table == Theirs;
     std::printf("crc32 %zu-byte blocks: ours %.2f GB/s (folding %s), table path %.2f GB/s, zlib %.2f GB/s%s\n", Block,
                 OursRate, Crc32FoldingAvailable() ? "on" : "off", TableRate, ZlibRate,
-                Ours == Theirs && Table == Theirs ? "" : "  MISMATCH");
+                Same ? "" : "  MISMATCH");
+    const std::string Blocks = Block == Buffer.size() ? "one 64 MB block" : std::to_string(Block) + "-byte blocks";
+    TableRow("CRC-32, " + Blocks + (Same ? "" : " MISMATCH"),
+             Figure(OursRate, "GB/s", 2), "zlib " + Figure(ZlibRate, "GB/s", 2), OursRate / ZlibRate, ">= 2.55");
   }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # CAB pack and unpack through pdlhost.exe beside a minimal program that drives the same system
-# cabinet library on the same files (the goal: our overhead at most 10 %), and beside gcab and
+# cabinet library on the same files (the goal: our overhead at most 5 %), and beside gcab and
 # cabextract, on a 100 MB mixed corpus and on 5,000 small files. Alternating rounds of one run,
 # medians. Unpack has two floors: "minimal" writes the data alone; "fair" also sets the date and
 # attributes the cabinet holds (as the plug-in and cabextract do) and makes each folder once.
@@ -146,3 +146,15 @@ for corpus in mixed small; do
   printf '        gcab -x %6.2f  cabextract %6.2f (ours/cabextract %s)\n' "$g" "$c" "$(ratio "$o" "$c")"
 done
 echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The goal: at most 1.05 x the minimal program's time, start-up left out; unpack beside the floor
+# that also dates the files and sets their attributes, as ours does.
+table_head "CAB, start-up left out"
+for corpus in mixed small; do
+  label=$([ $corpus = mixed ] && echo "$megabytes MB mixed" || echo "5000 small files")
+  o=$(net ours pack $corpus) m=$(net minimal pack $corpus)
+  table_row "CAB pack, $label" "$(printf '%.2f s' "$o")" "minimal $(printf '%.2f s' "$m")" "$(ratio "$o" "$m")" "<= 1.05"
+  o=$(net ours unpack $corpus) f=$(net fair unpack $corpus)
+  table_row "CAB unpack, $label" "$(printf '%.2f s' "$o")" "minimal, fair $(printf '%.2f s' "$f")" "$(ratio "$o" "$f")" \
+    "<= 1.05"
+done

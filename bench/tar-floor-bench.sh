@@ -82,3 +82,12 @@ for op in pack unpack; do
   awk -v p="$(net plugin $op small)" -v f="$(net floor $op small)" -v op=$op \
     'BEGIN { printf "per small file above the floor, %s: %.0f us\n", op, (p - f) / 10000 * 1e6 }'
 done
+
+table_head "TAR, start-up left out"
+for set in small large; do
+  label=$([ $set = small ] && echo "10000 small files" || echo "4 files of 64 MB")
+  for op in pack unpack; do
+    p=$(net plugin $op $set) f=$(net floor $op $set)
+    table_row "TAR $op, $label" "$(printf '%.2f s' "$p")" "floor $(printf '%.2f s' "$f")" "$(ratio "$p" "$f")" "<= 1.07"
+  done
+done

@@ -3,4 +3,6 @@
 # archives with many entries. Usage: bash bench/zip-bench.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/wine-run" "$root/build/zipbench.exe"
+source "$root/scripts/bench-session.sh" zip-bench
+wine "$root/build/zipbench.exe" >"$work/figures.txt"
+print_with_table "CRC-32" "$work/figures.txt"

@@ -1,47 +1,25 @@
 #!/usr/bin/env bash
 # ZIP pack beside zip -1/-6/-9 and 7zz -mx1/5/9 and the floor (zipfloor.exe: only the file calls
 # a pack makes), in alternating rounds of one run, medians: 100 MB of real files from this
-# machine, 10,000 small files, and one large file. Each program's start-up (a one-file pack) is
-# measured apart and left out. Ours is the whole process: pdlhost, the options dialog answered
-# from its command line, the plug-in and the engine.
-# Usage: bash bench/zip-pack-bench.sh [ROUNDS]   (ONE_FILE_MB=1024 for the 1 GB row; 256 by default)
+# machine, 10,000 small files, and one large file (beside zip and the floor; LARGE_ROUNDS rounds,
+# 1 by default, after the others). Each program's start-up (a one-file pack) is measured apart and
+# left out. Ours is the whole process: pdlhost, the options dialog answered from its command line,
+# the plug-in and the engine.
+# Usage: bash bench/zip-pack-bench.sh [ROUNDS]   (ONE_FILE_MB: the large file's size, 1024 by default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-3}
-one_file_mb=${ONE_FILE_MB:-256}
+large_rounds=${LARGE_ROUNDS:-1}
+one_file_mb=${ONE_FILE_MB:-1024}
 source "$root/scripts/bench-session.sh" zip-pack-bench
 echo "load: $(uptime | sed 's/.*load average: //')"
 
-# one: a single small file; real: the first 100 MB of regular files under /usr (sorted, each
-# below 8 MB); many: 10,000 text files of 10 bytes to 2 KB in 100 folders; large: real files
-# repeated into one file.
-mkdir -p "$work/one" "$work/real" "$work/large"
+# one: a single small file; real: 100 MB of real files; many: 10,000 small files; large: one
+# file of mixed data, made when its rounds begin and removed after them.
+mkdir -p "$work/one"
 echo "one" >"$work/one/file.txt"
-{ find /usr/share /usr/lib -xdev -type f -size -8M 2>/dev/null || true; } | LC_ALL=C sort >"$work/usr-files"
-python3 -c '
-import os, shutil, sys
-root, budget = sys.argv[1], 100 << 20
-for line in open(sys.argv[2], encoding="utf-8", errors="surrogateescape"):
-    path = line.rstrip("\n")
-    try:
-        size = os.path.getsize(path)
-        if budget < size or not os.access(path, os.R_OK):
-            continue
-        target = os.path.join(root, path.lstrip("/"))
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copyfile(path, target)
-        budget -= size
-    except OSError:
-        continue
-    if budget < 4096:
-        break
-' "$work/real" "$work/usr-files"
+make_real_files "$work/real"
 make_many_files "$work/many"
-while [ "$(stat -c %s "$work/large/file.bin" 2>/dev/null || echo 0)" -lt $((one_file_mb << 20)) ]; do
-  find "$work/real" -type f -print0 | LC_ALL=C sort -z | xargs -0 cat >>"$work/large/file.bin"
-done
-truncate -s $((one_file_mb << 20)) "$work/large/file.bin"
-sets=(one real many large)
 win() { winepath -w "$1" 2>/dev/null; }
 
 # Ours as a user runs it: pdlhost answers the options dialog with the level and OK.
@@ -68,43 +46,80 @@ run() {  # tool level set
 packed() { unzip -v "$1" | tail -1 | awk '{ print $2 }'; }
 
 declare -A times sizes
-tools=(ours zip 7zz)
-for ((round = 1; round <= rounds; round++)); do
-  for set in "${sets[@]}"; do
-    for level in 1 6 9; do
-      for tool in "${tools[@]}"; do
-        times[$tool-$level-$set]+="$(run $tool $level $set) "
-        if [ "$round" = 1 ]; then
-          unzip -tqq "$work/out-$tool.zip" || echo "warning: $tool's archive of $set at level $level does not test" >&2
-          sizes[$tool-$level-$set]=$(packed "$work/out-$tool.zip")
-        fi
+# Rounds of the sets with the tools in turn; the first round also tests the archives and keeps
+# their sizes.
+run_rounds() {  # rounds "tool..." set...
+  local count=$1 tools=$2 round set level tool && shift 2
+  for ((round = 1; round <= count; round++)); do
+    for set in "$@"; do
+      for level in 1 6 9; do
+        for tool in $tools; do
+          times[$tool-$level-$set]+="$(run $tool $level $set) "
+          if [ "$round" = 1 ]; then
+            unzip -tqq "$work/out-$tool.zip" || echo "warning: $tool's archive of $set at level $level does not test" >&2
+            sizes[$tool-$level-$set]=$(packed "$work/out-$tool.zip")
+          fi
+        done
       done
+      times[floor-1-$set]+="$(run floor 1 $set) "
     done
-    times[floor-1-$set]+="$(run floor 1 $set) "
   done
-done
+  rm -f "$work"/out-*.zip "$work/floor.bin"
+}
+run_rounds "$rounds" "ours zip 7zz" one real many
+mkdir -p "$work/large"
+make_large_file "$work/large/file.bin" "$one_file_mb"
+run_rounds "$large_rounds" "ours zip" large
+rm -rf "$work/large"
 
-echo "ZIP pack: $rounds rounds, medians; start-up (a one-file pack) left out of every figure"
+echo "ZIP pack: $rounds rounds ($large_rounds of the large file), medians; start-up (a one-file pack) left out of every figure"
 for level in 1 6 9; do
   printf 'start-up, level %d: ours %.2f s, zip %.2f s, 7zz %.2f s, floor %.2f s\n' "$level" \
     "$(median "${times[ours-$level-one]}")" "$(median "${times[zip-$level-one]}")" \
     "$(median "${times[7zz-$level-one]}")" "$(median "${times[floor-1-one]}")"
 done
+real_files=$(find "$work/real" -type f | wc -l)
+label() {  # set
+  case $1 in
+    real) echo "$real_files real files, 100 MB" ;;
+    many) echo "10000 small files" ;;
+    large) echo "one file of $one_file_mb MB" ;;
+  esac
+}
+size_ratio() { awk -v a="${sizes[ours-$1-$2]}" -v b="${sizes[zip-$1-$2]}" 'BEGIN { printf "%.4f", a / b }'; }
 printf '%-30s %9s %9s %9s %9s %9s %9s %11s\n' "" ours zip 7zz floor ours/zip ours/7zz "size/zip's"
 for set in real many large; do
-  case $set in
-    real) label="$(find "$work/real" -type f | wc -l) real files, 100 MB" ;;
-    many) label="10000 small files" ;;
-    large) label="one file of $one_file_mb MB" ;;
-  esac
   for level in 1 6 9; do
-    o=$(net ours $level $set) z=$(net zip $level $set) s=$(net 7zz $level $set) f=$(net floor 1 $set)
-    printf '%-30s %7.2f s %7.2f s %7.2f s %7.2f s %9s %9s %11s\n' "$label, level $level" "$o" "$z" "$s" "$f" \
-      "$(ratio "$o" "$z")" "$(ratio "$o" "$s")" \
-      "$(awk -v a="${sizes[ours-$level-$set]}" -v b="${sizes[zip-$level-$set]}" 'BEGIN { printf "%.4f", a / b }')"
+    o=$(net ours $level $set) z=$(net zip $level $set) f=$(net floor 1 $set)
+    s=- s_ratio=-
+    if [ -n "${times[7zz-$level-$set]:-}" ]; then
+      s=$(net 7zz $level $set) && s_ratio=$(ratio "$o" "$s") && s=$(printf '%.2f s' "$s")
+    fi
+    printf '%-30s %7.2f s %7.2f s %9s %7.2f s %9s %9s %11s\n' "$(label $set), level $level" "$o" "$z" "$s" "$f" \
+      "$(ratio "$o" "$z")" "$s_ratio" "$(size_ratio $level $set)"
   done
 done
+per_file() { awk -v s="$1" 'BEGIN { printf "%.0f", s / 10000 * 1e6 }'; }
 for level in 1 6 9; do
-  awk -v o="$(net ours $level many)" -v f="$(net floor 1 many)" -v l=$level \
-    'BEGIN { printf "per small file, level %d: ours %.0f us, floor %.0f us, ratio %.2f\n", l, o / 10000 * 1e6, f / 10000 * 1e6, (f > 0 ? o / f : 0) }'
+  o=$(net ours $level many) f=$(net floor 1 many)
+  printf 'per small file, level %d: ours %s us, floor %s us, ratio %s\n' $level "$(per_file "$o")" "$(per_file "$f")" \
+    "$(ratio "$o" "$f")"
+done
+
+# The goals: at least 1.2 x zip's throughput with the compressed data within 0.5 % of zip's; per
+# small file at most 1.1 x the floor's time.
+table_head "ZIP pack, start-up left out"
+for set in real many large; do
+  for level in 1 6 9; do
+    o=$(net ours $level $set) z=$(net zip $level $set)
+    if [ $set = many ]; then
+      f=$(net floor 1 many)
+      table_row "ZIP pack, $(label $set), level $level, per file" "$(per_file "$o") us" "floor $(per_file "$f") us" \
+        "$(ratio "$o" "$f")" "<= 1.10"
+      continue
+    fi
+    table_row "ZIP pack, $(label $set), level $level" "$(printf '%.2f s' "$o")" "zip $(printf '%.2f s' "$z")" "$(ratio "$o" "$z")" "<= 0.83"
+    table_row "ZIP pack, $(label $set), level $level, size" "${sizes[ours-$level-$set]} B" \
+      "zip ${sizes[zip-$level-$set]} B" "$(size_ratio $level $set)" "<= 1.005"
+  done
 done

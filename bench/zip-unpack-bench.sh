@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # ZIP unpack through pdlhost.exe beside unzip, 7zz x and the floor (zipfloor.exe: only the file
 # calls an unpack makes, no decoding), in alternating rounds of one run
-# (medians of the times, the largest peak of each tool): a mixed corpus (text, binaries, already
-# compressed data) of 100 MB and of 1 GB, and 10,000 small files. The start-up of an empty unpack
-# and of a program that does nothing are measured apart, and ours is also given without it;
-# Wine's desktop is kept open as a running file manager keeps it.
-# Usage: bash bench/zip-unpack-bench.sh [MEGABYTES...]   (ROUNDS=3 by default; "many" for the small files)
+# (medians of the times, the largest peak of each tool): 100 MB of real files from this machine,
+# 10,000 small files, one entry of 1 GB of mixed data, and on request a made-up corpus (text,
+# binaries, already compressed data) of a given size. The start-up of an empty unpack and of a
+# program that does nothing are measured apart, and ours is also given without it; Wine's
+# desktop is kept open as a running file manager keeps it.
+# Usage: bash bench/zip-unpack-bench.sh [SET...]   (SET: real, many, one or MEGABYTES; real, many
+# and one by default; ROUNDS=3 by default; ONE_FILE_MB: the one entry's size, 1024 by default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(100 1024 many)
+[ ${#sizes[@]} -gt 0 ] || sizes=(real many one)
 rounds=${ROUNDS:-3}
+one_file_mb=${ONE_FILE_MB:-1024}
 source "$root/scripts/bench-session.sh" zip-unpack-bench
 echo "load: $(uptime | sed 's/.*load average: //')"
 
@@ -93,10 +96,16 @@ while budget > 0:
 PY
 }
 
+goals=()
 for set in "${sizes[@]}"; do
   src="$work/src"
   rm -rf "$src" "$work/corpus.zip"
-  if [ "$set" = many ]; then make_many_files "$src"; else make_corpus "$src" $((set * 1024 * 1024)); fi
+  case $set in
+    real) make_real_files "$src" ;;
+    many) make_many_files "$src" ;;
+    one) mkdir -p "$src" && make_large_file "$src/file.bin" "$one_file_mb" ;;
+    *) make_corpus "$src" $((set * 1024 * 1024)) ;;
+  esac
   (cd "$src" && zip -qr "$work/corpus.zip" .)
   echo "corpus: $(find "$src" -type f | wc -l) files, $(($(du -sb "$src" | cut -f1) / 1024 / 1024)) MB," \
     "archive $(($(stat -c %s "$work/corpus.zip") / 1024 / 1024)) MB; $rounds rounds"
@@ -127,9 +136,30 @@ for set in "${sizes[@]}"; do
     printf '   rounds: %s\n' "${times[$tool]% }"
   done
   # shellcheck disable=SC2086
-  awk -v o="$(median ${times[ours]})" -v u="$(median ${times[unzip]})" -v z="$(median ${times[7zz]})" \
-    -v f="$(median ${times[floor]})" -v s="$startup" -v n="$(median "${none_s[@]}")" \
+  o=$(median ${times[ours]}) u=$(median ${times[unzip]}) z=$(median ${times[7zz]}) f=$(median ${times[floor]})
+  n=$(median "${none_s[@]}")
+  awk -v o="$o" -v u="$u" -v z="$z" -v f="$f" -v s="$startup" -v n="$n" \
     'BEGIN { printf "  ours %.2f x unzip'"'"'s time, %.2f x 7zz'"'"'s; without the start-ups %.2f x the floor'"'"'s\n", o / u, o / z, (o - s) / (f - n) }'
-
+  case $set in
+    real) label="$(find "$src" -type f | wc -l) real files, 100 MB" ;;
+    many) label="10000 small files" ;;
+    one) label="one entry of $one_file_mb MB" ;;
+    *) label="a made-up corpus of $set MB" ;;
+  esac
+  seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a - b }'; }
+  if [ "$set" = one ]; then
+    goals+=("ZIP unpack, $label|$o s|unzip $u s|$(ratio "$o" "$u")|<= 0.50")
+    goals+=("ZIP unpack, $label|$o s|7zz $z s|$(ratio "$o" "$z")|<= 0.80")
+  else
+    goals+=("ZIP unpack, $label, start-up left out|$(seconds "$o" "$startup") s|floor $(seconds "$f" "$n") s|$(ratio "$(seconds "$o" "$startup")" "$(seconds "$f" "$n")")|<= 1.05")
+  fi
+  rm -rf "$src" "$work/corpus.zip"
 done
-rm -rf "$work/src"
+
+# The goals: per file at most 1.05 x the floor's time; one large entry in at most half unzip's
+# time and 0.8 x 7zz's.
+table_head "ZIP unpack"
+for goal in "${goals[@]}"; do
+  IFS='|' read -r task ours reference r bound <<<"$goal"
+  table_row "$task" "$ours" "$reference" "$r" "$bound"
+done

@@ -43,12 +43,16 @@ constexpr uint32_t FirstDosTime = (0u << 9 | 1 << 5 | 1) << 16;                 
 constexpr uint32_t LastDosTime = (127u << 9 | 12 << 5 | 31) << 16 | (23 << 11 | 59 << 5 | 29);  // 2107-12-31 23:59:58
 }  // namespace
 
-uint32_t DosTimeOfFileTime(const FILETIME& Time) {
+TLocalTimeZone::TLocalTimeZone() : FRead(GetTimeZoneInformation(&FZone) != TIME_ZONE_ID_INVALID) {}
+
+uint32_t DosTimeOfFileTime(const FILETIME& Time) { return TLocalTimeZone().DosTimeOf(Time); }
+
+uint32_t TLocalTimeZone::DosTimeOf(const FILETIME& Time) const {
   SYSTEMTIME Utc, Local;
   // Only ticks beyond the year 30827 form no calendar time.
   if (!FileTimeToSystemTime(&Time, &Utc)) return LastDosTime;
   // A local time before 1601 has no calendar time either.
-  if (!SystemTimeToTzSpecificLocalTime(nullptr, &Utc, &Local)) return Utc.wYear < 1980 ? FirstDosTime : LastDosTime;
+  if (!SystemTimeToTzSpecificLocalTime(FRead ? &FZone : nullptr, &Utc, &Local)) return Utc.wYear < 1980 ? FirstDosTime : LastDosTime;
   if (Local.wYear < 1980) return FirstDosTime;
   if (Local.wYear > 2107) return LastDosTime;
   return uint32_t((Local.wYear - 1980) << 9 | Local.wMonth << 5 | Local.wDay) << 16 |

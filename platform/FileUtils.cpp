@@ -13,6 +13,11 @@ TSearchRec SearchRecOf(const WIN32_FIND_DATAA& Data) {
           Data.ftLastWriteTime};
 }
 
+TSearchRec SearchRecOf(const WIN32_FIND_DATAW& Data) {
+  return {WideToAnsi(Data.cFileName), Data.dwFileAttributes,
+          (static_cast<int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow, Data.ftLastWriteTime};
+}
+
 bool FindFirstMatch(const std::string& Path, TSearchRec& Rec) {
   TErrorModeScope Guard;
   if (Path.size() >= MAX_PATH) {
@@ -20,8 +25,7 @@ bool FindFirstMatch(const std::string& Path, TSearchRec& Rec) {
     WIN32_FIND_DATAW Wide;
     TFindHandle Find(FindFirstFileW(LongPathForm(AnsiToWide(Path)).c_str(), &Wide));
     if (!Find) return false;
-    Rec = {WideToAnsi(Wide.cFileName), Wide.dwFileAttributes,
-           (static_cast<int64_t>(Wide.nFileSizeHigh) << 32) | Wide.nFileSizeLow, Wide.ftLastWriteTime};
+    Rec = SearchRecOf(Wide);
     return true;
   }
   WIN32_FIND_DATAA Data;
@@ -32,6 +36,16 @@ bool FindFirstMatch(const std::string& Path, TSearchRec& Rec) {
 }
 
 bool GetLastWriteTime(HANDLE File, FILETIME& Time) { return GetFileTime(File, nullptr, nullptr, &Time) != 0; }
+
+bool GetOpenFileFacts(HANDLE File, TOpenFileFacts& Facts) {
+  FILE_BASIC_INFO Basic;
+  LARGE_INTEGER Size;
+  if (!GetFileInformationByHandleEx(File, FileBasicInfo, &Basic, sizeof Basic) || !GetFileSizeEx(File, &Size)) return false;
+  Facts.Attributes = Basic.FileAttributes;
+  Facts.LastWriteTime = {DWORD(Basic.LastWriteTime.LowPart), DWORD(Basic.LastWriteTime.HighPart)};
+  Facts.Size = Size.QuadPart;
+  return true;
+}
 
 bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, DWORD Attributes) {
   FILE_BASIC_INFO Info{};  // zero times and zero attributes are left as they are

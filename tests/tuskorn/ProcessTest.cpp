@@ -398,9 +398,14 @@ TEST_F(TuskornOperation, WaitWindowStaysUpWhileTheArchiverRuns) {
   EXPECT_TRUE(View.TookFocusBack) << "it takes the focus back from the host";
 }
 // The keys and the close box as they reach the wait window when a user asks it to close.
+// As a user does, once the wait window has the keyboard: it takes it when the operation's loop
+// first runs, which a loaded machine may hold back.
 void PressEscape(HWND W) {
   GUITHREADINFO Gui{sizeof(Gui)};
-  HWND Focus = GetGUIThreadInfo(GetWindowThreadProcessId(W, nullptr), &Gui) && Gui.hwndFocus ? Gui.hwndFocus : W;
+  const DWORD Thread = GetWindowThreadProcessId(W, nullptr);
+  for (int Try = 0; Try < 200; ++Try, Sleep(25))
+    if (GetGUIThreadInfo(Thread, &Gui) && Gui.hwndFocus && (Gui.hwndFocus == W || IsChild(W, Gui.hwndFocus))) break;
+  HWND Focus = GetGUIThreadInfo(Thread, &Gui) && Gui.hwndFocus ? Gui.hwndFocus : W;
   PostMessageA(Focus, WM_KEYDOWN, VK_ESCAPE, 1);
   PostMessageA(Focus, WM_KEYUP, VK_ESCAPE, 0xC0000001);
 }
