@@ -25,8 +25,8 @@ class TBufferedStream : public TStream {
 
   int32_t Read(void* Buffer, int32_t Count) override;
   int32_t Write(const void* Buffer, int32_t Count) override;
-  // soEnd counts back from the logical end whatever Offset's sign. A seek to the current
-  // position keeps the buffer.
+  // soEnd counts back from the logical end whatever Offset's sign. A seek within the bytes read
+  // ahead keeps them.
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   void SetSize(int64_t NewSize) override;
 

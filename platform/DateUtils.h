@@ -21,20 +21,27 @@ bool DosDateTimeToDateTime(uint32_t DosDateTime, TDateTime& Result);
 // rule of that date rather than today's bias; the seconds go down to the even second, and a
 // time before 1980 or after 2107 becomes the nearest MS-DOS time.
 uint32_t DosTimeOfFileTime(const FILETIME& Time);
-// The local time zone, read once: a run that dates many files asks the system for the zone
-// once, not once a file. A change of the zone after it was read applies from the next object.
-class TLocalTimeZone {
- public:
-  TLocalTimeZone();
-  // As DosTimeOfFileTime, by this zone.
-  uint32_t DosTimeOf(const FILETIME& Time) const;
-
- private:
-  TIME_ZONE_INFORMATION FZone{};
-  bool FRead = false;  // false: the system could not tell it, and is asked at each conversion
-};
 // The raw file time of a local MS-DOS date and time, by the rule of that date; false when they
 // form no valid date and time.
 bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time);
+
+// The local time zone, read when the object is made: a run that converts the times of many
+// files asks the system for it once, not once a file. A change of the zone after it was read
+// applies from the next object.
+class TTimeZone {
+ public:
+  TTimeZone();
+  // DosTimeOfFileTime by this zone.
+  uint32_t DosTimeOf(const FILETIME& Time) const;
+  // FileTimeOfDosTime by this zone.
+  bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time) const;
+
+ private:
+  // The zone as read, or nothing when the system could not tell it: the system's current one
+  // is then taken at each conversion.
+  const TIME_ZONE_INFORMATION* Zone() const { return FRead ? &FZone : nullptr; }
+  TIME_ZONE_INFORMATION FZone{};
+  bool FRead = false;
+};
 // The current local date and time.
 TDateTime Now();

@@ -47,10 +47,10 @@ bool GetOpenFileFacts(HANDLE File, TOpenFileFacts& Facts) {
   return true;
 }
 
-bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, DWORD Attributes) {
+bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, const TTimeZone& Zone, DWORD Attributes) {
   FILE_BASIC_INFO Info{};  // zero times and zero attributes are left as they are
   FILETIME Utc;
-  if (FileTimeOfDosTime(DosDateTime, Utc)) {
+  if (Zone.FileTimeOfDosTime(DosDateTime, Utc)) {
     Info.LastWriteTime.LowPart = Utc.dwLowDateTime;
     Info.LastWriteTime.HighPart = static_cast<LONG>(Utc.dwHighDateTime);
   }

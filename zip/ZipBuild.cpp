@@ -54,7 +54,7 @@ int TZipWriter::BuildArchive() {
   FailedItem.clear();
   TotalBytes = 0;
   DoneBytes = 0;
-  TimeZone = TLocalTimeZone();
+  TimeZone = TTimeZone();
 
   bool Succeeded = false;
   std::exception_ptr Failure;
