@@ -43,12 +43,16 @@ constexpr uint32_t FirstDosTime = (0u << 9 | 1 << 5 | 1) << 16;                 
 constexpr uint32_t LastDosTime = (127u << 9 | 12 << 5 | 31) << 16 | (23 << 11 | 59 << 5 | 29);  // 2107-12-31 23:59:58
 }  // namespace
 
-uint32_t DosTimeOfFileTime(const FILETIME& Time) {
+TTimeZone::TTimeZone() : FRead(GetTimeZoneInformation(&FZone) != TIME_ZONE_ID_INVALID) {}
+
+uint32_t DosTimeOfFileTime(const FILETIME& Time) { return TTimeZone().DosTimeOf(Time); }
+
+uint32_t TTimeZone::DosTimeOf(const FILETIME& Time) const {
   SYSTEMTIME Utc, Local;
   // Only ticks beyond the year 30827 form no calendar time.
   if (!FileTimeToSystemTime(&Time, &Utc)) return LastDosTime;
   // A local time before 1601 has no calendar time either.
-  if (!SystemTimeToTzSpecificLocalTime(nullptr, &Utc, &Local)) return Utc.wYear < 1980 ? FirstDosTime : LastDosTime;
+  if (!SystemTimeToTzSpecificLocalTime(Zone(), &Utc, &Local)) return Utc.wYear < 1980 ? FirstDosTime : LastDosTime;
   if (Local.wYear < 1980) return FirstDosTime;
   if (Local.wYear > 2107) return LastDosTime;
   return uint32_t((Local.wYear - 1980) << 9 | Local.wMonth << 5 | Local.wDay) << 16 |
@@ -68,7 +72,7 @@ bool TTimeZone::FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time) const {
   Local.wHour = WORD(Clock >> 11);
   Local.wMinute = WORD((Clock >> 5) & 63);
   Local.wSecond = WORD((Clock & 31) * 2);
-  return TzSpecificLocalTimeToSystemTime(&FZone, &Local, &Utc) && SystemTimeToFileTime(&Utc, &Time);
+  return TzSpecificLocalTimeToSystemTime(Zone(), &Local, &Utc) && SystemTimeToFileTime(&Utc, &Time);
 }
 
 TDateTime Now() {

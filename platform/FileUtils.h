@@ -24,6 +24,15 @@ TSearchRec SearchRecOf(const WIN32_FIND_DATAW& Data);
 bool FindFirstMatch(const std::string& Path, TSearchRec& Rec);
 // The raw last-write time of an open file; false when the system cannot tell it.
 bool GetLastWriteTime(HANDLE File, FILETIME& Time);
+// What a pack records of an open file, from its handle (no look-up by name, and not the volume
+// that the whole record also asks for).
+struct TOpenFileFacts {
+  DWORD Attributes = 0;
+  FILETIME LastWriteTime = {};  // raw (UTC)
+  int64_t Size = 0;
+};
+// False when the system cannot tell them.
+bool GetOpenFileFacts(HANDLE File, TOpenFileFacts& Facts);
 // Gives an open file a local MS-DOS date (high word) and time (low word) of Zone as its
 // last-write time and, unless Attributes is 0, those attributes (FILE_ATTRIBUTE_NORMAL alone
 // clears them), in one call on the handle; a date that names no time leaves the time. False

@@ -1,7 +1,6 @@
 // A new version of a file, written beside it under a name of its own and put in its place by one
 // rename once complete: a failed or cancelled run leaves the old file byte for byte.
 #pragma once
-#include <functional>
 #include <string>
 #include <windows.h>
 
@@ -24,8 +23,8 @@ class TWriteAside {
   TTempFile FFile;
 };
 
-// One entry's new file in a run that writes many, made beside its target (by CreateUniqueFile)
-// under a name of its own: a file of the target's name stays as it was until the new one is
+// One entry's new file in a run that writes many, made beside its target (by CreateUniqueFile,
+// open) under a name of its own: a file of the target's name stays as it was until the new one is
 // complete. Wide paths of any length; deleted unless put in place.
 class TFileBeside {
  public:
@@ -34,17 +33,12 @@ class TFileBeside {
   TFileBeside(const TFileBeside&) = delete;
   TFileBeside& operator=(const TFileBeside&) = delete;
   const std::wstring& Path() const { return FPath; }
-  // Gives the file Target's name, replacing a file of that name, a read-only one too; 0, or the
-  // system's error.
-  DWORD PutInPlace(const std::wstring& Target);
-  // The same through File, the file's open handle with DELETE access (fmCreateNew gives it): a
-  // rename by name would open the file again. The handle is closed before the owner ends, which
-  // could not delete the file while it is open.
+  // Gives the file, open as File with DELETE access (fmCreateNew gives it), Target's name,
+  // replacing a file of that name, a read-only one too; 0, or the system's error. A rename by
+  // name would open the file again. The handle is closed before the owner ends, which could not
+  // delete the file while it is open.
   DWORD PutInPlace(HANDLE File, const std::wstring& Target);
 
  private:
-  // PutInPlace by Rename, which answers whether it gave the file Target's name.
-  DWORD PutInPlace(const std::wstring& Target, const std::function<bool()>& Rename);
-
   std::wstring FPath;
 };

@@ -46,24 +46,6 @@ class TMultiZipInfo : public TPersistent {
   std::string ClassName() const override { return "TMultiZipInfo"; }
 };
 
-// A node of a fixed deflate tree: the code (bit-reversed) and its length in bits.
-struct TStaticTreeNode {
-  uint16_t Code;
-  uint16_t Length;
-};
-
-// The fixed deflate tables, built once per writer by the first compression.
-struct TStaticTrees {
-  TStaticTreeNode LiteralTree[288];
-  TStaticTreeNode DistanceTree[30];
-  uint16_t BitLengthCount[16];
-  int32_t DistanceBaseTable[30];
-  uint8_t LengthCodeTable[256];
-  uint8_t DistanceCodeTable[512];
-  int32_t LengthBaseTable[29];
-  bool Ready;
-};
-
 // Name with the extension of volume Number: DATA.ZIP and 2 give DATA.002.
 std::string VolumeFileName(const std::string& Name, int Number);
 
@@ -112,8 +94,6 @@ class TZipWriter : public TZipReader {
   bool GetCheckDiskLabels() const override { return FMultiZipInfo->CheckDiskLabels; }
   void SetCheckDiskLabels(bool Value) override;
 
-  void ClearStaticTrees();
-
   // Builds a new archive or updates ZipName from FilesList; answers the number of files added.
   int Zip() { return BuildArchive(); }
   // Writes StubFile followed by the archive into ZipName with the extension ".EXE"; false when
@@ -127,11 +107,10 @@ class TZipWriter : public TZipReader {
   // compressor on its own (its tests and benches).
   int64_t CompressFile(const std::string& Source, const std::string& Output, TZipHeaderInfo& Entry);
 
-  // The compressor's buffers (ZipDeflate).
+  // The compressor's buffers, for every file of a packing run (ZipDeflate); only Deflate uses them.
   void AllocDeflateBuffers();
   void FreeDeflateBuffers();
-  TStaticTrees StaticTrees;
-  std::unique_ptr<TDeflateBuffers> DeflateBuffers;  // the compressor's, for one packing run
+  friend int64_t Deflate(TZipWriter& Zip);
 
  protected:
   // Adds one file of FilesList to the output; false when it cannot be added.
@@ -216,7 +195,14 @@ class TZipWriter : public TZipReader {
   void CheckArchiveRoom(const std::string& FName);
   // Answers the bytes read.
   int64_t ComputeFileCrc();
-  bool AddFileData(const std::string& FName);
+  bool AddFileData(const std::string& FName, const TOpenFileFacts& Facts);
+  // Where the present file's data goes: its held entry, the archive, or its temporary file.
+  TStream& DataOutput();
+  // The entry's local header at its place: the start of the held entry, or the archive's
+  // position.
+  void WriteLocalHeader(TZipHeaderInfo& Entry);
+  // Writes the held entry to the archive, and holds no more of the present one.
+  void ReleaseHeldEntry();
   // Requires: InStream is open on the file, CurrentEntry's local header written. Its data,
   // encryption header first with a password, goes to the output; the entry gets its CRC and
   // sizes. Answers what Deflate answers (below 0: the compressor saw a cancel request).
@@ -232,6 +218,9 @@ class TZipWriter : public TZipReader {
 
   // Run state.
   TMessagePump Pump;
+  TTimeZone TimeZone;  // read at the start of each run
+  TMemoryStream HeldEntry;  // while Holding: the present entry's local header and data
+  bool Holding = false;
   int32_t VolumeSpace = 0;
   bool Updating = false;
   bool MakingSfx = false;
@@ -252,6 +241,11 @@ class TZipWriter : public TZipReader {
   // The old central records of the entries kept from the archive being updated.
   std::map<const TZipHeaderInfo*, std::string> KeptCentral;
   std::unique_ptr<TMultiZipInfo> FMultiZipInfo = std::make_unique<TMultiZipInfo>();
+  // Deletes where the buffers' type is known, so that only the compressor's units know it.
+  struct TDeflateBuffersDelete {
+    void operator()(TDeflateBuffers* Buffers) const;
+  };
+  std::unique_ptr<TDeflateBuffers, TDeflateBuffersDelete> FDeflateBuffers;
   // One run's short names: each folder looked up once, not once per file.
   mutable TPathNames FShortNames;
   bool FStorePaths = false;
