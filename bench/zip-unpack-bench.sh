@@ -140,8 +140,8 @@ for set in "${sizes[@]}"; do
     printf '   rounds: %s\n' "${times[$tool]% }"
   done
   # shellcheck disable=SC2086
-  o=$(median ${times[ours]}) u=$(median ${times[unzip]}) z=$(median ${times[7zz]}) f=$(median ${times[floor]}) b=$(median ${times[floor-beside]})
-  n=$(median "${none_s[@]}")
+  o=$(median ${times[ours]}) u=$(median ${times[unzip]}) z=$(median ${times[7zz]}) f=$(median ${times[floor]})
+  b=$(median ${times[floor-beside]}) n=$(median "${none_s[@]}")
   awk -v o="$o" -v u="$u" -v z="$z" -v f="$f" -v b="$b" -v s="$startup" -v n="$n" \
     'BEGIN { printf "  ours %.2f x unzip'"'"'s time, %.2f x 7zz'"'"'s; without the start-ups %.2f x the floor'"'"'s, %.2f x the beside floor'"'"'s\n", o / u, o / z, (o - s) / (f - n), (o - s) / (b - n) }'
   case $set in

@@ -33,8 +33,10 @@ class TFileBeside {
   TFileBeside(const TFileBeside&) = delete;
   TFileBeside& operator=(const TFileBeside&) = delete;
   const std::wstring& Path() const { return FPath; }
-  // Gives the file, open as File, Target's name, replacing a file of that name, a read-only one
-  // too; 0, or the system's error.
+  // Gives the file, open as File with DELETE access (fmCreateNew gives it), Target's name,
+  // replacing a file of that name, a read-only one too; 0, or the system's error. A rename by
+  // name would open the file again. The handle is closed before the owner ends, which could not
+  // delete the file while it is open.
   DWORD PutInPlace(HANDLE File, const std::wstring& Target);
 
  private:

@@ -1,17 +1,30 @@
-// What the platform tells of an open file from its handle.
+// What the platform tells of an open file from its handle, and paths in their short and long
+// forms as one object gives them over a run of many files.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "FileUtils.h"
 #include "Handles.h"
+#include "LongPaths.h"
 #include "TestSupport.h"
 
 namespace {
-
 HANDLE OpenForReading(const std::string& Path) {
   return CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// The system's own short form of an existing path, of any length.
+std::string SystemShortForm(const std::string& Path) {
+  const std::wstring Long = L"\\\\?\\" + AnsiToWide(Path);
+  std::vector<wchar_t> Buffer(Long.size() + 1);
+  const DWORD Length = GetShortPathNameW(Long.c_str(), Buffer.data(), DWORD(Buffer.size()));
+  EXPECT_GT(Length, 0u) << Path;
+  EXPECT_LT(Length, Buffer.size()) << Path;
+  return WideToAnsi(std::wstring(Buffer.data() + 4, Length - 4));
+}
 }  // namespace
 
 TEST(OpenFileFacts, AreTheAttributesTimeAndSizeThatLookUpsByNameGive) {
@@ -45,5 +58,36 @@ TEST(OpenFileFacts, AreTheAttributesTimeAndSizeThatLookUpsByNameGive) {
     if (!(C.Attributes & FILE_ATTRIBUTE_DIRECTORY)) EXPECT_EQ(Facts.Size, int64_t(C.Content.size())) << C.Name;
     File.Reset();
     SetFileAttributesA(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// Folders met before are answered from what the object keeps: each answer must still be the
+// path's own, also for folders whose names begin alike.
+TEST(PathNames, OneObjectGivesEachPathItsOwnFormsWhateverItWasAskedBefore) {
+  TScratchDir Scratch;
+  std::string Deep = Scratch / "Long folder";
+  for (int I = 0; I < 12; ++I) Deep += "\\folder-of-twenty-" + std::to_string(I);
+  ASSERT_EQ(CreateFolderTree(AnsiToWide(Deep)), 0);
+  ASSERT_GT(Deep.size(), size_t(MAX_PATH));
+  const std::string Files[] = {Scratch.WriteFile("Long folder\\first file.txt", "1"),
+                               Scratch.WriteFile("Long folder\\Sub folder\\second file.txt", "2"),
+                               Scratch.WriteFile("Long folder two\\third file.txt", "3"),
+                               Scratch.WriteFile("Long folder two\\Sub folder\\fourth file.txt", "4")};
+  struct {
+    std::string Path;
+    std::string Short;
+  } Cases[] = {{Files[0], SystemShortForm(Files[0])},
+               {Files[1], SystemShortForm(Files[1])},
+               {Scratch / "Long folder\\", SystemShortForm(Scratch / "Long folder") + "\\"},
+               {Files[2], SystemShortForm(Files[2])},
+               {Files[3], SystemShortForm(Files[3])},
+               {Scratch / "Long folder\\no such file.txt", SystemShortForm(Scratch / "Long folder") + "\\no such file.txt"},
+               {Deep, SystemShortForm(Deep)}};
+  TPathNames Short, Long(nfLong);
+  for (int Round = 0; Round < 2; ++Round) {
+    for (const auto& Case : Cases) {
+      EXPECT_EQ(Short.Of(Case.Path), Case.Short) << Case.Path << " in round " << Round;
+      EXPECT_EQ(Long.Of(Case.Short), Case.Path) << Case.Short << " in round " << Round;
+    }
   }
 }
