@@ -145,6 +145,7 @@ void TDeflateState::FillWindow() {
   } while (Lookahead < MinLookahead && !EndOfInput);
 }
 
+template <bool Lazy>
 uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
   uint16_t Chain = MaxChain;
   unsigned Best = PrevLength;
@@ -157,7 +158,7 @@ uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
   // than Best must hold those bytes there too, and a rarer string has a shorter chain.
   int Offset = 0;
   int Candidate = Cur;
-  if (EveryPositionInserted && Best >= MinMatch) {
+  if (Lazy && Best >= MinMatch) {
     // A lazy search must beat the match one position back: a longer match holds each string
     // of the scan's first Best + 1 bytes, so the chain whose latest string lies farthest back
     // is followed; none within reach means there is none to find.
@@ -179,7 +180,7 @@ uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
         MatchStart = uint16_t(Candidate);
         Best = Len;
         if (int32_t(Len) >= NiceLength) break;
-        if (EveryPositionInserted) Offset = RarestOffset(Candidate, Best);
+        if (Lazy) Offset = RarestOffset(Candidate, Best);
       }
     }
     Candidate = Prev[(Candidate + Offset) & HashMask] - Offset;
@@ -218,7 +219,7 @@ int64_t TDeflateState::DeflateFast() {
   while (Lookahead > 0) {
     InsertString(ScanPos, ChainHead);
     if (ChainHead != 0 && ScanPos - ChainHead <= MaxDistance)
-      MatchLen = std::min(LongestMatch(ChainHead), Lookahead);
+      MatchLen = std::min(LongestMatch<false>(ChainHead), Lookahead);
     bool Flush;
     if (MatchLen >= MinMatch) {
       CheckMatch(ScanPos, MatchStart, MatchLen);
@@ -258,7 +259,7 @@ int64_t TDeflateState::DeflateLazy() {
     PrevMatch = MatchStart;
     MatchLen = MinMatch - 1;
     if (ChainHead != 0 && PrevLength < MaxLazy && ScanPos - ChainHead <= MaxDistance) {
-      MatchLen = std::min(LongestMatch(ChainHead), Lookahead);
+      MatchLen = std::min(LongestMatch<true>(ChainHead), Lookahead);
       // A short match far back costs more than its literals.
       if (MatchLen == MinMatch && ScanPos - MatchStart > TooFar) MatchLen = MinMatch - 1;
     }
@@ -299,7 +300,6 @@ int64_t TDeflateState::Run() {
   InitTrees();
   InitMatcher();
   if (Zip.PackLevel <= LastGreedyLevel) return DeflateFast();
-  EveryPositionInserted = true;
   return DeflateLazy();
 }
 

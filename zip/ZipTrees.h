@@ -140,6 +140,8 @@ class TDeflateState {
   // Count positions from Pos on, as InsertString each.
   void InsertStrings(uint16_t Pos, int Count);
   void FillWindow();
+  // Lazy: the lazy loop's search, whose chains hold every position up to ScanPos.
+  template <bool Lazy>
   uint16_t LongestMatch(uint16_t Cur);
   int RarestOffset(int Candidate, unsigned Best) const;
   void CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const;
@@ -182,7 +184,6 @@ class TDeflateState {
   uint16_t PrevLength = 0;
   uint16_t InsertHash = 0;
   bool EndOfInput = false;
-  bool EveryPositionInserted = false;  // the lazy loop's chains hold every position
   uint16_t GoodLength = 0, MaxLazy = 0, MaxChain = 0;
   int32_t NiceLength = 0;
 
