@@ -18,6 +18,8 @@
 
 class TZipWriter;
 struct TDeflateBuffers;
+class TPackAhead;
+struct TPackedFile;
 
 enum TZipAction : uint8_t { zaUpdate, zaReplace, zaFreshen };
 
@@ -140,6 +142,8 @@ class TZipWriter : public TZipReader {
   // The compressor of one file reads its source and writes its output through the run, and
   // marks the entry it makes.
   friend class TDeflateState;
+  // A worker compresses ahead through a writer of its own.
+  friend class TPackAhead;
   struct TRunState;
 
   // The packing run.
@@ -166,6 +170,8 @@ class TZipWriter : public TZipReader {
   // messages and turns a cancel request into EUserCanceled.
   uint32_t WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Count);
   uint8_t EncryptByte(uint8_t B);
+  // The progress of N more bytes read of the present file.
+  void ReportRead(int32_t N);
 
   void ProcessExistingEntries(TRunState& Run);
   void ExpandFilesList();
@@ -195,7 +201,15 @@ class TZipWriter : public TZipReader {
   void CheckArchiveRoom(const std::string& FName);
   // Answers the bytes read.
   int64_t ComputeFileCrc();
-  bool AddFileData(const std::string& FName, const TOpenFileFacts& Facts);
+  // Packed: the file's data made ahead by a worker, or nullptr when the run compresses it.
+  bool AddFileData(const std::string& FName, const TOpenFileFacts& Facts, const TPackedFile* Packed);
+  // Workers for the files of FilesList, where the run can take their work; else nullptr.
+  std::unique_ptr<TPackAhead> StartPackAhead();
+  // A worker's side: Source compressed as CompressInput would, its data held and each read's
+  // size kept in Packed.
+  void CompressAhead(const std::string& Source, TPackedFile& Packed);
+  // Writes what a worker made as CompressInput would have written it, with the same progress.
+  int64_t WritePacked(const TPackedFile& Packed);
   // Where the present file's data goes: its held entry, the archive, or its temporary file.
   TStream& DataOutput();
   // The entry's local header at its place: the start of the held entry, or the archive's
@@ -221,6 +235,8 @@ class TZipWriter : public TZipReader {
   TTimeZone TimeZone;  // read at the start of each run
   TMemoryStream HeldEntry;  // while Holding: the present entry's local header and data
   bool Holding = false;
+  const TPackedFile* PackedNow = nullptr;  // the worker's result for the file being added
+  std::vector<int32_t>* ReadLog = nullptr;  // a worker's: where ReadInput keeps each read's size
   int32_t VolumeSpace = 0;
   bool Updating = false;
   bool MakingSfx = false;
