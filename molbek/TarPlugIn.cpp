@@ -18,6 +18,7 @@
 #include "OwnArchive.h"
 #include "SafePath.h"
 #include "SysTools.h"
+#include "TempFile.h"
 #include "TarReader.h"
 #include "TarWriter.h"
 #include "WriteAside.h"
@@ -174,42 +175,50 @@ class TUnpackRun {
     return DirRec.Name;
   }
 
-  // A file the file system refuses (a folder in its place, a full disk) costs this entry only;
-  // no handle then.
-  TFileHandle CreateOutput(const TTarDirRec& DirRec, const std::wstring& Path) {
-    if (!CreateParentFolder(DirRec, Path)) return TFileHandle();
-    return OpenOutput(DirRec, Path);
-  }
-
-  TFileHandle OpenOutput(const TTarDirRec& DirRec, const std::wstring& Path) {
-    TFileHandle Handle(OpenFileLong(Path, fmCreate));
-    if (!Handle) LeaveOut(DirRec, SysErrorMessage(GetLastError()));
-    return Handle;
-  }
-
-  void WriteFile(const TTarDirRec& DirRec, const std::wstring& Path) {
-    if (!CreateParentFolder(DirRec, Path) || !RoomFor(DirRec, Path)) return;
-    TFileHandle Handle = OpenOutput(DirRec, Path);
-    if (!Handle) return;
-    if (FArchive.IsSparse()) MarkSparse(Handle.Get());
-    THandleStream File(Handle.Get(), WideToAnsi(Path));
-    FArchive.ReadFileToStream(File);
+  // The entry's file is written beside its target and takes its name once complete, so an older
+  // file of that name stays as it was when the entry cannot be written to its end. A file the
+  // file system refuses (a folder in its place, a full disk) costs this entry only.
+  template <class TFill>
+  void WriteBeside(const TTarDirRec& DirRec, const std::wstring& Path, TFill Fill) {
+    DWORD Error = 0;
+    const std::optional<std::wstring> Made = CreateUniqueFile(FileDirW(Path), L"~tar", Error);
+    if (!Made) return LeaveOutFor(DirRec, Error);
+    TFileBeside Output(*Made);
+    try {
+      TFileHandle Handle(OpenFileLong(Output.Path(), fmOpenWrite | fmShareExclusive));
+      if (!Handle) return LeaveOutFor(DirRec, GetLastError());
+      THandleStream File(Handle.Get(), WideToAnsi(Path));
+      Fill(Handle.Get(), File);
+    } catch (const EWriteError& Failure) {
+      // A write that takes fewer bytes than given, with no error of its own, has run out of room.
+      return LeaveOutFor(DirRec, Failure.ErrorCode ? Failure.ErrorCode : DWORD(ERROR_DISK_FULL));
+    }
+    if (const DWORD Failure = Output.PutInPlace(Path)) return LeaveOutFor(DirRec, Failure);
     FWritten.insert(PathKey(Path));
   }
 
+  void LeaveOutFor(const TTarDirRec& DirRec, DWORD Error) { LeaveOut(DirRec, SysErrorMessage(Error)); }
+
+  void WriteFile(const TTarDirRec& DirRec, const std::wstring& Path) {
+    if (!CreateParentFolder(DirRec, Path) || !RoomFor(DirRec, Path)) return;
+    WriteBeside(DirRec, Path, [this](HANDLE Handle, TStream& File) {
+      if (FArchive.IsSparse()) MarkSparse(Handle);
+      FArchive.ReadFileToStream(File);
+    });
+  }
+
   // A size that the volume cannot hold, a sparse file's above all, would end in a cut file or
-  // one far larger than the archive: it is refused before anything is written. The system is
-  // asked again only when what this run wrote since may have used up what it said last.
+  // one far larger than the archive: it is refused before anything is written. An older file of
+  // the entry's name gives no room back, since it stays until the new one is complete. The system
+  // is asked again only when what this run wrote since may have used up what it said last.
   bool RoomFor(const TTarDirRec& DirRec, const std::wstring& Path) {
     if (DirRec.Size > FFreeBytes) FFreeBytes = FreeBytesW(FileDirW(Path)).value_or(INT64_MAX);
-    // A file of the entry's name gives its room back when the entry replaces it.
-    int64_t Room = DirRec.Size > FFreeBytes ? FFreeBytes + FileSizeW(Path) : FFreeBytes;
-    if (DirRec.Size <= Room) {
-      FFreeBytes = Room - DirRec.Size;
+    if (DirRec.Size <= FFreeBytes) {
+      FFreeBytes -= DirRec.Size;
       return true;
     }
     LeaveOut(DirRec, Format("its size of %lld bytes is more than the %lld bytes free on the target's volume",
-                            static_cast<long long>(DirRec.Size), static_cast<long long>(Room)));
+                            static_cast<long long>(DirRec.Size), static_cast<long long>(FFreeBytes)));
     return false;
   }
 
@@ -238,12 +247,11 @@ class TUnpackRun {
   }
 
   void CopyLinkedFile(const TTarDirRec& DirRec, const std::wstring& Source, const std::wstring& Output) {
-    TFileHandle Handle = CreateOutput(DirRec, Output);
-    if (!Handle) return;
-    TFileStream From(Source, fmOpenRead | fmShareDenyWrite);
-    THandleStream To(Handle.Get(), WideToAnsi(Output));
-    To.CopyFrom(From, From.Size());
-    FWritten.insert(PathKey(Output));
+    if (!CreateParentFolder(DirRec, Output)) return;
+    WriteBeside(DirRec, Output, [&Source](HANDLE, TStream& To) {
+      TFileStream From(Source, fmOpenRead | fmShareDenyWrite);
+      To.CopyFrom(From, From.Size());
+    });
   }
 
  private:

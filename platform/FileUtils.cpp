@@ -13,6 +13,11 @@ TSearchRec SearchRecOf(const WIN32_FIND_DATAA& Data) {
           Data.ftLastWriteTime};
 }
 
+TSearchRec SearchRecOf(const WIN32_FIND_DATAW& Data) {
+  return {WideToAnsi(Data.cFileName), Data.dwFileAttributes,
+          (static_cast<int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow, Data.ftLastWriteTime};
+}
+
 bool FindFirstMatch(const std::string& Path, TSearchRec& Rec) {
   TErrorModeScope Guard;
   if (Path.size() >= MAX_PATH) {
@@ -20,8 +25,7 @@ bool FindFirstMatch(const std::string& Path, TSearchRec& Rec) {
     WIN32_FIND_DATAW Wide;
     TFindHandle Find(FindFirstFileW(LongPathForm(AnsiToWide(Path)).c_str(), &Wide));
     if (!Find) return false;
-    Rec = {WideToAnsi(Wide.cFileName), Wide.dwFileAttributes,
-           (static_cast<int64_t>(Wide.nFileSizeHigh) << 32) | Wide.nFileSizeLow, Wide.ftLastWriteTime};
+    Rec = SearchRecOf(Wide);
     return true;
   }
   WIN32_FIND_DATAA Data;

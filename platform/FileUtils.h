@@ -15,6 +15,8 @@ struct TSearchRec {
 };
 
 TSearchRec SearchRecOf(const WIN32_FIND_DATAA& Data);
+// The name in the ANSI code page, '?' for what it lacks (never a look-alike that names another file).
+TSearchRec SearchRecOf(const WIN32_FIND_DATAW& Data);
 // The first entry that matches Path (wildcards allowed, every attribute accepted), with the
 // critical-error boxes off; false when nothing matches.
 bool FindFirstMatch(const std::string& Path, TSearchRec& Rec);

@@ -14,3 +14,29 @@ void TWriteAside::Replace(const std::string& Target) {
     throw EFCreateError("Cannot create file \"" + Target + "\". " + SysErrorMessage(GetLastError()));
   FFile.Release();
 }
+
+TFileBeside::~TFileBeside() {
+  if (FPath.empty()) return;
+  // A read-only attribute given from the entry would keep the file.
+  SetFileAttributesW(LongPathForm(FPath).c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileLong(FPath);
+}
+
+DWORD TFileBeside::PutInPlace(const std::wstring& Target) {
+  if (!MoveFileLong(FPath, Target)) {
+    DWORD Error = GetLastError();
+    // A read-only file, which the user agreed to replace, gives way only for the rename; its
+    // attributes are looked at only then, since a lookup costs a small file more than its data.
+    const DWORD Attributes = Error == ERROR_ACCESS_DENIED ? FileAttributesW(Target) : INVALID_FILE_ATTRIBUTES;
+    if (Attributes == INVALID_FILE_ATTRIBUTES || !(Attributes & FILE_ATTRIBUTE_READONLY)) return Error;
+    const std::wstring Long = LongPathForm(Target);
+    SetFileAttributesW(Long.c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (!MoveFileLong(FPath, Target)) {
+      Error = GetLastError();
+      SetFileAttributesW(Long.c_str(), Attributes);
+      return Error;
+    }
+  }
+  FPath.clear();
+  return 0;
+}

@@ -2,6 +2,7 @@
 // rename once complete: a failed or cancelled run leaves the old file byte for byte.
 #pragma once
 #include <string>
+#include <windows.h>
 
 #include "TempFile.h"
 
@@ -20,4 +21,22 @@ class TWriteAside {
  private:
   std::string FTarget;
   TTempFile FFile;
+};
+
+// One entry's new file in a run that writes many, made beside its target (by CreateUniqueFile)
+// under a name of its own: a file of the target's name stays as it was until the new one is
+// complete. Wide paths of any length; deleted unless put in place.
+class TFileBeside {
+ public:
+  explicit TFileBeside(std::wstring Path) : FPath(std::move(Path)) {}
+  ~TFileBeside();
+  TFileBeside(const TFileBeside&) = delete;
+  TFileBeside& operator=(const TFileBeside&) = delete;
+  const std::wstring& Path() const { return FPath; }
+  // Gives the file Target's name, replacing a file of that name, a read-only one too; 0, or the
+  // system's error.
+  DWORD PutInPlace(const std::wstring& Target);
+
+ private:
+  std::wstring FPath;
 };

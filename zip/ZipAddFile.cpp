@@ -1,5 +1,6 @@
 // Adding one file to the archive being written: its entry (attributes, date, stored name), the
 // optional encryption header, the compressed data and the local header patched afterwards.
+#include <algorithm>
 #include <windows.h>
 
 #include "DateUtils.h"
@@ -87,25 +88,7 @@ bool TZipWriter::AddFileData(const std::string& FName) {
     return false;
   }
   Entry.WriteLocal(*OutStream);
-  int64_t FirstPassBytes = 0;
-  if (!Password.empty()) {
-    // The header holds part of the CRC, so the file is read once before it is compressed.
-    FirstPassBytes = ComputeFileCrc();
-    Entry.Crc32 = ~RunningCrc;
-    WriteEncryptionHeader(Password);
-  }
-  RunningCrc = 0xFFFFFFFF;
-  FileBytesRead = 0;
-  FileBytesWritten = 0;
-  if (Deflate(*this) < 0) return false;
-  if (!Password.empty() && (~RunningCrc != Entry.Crc32 || FileBytesRead != FirstPassBytes))
-    throw EInOutError(FName + " changed while it was packed: its two readings differ, and the encryption header "
-                      "would not match its data");
-  // What was read, which a file that changes while it is packed may make other than its size.
-  Entry.UncompressedSize = static_cast<int32_t>(FileBytesRead);
-  Entry.Crc32 = ~RunningCrc;
-  // Within the bound that CheckArchiveRoom allowed for.
-  Entry.CompressedSize = static_cast<int32_t>(FileBytesWritten);
+  if (CompressInput(FName) < 0) return false;
   const int64_t End = OutStream->Position();
   OutStream->SetPosition(Entry.RelativeOffset);
   if (!Password.empty()) {
@@ -116,6 +99,49 @@ bool TZipWriter::AddFileData(const std::string& FName) {
   if (Volumes) CopyToVolumes();
   else OutStream->SetPosition(End);
   return true;
+}
+
+int64_t TZipWriter::CompressInput(const std::string& FName) {
+  TZipHeaderInfo& Entry = *CurrentEntry;
+  int64_t FirstPassBytes = 0;
+  if (!Password.empty()) {
+    // The header holds part of the CRC, so the file is read once before it is compressed.
+    FirstPassBytes = ComputeFileCrc();
+    Entry.Crc32 = ~RunningCrc;
+    WriteEncryptionHeader(Password);
+  }
+  RunningCrc = 0xFFFFFFFF;
+  FileBytesRead = 0;
+  FileBytesWritten = 0;
+  const int64_t Result = Deflate(*this);
+  if (Result < 0) return Result;
+  if (!Password.empty() && (~RunningCrc != Entry.Crc32 || FileBytesRead != FirstPassBytes))
+    throw EInOutError(FName + " changed while it was packed: its two readings differ, and the encryption header "
+                      "would not match its data");
+  // What was read, which a file that changes while it is packed may make other than its size.
+  Entry.UncompressedSize = static_cast<int32_t>(FileBytesRead);
+  Entry.Crc32 = ~RunningCrc;
+  // Within the bound that CheckArchiveRoom allowed for.
+  Entry.CompressedSize = static_cast<int32_t>(FileBytesWritten);
+  return Result;
+}
+
+int64_t TZipWriter::CompressFile(const std::string& Source, const std::string& Output, TZipHeaderInfo& Entry) {
+  // The writer holds nothing of this file afterwards, whatever way the compression ends.
+  TScopeExit Scope([this] {
+    CurrentEntry = nullptr;
+    InStream.reset();
+    OutStream.reset();
+  });
+  AllocDeflateBuffers();
+  CurrentFile = Source;
+  CurrentEntry = &Entry;
+  InStream = std::make_unique<TLFNFileStream>(Source, fmOpenRead | fmShareDenyWrite);
+  Entry.UncompressedSize = static_cast<int32_t>(InStream->Size());
+  OutStream = std::make_unique<TLFNFileStream>(Output, fmCreate);
+  const int64_t Result = CompressInput(Source);
+  OutStream->Close();
+  return Result;
 }
 
 // Checked before the entry is written: the offsets and sizes of an archive stay below 2 GB.
@@ -161,3 +187,39 @@ void TZipWriter::WriteEncryptionHeader(const std::string& Key) {
   TStream& Out = GetMultiMode() != mmNone ? *FileTempStream : *OutStream;
   Out.WriteBuffer(Header, EncryptionHeaderBytes);
 }
+
+uint16_t TZipWriter::ReadInput(uint8_t* Buf, uint16_t Size) {
+  const int32_t N = InStream->Read(Buf, Size);
+  if (N == 0) return 0;
+  FileBytesRead += N;
+  if (OnFilePercentDone) OnFilePercentDone(this, PercentOf(CurrentEntry->UncompressedSize, static_cast<int>(FileBytesRead)));
+  if (OnTotalPercentDone) {
+    DoneBytes += N;
+    OnTotalPercentDone(this, TotalPercent(TotalBytes, DoneBytes));
+  }
+  UpdateCrc(Buf, uint32_t(N));
+  return uint16_t(N);
+}
+
+uint32_t TZipWriter::WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Count) {
+  const uint32_t N = Size * Count;
+  TStream& Out = MultiZipInfo().MultiMode != mmNone ? *FileTempStream : *OutStream;
+  uint32_t Result = 0;
+  if (Password.empty()) {
+    Result = uint32_t(Out.Write(Buf, int32_t(N)));
+  } else {
+    // Encrypted through a copy: Buf may be the window, whose plain bytes later matches use.
+    uint8_t Cipher[OutBufferBytes];
+    for (uint32_t Done = 0; Done < N;) {
+      const uint32_t Piece = std::min<uint32_t>(N - Done, sizeof(Cipher));
+      for (uint32_t I = 0; I < Piece; ++I) Cipher[I] = EncryptByte(Buf[Done + I]);
+      Result += uint32_t(Out.Write(Cipher, int32_t(Piece)));
+      Done += Piece;
+    }
+  }
+  FileBytesWritten += Result;
+  ServeMessages();
+  return Result;
+}
+
+uint8_t TZipWriter::EncryptByte(uint8_t B) { return Keys.EncryptByte(B); }

@@ -13,8 +13,9 @@
 #include "Forms.h"
 #include "LongPaths.h"
 #include "SafePath.h"
-#include "TempFile.h"
 #include "ScopeExit.h"
+#include "TempFile.h"
+#include "WriteAside.h"
 #include "ZipExtract.h"
 #include "ZipInflate.h"
 #include "ZipLegacy.h"
@@ -236,46 +237,6 @@ DWORD EntryAttributes(const TZipReader& Reader) {
 void CannotWrite(TZipReader& Reader, TExtractState& Run, DWORD Error, int Index) {
   Reader.WriteError = Error;
   PassBy(Reader, Run, srCannotWrite, Index);
-}
-
-// The entry's new file, made beside its target under a name of its own: a file of the
-// target's name stays as it was until the new one is complete. Deleted unless put in place.
-class TFileBeside {
- public:
-  explicit TFileBeside(std::wstring Path) : FPath(std::move(Path)) {}
-  ~TFileBeside() {
-    if (FPath.empty()) return;
-    // A read-only attribute given from the entry would keep the file.
-    SetFileAttributesW(LongPathForm(FPath).c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileLong(FPath);
-  }
-  TFileBeside(const TFileBeside&) = delete;
-  TFileBeside& operator=(const TFileBeside&) = delete;
-  const std::wstring& Path() const { return FPath; }
-  // Gives the file Target's name, replacing a file of that name; 0, or the system's error.
-  DWORD PutInPlace(const std::wstring& Target);
-
- private:
-  std::wstring FPath;
-};
-
-DWORD TFileBeside::PutInPlace(const std::wstring& Target) {
-  if (!MoveFileLong(FPath, Target)) {
-    DWORD Error = GetLastError();
-    // A read-only file, which the user agreed to replace, gives way only for the rename; its
-    // attributes are looked at only then, since a lookup costs a small file more than its data.
-    const DWORD Attributes = Error == ERROR_ACCESS_DENIED ? FileAttributesW(Target) : INVALID_FILE_ATTRIBUTES;
-    if (Attributes == INVALID_FILE_ATTRIBUTES || !(Attributes & FILE_ATTRIBUTE_READONLY)) return Error;
-    const std::wstring Long = LongPathForm(Target);
-    SetFileAttributesW(Long.c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    if (!MoveFileLong(FPath, Target)) {
-      Error = GetLastError();
-      SetFileAttributesW(Long.c_str(), Attributes);
-      return Error;
-    }
-  }
-  FPath.clear();
-  return 0;
 }
 
 // The check after the file is written: its size and CRC-32 must be what the header declares,

@@ -68,7 +68,6 @@ void TZipWriter::StartVolume() {
     TempArchiveName = AsideFiles.back()->Path();
   }
   OutStream = std::make_unique<TLFNFileStream>(TempArchiveName, fmCreate);
-  VolumeBytes = 0;
   if (NewEndCentral) NewEndCentral->EntriesThisDisk = 0;
 }
 

@@ -119,6 +119,49 @@ class TZipWriter : public TZipReader {
   // Writes StubFile followed by the archive into ZipName with the extension ".EXE"; false when
   // the run ended without it (FailedItem names the file that stopped it).
   bool CreateSfxArchive(const std::string& StubFile);
+  // True from the start of a run to its end: an output is open or a new directory is held.
+  bool RunUnderWay() const { return OutStream || NewEntries || NewEndCentral || MakingSfx; }
+  // The data of the file Source as a listed file's data is made, with PackLevel and Password
+  // (its encryption header first), into the new file Output, with no archive around it. Entry
+  // gets the method, flags, attributes, CRC and size; answers what Deflate answers. For the
+  // compressor on its own (its tests and benches).
+  int64_t CompressFile(const std::string& Source, const std::string& Output, TZipHeaderInfo& Entry);
+
+  // The compressor's buffers (ZipDeflate).
+  void AllocDeflateBuffers();
+  void FreeDeflateBuffers();
+  TStaticTrees StaticTrees;
+  std::unique_ptr<TDeflateBuffers> DeflateBuffers;  // the compressor's, for one packing run
+
+ protected:
+  // Adds one file of FilesList to the output; false when it cannot be added.
+  virtual bool ZipOneFile(const std::string& FileName);
+  // The system's answers about a drive (1 = A, 0 the current one), replaceable where a test has
+  // no removable disk.
+  virtual int64_t DriveFreeBytes(uint8_t Drive) const;
+  virtual void LabelVolume(const std::string& Root, const std::string& Label) const;
+
+  // The steps and state that a ZipOneFile of a subclass places its file with.
+  int32_t GetDiskFree() const;
+  int32_t GetVolumeSpaceLeft() const;
+  void NextVolume();
+  void WriteDiskLabel() const;
+  // Requires: the file's local header is in OutStream, its data in FileTempStream.
+  void CopyToVolumes();
+  // The per-file temporary output of a run with volumes, under a name of its own.
+  void OpenFileTemp();
+  void CloseFileTemp();
+  std::unique_ptr<TLFNFileStream> OutStream;
+  std::unique_ptr<TLFNFileStream> FileTempStream;
+  std::string CurrentFile;
+  TZipHeaderInfo* CurrentEntry = nullptr;
+  std::unique_ptr<TZipHeaderInfo> PendingEntry;  // CurrentEntry while it is not in NewEntries yet
+
+ private:
+  // The compressor of one file reads its source and writes its output through the run, and
+  // marks the entry it makes.
+  friend class TDeflateState;
+  struct TRunState;
 
   // The packing run.
   int BuildArchive();
@@ -129,7 +172,6 @@ class TZipWriter : public TZipReader {
   void CopyKeptBytes(TStream& In, TStream& Out, int64_t Count);
   // With DoProcessMessages: the pump when it is due, and a cancel request as EUserCanceled.
   void ServeMessages();
-  TMessagePump Pump;
   // Writes the 12-byte encryption header of CurrentEntry, whose Crc32 is final, and leaves the
   // keys ready for its data.
   void WriteEncryptionHeader(const std::string& Key);
@@ -137,22 +179,8 @@ class TZipWriter : public TZipReader {
   const std::string& OutputTarget() const { return MakingSfx ? SfxName : ZipName(); }
   // Gives the files written beside Target their names: Target itself, or its volume names.
   void PutOutputInPlace(const std::string& Target);
-
-  // Output files and volumes.
   void OpenOutput();
-  int32_t GetDiskFree() const;
-  int32_t GetVolumeSpaceLeft() const;
-  void NextVolume();
-  void WriteDiskLabel() const;
-  // Requires: the file's local header is in OutStream, its data in FileTempStream.
-  void CopyToVolumes();
-  // The per-file temporary output of a run with volumes, under a name of its own.
-  void OpenFileTemp();
-  void CloseFileTemp();
 
-  // The compressor's buffers and its two ends (ZipDeflate).
-  void AllocDeflateBuffers();
-  void FreeDeflateBuffers();
   // Up to Size source bytes from InStream; keeps the CRC and fires the progress events.
   uint16_t ReadInput(uint8_t* Buf, uint16_t Size);
   // Size x Count bytes to the output, encrypted with a password; Buf stays unchanged. Pumps
@@ -160,45 +188,6 @@ class TZipWriter : public TZipReader {
   uint32_t WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Count);
   uint8_t EncryptByte(uint8_t B);
 
-  // Run state.
-  int32_t VolumeBytes = 0;
-  int32_t VolumeSpace = 0;
-  bool Updating = false;
-  bool MakingSfx = false;
-  std::unique_ptr<TLFNFileStream> SfxStub;
-  std::unique_ptr<TLFNFileStream> OutStream;
-  std::unique_ptr<TLFNFileStream> InStream;
-  std::unique_ptr<TLFNFileStream> FileTempStream;
-  std::string CurrentFile;
-  std::unique_ptr<TSortedZip> NewByName;
-  std::unique_ptr<TSortedZip> NewEntries;
-  std::unique_ptr<TEndCentral> NewEndCentral;
-  TZipHeaderInfo* CurrentEntry = nullptr;
-  std::unique_ptr<TZipHeaderInfo> PendingEntry;  // CurrentEntry while it is not in NewEntries yet
-  std::string TempArchiveName;  // the file being written: beside its target, or a spanned disk
-  std::string FileTempName;
-  int64_t FileBytesRead = 0;  // of the present file, by ReadInput; the stream stops it below 2 GB
-  int64_t FileBytesWritten = 0;  // of the present file's data, by WriteOutput
-  int PlannedEntries = 0;  // the most entries the run can write: listed files and kept entries
-  std::string SfxName;
-  TStaticTrees StaticTrees;
-  std::unique_ptr<TDeflateBuffers> DeflateBuffers;  // the compressor's, for one packing run
-  // The files this run writes beside their targets, in order (several with split volumes);
-  // a file not put in place is deleted with its owner.
-  std::vector<std::unique_ptr<TWriteAside>> AsideFiles;
-  // The old central records of the entries kept from the archive being updated.
-  std::map<const TZipHeaderInfo*, std::string> KeptCentral;
-
- protected:
-  // Adds one file of FilesList to the output; false when it cannot be added.
-  virtual bool ZipOneFile(const std::string& FileName);
-  // The system's answers about a drive (1 = A, 0 the current one), replaceable where a test has
-  // no removable disk.
-  virtual int64_t DriveFreeBytes(uint8_t Drive) const;
-  virtual void LabelVolume(const std::string& Root, const std::string& Label) const;
-
- private:
-  struct TRunState;
   void ProcessExistingEntries(TRunState& Run);
   void ExpandFilesList();
   // A listed item's size, from Listed when the caller found it, else from a search; none when
@@ -228,6 +217,10 @@ class TZipWriter : public TZipReader {
   // Answers the bytes read.
   int64_t ComputeFileCrc();
   bool AddFileData(const std::string& FName);
+  // Requires: InStream is open on the file, CurrentEntry's local header written. Its data,
+  // encryption header first with a password, goes to the output; the entry gets its CRC and
+  // sizes. Answers what Deflate answers (below 0: the compressor saw a cancel request).
+  int64_t CompressInput(const std::string& FName);
   void AddNewEntry(TRunState& Run, int ItemIndex);
   void FailRunAt(TRunState& Run, const std::string& Item);
   void WriteCentralDirectory();
@@ -237,6 +230,27 @@ class TZipWriter : public TZipReader {
   void StartVolume();
   void CopyOldStub();
 
+  // Run state.
+  TMessagePump Pump;
+  int32_t VolumeSpace = 0;
+  bool Updating = false;
+  bool MakingSfx = false;
+  std::unique_ptr<TLFNFileStream> SfxStub;
+  std::unique_ptr<TLFNFileStream> InStream;
+  std::unique_ptr<TSortedZip> NewByName;
+  std::unique_ptr<TSortedZip> NewEntries;
+  std::unique_ptr<TEndCentral> NewEndCentral;
+  std::string TempArchiveName;  // the file being written: beside its target, or a spanned disk
+  std::string FileTempName;
+  int64_t FileBytesRead = 0;  // of the present file, by ReadInput; the stream stops it below 2 GB
+  int64_t FileBytesWritten = 0;  // of the present file's data, by WriteOutput
+  int PlannedEntries = 0;  // the most entries the run can write: listed files and kept entries
+  std::string SfxName;
+  // The files this run writes beside their targets, in order (several with split volumes);
+  // a file not put in place is deleted with its owner.
+  std::vector<std::unique_ptr<TWriteAside>> AsideFiles;
+  // The old central records of the entries kept from the archive being updated.
+  std::map<const TZipHeaderInfo*, std::string> KeptCentral;
   std::unique_ptr<TMultiZipInfo> FMultiZipInfo = std::make_unique<TMultiZipInfo>();
   // One run's short names: each folder looked up once, not once per file.
   mutable TPathNames FShortNames;

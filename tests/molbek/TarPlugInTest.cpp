@@ -339,8 +339,7 @@ TEST(TarPlugIn, ExtractsTheEntriesBeforeDamageThenFails) {
 
 // A sparse entry stores a few bytes and may claim any size: one larger than the target's volume
 // holds is named and left out, before a byte of it is written, in each pax form of the map; an
-// older file of its name stays, and the entries after it are written. The room that an older file
-// gives back when it is replaced counts.
+// older file of its name stays, and the entries after it are written.
 TEST(TarPlugIn, LeavesOutSparseFilesTheTargetVolumeCannotHold) {
   TScratchDir Scratch;
   ULARGE_INTEGER Free{};
@@ -372,16 +371,31 @@ TEST(TarPlugIn, LeavesOutSparseFilesTheTargetVolumeCannotHold) {
     EXPECT_EQ(ReadWholeFile(Case / "out\\big.img"), "older") << Form;
     EXPECT_EQ(ReadWholeFile(Case / "out\\after.txt"), "after") << Form;
   }
-  // The room of an older file that the entry replaces counts: this one is larger still.
+  // An older file of the entry's name gives no room back: it stays until the new one is
+  // complete, so both must fit. This one is larger still, and stays as it was.
   std::string Archive = Scratch.WriteFile("sparse.tar", Forms[1].second + RawEnd());
   std::wstring Older = AnsiToWide(Scratch.WriteFile("out\\big.img", ""));
-  TFileStream(Older, fmOpenReadWrite).SetSize(std::stoll(Claimed) + (1ll << 30));
-  ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk);
-  TFileStream Written(Older, fmOpenRead);
-  EXPECT_EQ(Written.Size(), std::stoll(Claimed));
-  std::string Start(10, '\0');
-  Written.ReadBuffer(Start.data(), 10);
-  EXPECT_EQ(Start, Stored);
+  const int64_t OlderSize = std::stoll(Claimed) + (1ll << 30);
+  TFileStream(Older, fmOpenReadWrite).SetSize(OlderSize);
+  std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / "out"); });
+  EXPECT_NE(Message.find("\"big.img\" (its size of " + Claimed), std::string::npos) << Message;
+  EXPECT_EQ(TFileStream(Older, fmOpenRead).Size(), OlderSize);
+  EXPECT_EQ(NamesBelow(Scratch / "out"), std::vector<std::string>{"big.img"});
+}
+
+// Each file is written beside its target and renamed into place: an entry whose place the file
+// system refuses (a folder of its name) is named with the system's reason, an older file of
+// another entry's name is replaced, and nothing is left beside them.
+TEST(TarPlugIn, WritesEachFileBesideItsTargetAndLeavesNothingBehind) {
+  TScratchDir Scratch;
+  std::string Archive = Scratch.WriteFile(
+      "beside.tar", RawEntry({.Name = "taken"}, "file") + RawEntry({.Name = "older.txt"}, "new") + RawEnd());
+  Scratch.WriteFile("out\\taken\\inside.txt", "inside");
+  Scratch.WriteFile("out\\older.txt", "old");
+  std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / "out"); });
+  EXPECT_NE(Message.find("1 entry of \"" + Archive + "\" was left out:\n\"taken\" ("), std::string::npos) << Message;
+  EXPECT_EQ(ReadWholeFile(Scratch / "out\\older.txt"), "new");
+  EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"older.txt", "taken\\", "taken\\inside.txt"}));
 }
 
 // Names in the ANSI code page's reach or not, and paths over MAX_PATH, land under their real

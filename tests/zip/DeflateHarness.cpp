@@ -1,12 +1,10 @@
-// The compressor over a file: a writer with its buffers allocated, InStream on the source,
-// OutStream on a temporary file, and an entry set up as the packing run sets it.
+// The compressor over a file through the writer's own step for it, into a temporary file, with
+// an entry set up as the packing run sets it.
 #include "DeflateHarness.h"
 
 #include <windows.h>
 
 #include "TempFile.h"
-#include "ZipCrypt.h"
-#include "ZipDeflate.h"
 
 namespace {
 
@@ -14,14 +12,6 @@ std::string TempDir() {
   char Path[MAX_PATH];
   GetTempPathA(MAX_PATH, Path);
   return Path;
-}
-
-uint32_t FileCrc(const std::string& Source) {
-  TLFNFileStream In(Source, fmOpenRead | fmShareDenyWrite);
-  uint8_t Buf[65536];
-  uint32_t Crc = 0xFFFFFFFF;
-  for (int32_t N; (N = In.Read(Buf, sizeof(Buf))) > 0;) Crc = Crc32Update(Crc, Buf, uint32_t(N));
-  return ~Crc;
 }
 
 }  // namespace
@@ -39,37 +29,15 @@ TDeflated TDeflateRig::Run(const std::string& Source, int Level, const std::stri
   Entry.Flags = 0;
   Entry.CompressionMethod = 8;
   Entry.InternalAttributes = 2;
-  Writer.InStream = std::make_unique<TLFNFileStream>(Source, fmOpenRead | fmShareDenyWrite);
-  Entry.UncompressedSize = int32_t(Writer.InStream->Size());
-  Writer.OutStream = std::make_unique<TLFNFileStream>(Output.Path(), fmCreate);
-  Writer.CurrentEntry = &Entry;
   Writer.PackLevel = Level;
   Writer.Password = Password;
-  Writer.FileBytesRead = 0;
   TDeflated D;
-  if (!Password.empty()) {
-    // The header needs the CRC before the data, as with a source read twice.
-    uint8_t Header[EncryptionHeaderBytes];
-    MakeEncryptionHeader(Writer.Keys, Password, FileCrc(Source), Header);
-    Writer.OutStream->WriteBuffer(Header, EncryptionHeaderBytes);
-  }
-  Writer.RunningCrc = 0xFFFFFFFF;
-  // The writer holds nothing of this run afterwards, whatever way Deflate ends.
-  struct TRunScope {
-    TZipWriter& W;
-    ~TRunScope() {
-      W.CurrentEntry = nullptr;
-      W.InStream.reset();
-      W.OutStream.reset();
-    }
-  } Scope{Writer};
-  D.Result = Deflate(Writer);
-  Writer.OutStream->Close();
+  D.Result = Writer.CompressFile(Source, Output.Path(), Entry);
   D.Data = ReadFileBytes(Output.Path());
   D.Method = Entry.CompressionMethod;
   D.Flags = Entry.Flags;
   D.InternalAttributes = Entry.InternalAttributes;
-  D.Crc = ~Writer.RunningCrc;
+  D.Crc = Entry.Crc32;
   D.UncompressedSize = Entry.UncompressedSize;
   D.Password = Password;
   return D;

@@ -17,12 +17,19 @@ struct TDeflated {
   std::string Password;
 };
 
+// The writer with the per-file state that a test of the compressor's parts sets by hand.
+class TRigWriter : public TZipWriter {
+ public:
+  using TZipWriter::CurrentEntry;
+  using TZipWriter::CurrentFile;
+};
+
 // One writer object for any number of sources, as a packing run keeps it (and its buffers).
 class TDeflateRig {
  public:
   TDeflateRig();
   ~TDeflateRig();
-  TZipWriter Writer;  // DoProcessMessages off; set events or the flag before Run
+  TRigWriter Writer;  // DoProcessMessages off; set events or the flag before Run
   // Source: a file. Password: not empty, the data is encrypted behind a 12-byte header.
   TDeflated Run(const std::string& Source, int Level, const std::string& Password = "");
   // Plain written to a temporary file first.

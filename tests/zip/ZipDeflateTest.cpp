@@ -239,12 +239,12 @@ TEST(Deflate, ReportsProgressOncePerRead) {
   TDeflateRig Rig;
   std::vector<int> Percents;
   Rig.Writer.OnFilePercentDone = [&](TObject*, int Percent) { Percents.push_back(Percent); };
-  Rig.RunBytes(Text(100000), 6);
+  const TDeflated Whole = Rig.RunBytes(Text(100000), 6);
   // The first read takes 32768 bytes, each refill what the window has free.
   ASSERT_GE(Percents.size(), 3u);
   EXPECT_EQ(Percents.front(), 33);
   EXPECT_EQ(Percents.back(), 100);
-  EXPECT_EQ(Rig.Writer.FileBytesRead, 100000);
+  EXPECT_EQ(Whole.UncompressedSize, 100000);
   Percents.clear();
   Rig.RunBytes("", 6);
   EXPECT_TRUE(Percents.empty());

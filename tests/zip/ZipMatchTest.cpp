@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "LongPaths.h"
 #include "TestSupport.h"
 #include "ZipDirSearch.h"
 #include "ZipLib.h"
@@ -97,4 +98,16 @@ TEST(DirSearch, FailuresRaiseAndPutTheCurrentFolderBack) {
   std::string Message = FailureMessage<EInOutError>([&] { TooDeep.NextFile(Rec); });
   EXPECT_NE(Message.find("lies more than 20 folders deep"), std::string::npos) << Message;
   EXPECT_EQ(GetCurDir(), Before);
+}
+
+// The code page has a look-alike for the omega, and a name of its own for the look-alike's file.
+TEST(DirSearch, ANameBeyondTheCodePageNeverComesAsAnotherFilesName) {
+  TScratchDir Dir;
+  Dir.WriteFile("Omega.txt", "x");
+  TFileStream(AnsiToWide(Dir.Path()) + L"\\\x03A9mega.txt", fmCreate);
+  TDirSearch Search(Dir.Path(), "*.txt", false);
+  std::multiset<std::string> Names;
+  TSearchRec Rec;
+  for (std::string Name; !(Name = Search.NextFile(Rec)).empty();) Names.insert(ExtractFileName(Name));
+  EXPECT_EQ(Names, (std::multiset<std::string>{"?mega.txt", "Omega.txt"}));
 }

@@ -439,12 +439,13 @@ def failed_runs(work):
         check(case + " update", "archive unchanged", raw(archive) == before, True)
     leftovers = [n for n in os.listdir(src) if n.endswith(".tmp")]
     check("failed runs", "files left beside the sources", leftovers, [])
-    # A folder whose path is too long for the search fails the run by name.
+    # A folder whose path is too long for the search fails the run by name: the search makes
+    # each folder current, and the current folder holds 258 characters at most.
     deep = os.path.join(src, "Deep", *["level%d%s" % (i, "z" * 30) for i in range(8)])
     write(os.path.join(deep, "deep.txt"), b"deep")
     os.remove(archive)
     out = zippack("too deep", archive, "-recurse", root + "Deep\\*.*", status=2)
-    check("too deep", "message", any("is longer than 255 characters; the search cannot list it" in l for l in out), True)
+    check("too deep", "message", any("is longer than 258 characters; it cannot be made the current folder" in l for l in out), True)
     check("too deep", "archive left", os.path.exists(archive), False)
 
 

@@ -7,6 +7,8 @@
 
 class TStoringWriter : public TZipWriter {
  public:
+  using TZipWriter::GetDiskFree;
+  using TZipWriter::WriteDiskLabel;
   // Drive free space and labels as the test sets them, when FakeDrives is set.
   bool FakeDrives = false;
   int64_t FreeBytes = 0;

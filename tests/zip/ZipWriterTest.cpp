@@ -130,12 +130,8 @@ TEST(ZipWriter, DefaultsOfAFreshWriter) {
   EXPECT_EQ(Info.MultiMode, mmNone);
   EXPECT_TRUE(Info.CheckDiskLabels);
   EXPECT_TRUE(Info.WriteDiskLabels);
-  EXPECT_FALSE(Writer.OutStream);
-  EXPECT_FALSE(Writer.NewEntries);
-  EXPECT_FALSE(Writer.NewEndCentral);
+  EXPECT_FALSE(Writer.RunUnderWay());
   EXPECT_FALSE(Writer.StaticTrees.Ready);
-  EXPECT_FALSE(Writer.MakingSfx);
-  EXPECT_TRUE(Writer.SfxName.empty());
 }
 
 TEST(ZipWriter, PathSettingsFollowTheirInterlocks) {
@@ -537,9 +533,7 @@ TEST(ZipWriter, SelfExtractingFileIsTheStubFollowedByTheArchive) {
   EXPECT_FALSE(FileExists(Dir / "ARCHIVE.EXE"));
 
   EXPECT_TRUE(Writer.CreateSfxArchive(Stub));
-  EXPECT_FALSE(Writer.MakingSfx);
-  EXPECT_TRUE(Writer.SfxName.empty());
-  EXPECT_FALSE(Writer.SfxStub);
+  EXPECT_FALSE(Writer.RunUnderWay());
   EXPECT_EQ(Writer.ZipName(), Archive);
   EXPECT_EQ(FullNames(Writer), (std::vector<std::string>{"one.txt"}));
   const std::string Exe = ReadWholeFile(Dir / "ARCHIVE.EXE");
@@ -550,6 +544,10 @@ TEST(ZipWriter, SelfExtractingFileIsTheStubFollowedByTheArchive) {
   EXPECT_EQ(StoredData(Reader, {Dir / "ARCHIVE.EXE"}), (std::vector<std::string>{"first"}));
   EXPECT_EQ(Reader.GetArchiveComment(), "note");
   EXPECT_EQ(Reader.Entries->Entry(0)->RelativeOffset, 302);
+  // The stub is closed once the run ends, and the next run writes the archive, not the program.
+  EXPECT_TRUE(DeleteFileA(Stub.c_str()));
+  Writer.Zip();
+  EXPECT_EQ(ReadWholeFile(Dir / "ARCHIVE.EXE"), Exe);
 
   // An archive that is self-extracting already is written over with the new stub.
   TZipWriter Again;
@@ -618,7 +616,7 @@ TEST(ZipWriter, FailedSelfExtractingRunLeavesAnOlderFileAsItWas) {
   EXPECT_FALSE(Writer.CreateSfxArchive(Dir.WriteFile("stub.bin", "MZ")));
   EXPECT_EQ(ReadWholeFile(Older), "older");
   EXPECT_EQ(ReadWholeFile(Archive), RawArchive({Entry("one.txt", "first")}));
-  EXPECT_FALSE(Writer.MakingSfx);
+  EXPECT_FALSE(Writer.RunUnderWay());
 }
 
 TEST(ZipWriter, SplitUpdateMakesItsVolumesBesideTheArchiveOnlyAtTheEnd) {
