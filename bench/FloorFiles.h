@@ -12,12 +12,14 @@
 class THandle {
  public:
   explicit THandle(HANDLE H) : FHandle(H) {}
-  ~THandle() {
-    if (FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
-  }
+  ~THandle() { Close(); }
   THandle(const THandle&) = delete;
   THandle& operator=(const THandle&) = delete;
   HANDLE Get() const { return FHandle; }
+  void Close() {
+    if (FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
+    FHandle = INVALID_HANDLE_VALUE;
+  }
 
  private:
   HANDLE FHandle;

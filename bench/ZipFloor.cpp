@@ -2,8 +2,9 @@
 // file and nothing else (no compression, no decoding, no ZIP records). Pack lists the folder,
 // opens, sizes, dates and reads each file and appends its bytes to one output file; unpack
 // reads each entry's stored bytes from the archive as the reader does and writes a file of the
-// entry's size, dated, through writes of the reader's block size.
-// Usage: zipfloor pack ARCHIVE FOLDER | zipfloor unpack ARCHIVE FOLDER
+// entry's size, dated, through writes of the reader's block size; unpack-beside writes each file
+// under a new name of its own beside its target and renames it into place, as a sound unpack does.
+// Usage: zipfloor pack ARCHIVE FOLDER | zipfloor unpack|unpack-beside ARCHIVE FOLDER
 #include <windows.h>
 
 #include <algorithm>
@@ -130,7 +131,15 @@ void MakeFolders(const std::string& Path, std::set<std::string>& Made) {
   }
 }
 
-void Unpack(const std::string& ArchivePath, const std::string& Folder) {
+// A name of the target's folder that no file has yet: the target is replaced only by a rename.
+std::string BesideName(const std::string& Path) {
+  static unsigned Counter = 0;
+  char Name[16];
+  std::snprintf(Name, sizeof Name, "~zip%04X.tmp", ++Counter % 0x10000);
+  return Path.substr(0, Path.rfind('\\') + 1) + Name;
+}
+
+void Unpack(const std::string& ArchivePath, const std::string& Folder, bool Beside) {
   THandle Archive(Open(ArchivePath, GENERIC_READ, OPEN_EXISTING));
   std::set<std::string> Made;
   static char Block[BlockBytes];
@@ -143,7 +152,8 @@ void Unpack(const std::string& ArchivePath, const std::string& Folder) {
     SetFilePointer(Archive.Get(), LONG(E.Offset), nullptr, FILE_BEGIN);
     ReadAll(Archive.Get(), Local, 30);
     SetFilePointer(Archive.Get(), LONG(Le(Local + 26, 2) + Le(Local + 28, 2)), nullptr, FILE_CURRENT);
-    THandle Target(Open(Path, GENERIC_WRITE, CREATE_ALWAYS));
+    const std::string Written = Beside ? BesideName(Path) : Path;
+    THandle Target(Open(Written, GENERIC_WRITE, Beside ? CREATE_NEW : CREATE_ALWAYS));
     for (uint32_t In = E.Compressed, Out = E.Size; In > 0 || Out > 0;) {
       const DWORD Take = std::min<DWORD>(In, BlockBytes);
       ReadAll(Archive.Get(), Block, Take);
@@ -156,6 +166,10 @@ void Unpack(const std::string& ArchivePath, const std::string& Folder) {
     DosDateTimeToFileTime(WORD(E.DosTime >> 16), WORD(E.DosTime), &Local_);
     LocalFileTimeToFileTime(&Local_, &Utc);
     SetFileTime(Target.Get(), nullptr, nullptr, &Utc);
+    if (Beside) {
+      Target.Close();
+      if (!MoveFileExA(Written.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING)) Fail("rename " + Written);
+    }
   }
 }
 
@@ -168,11 +182,12 @@ int main(int argc, char** argv) {
       PackFolder(argv[3], Out);
       return 0;
     }
-    if (argc == 4 && std::strcmp(argv[1], "unpack") == 0) {
-      Unpack(argv[2], argv[3]);
+    const bool Beside = argc == 4 && std::strcmp(argv[1], "unpack-beside") == 0;
+    if (Beside || (argc == 4 && std::strcmp(argv[1], "unpack") == 0)) {
+      Unpack(argv[2], argv[3], Beside);
       return 0;
     }
-    std::fprintf(stderr, "usage: zipfloor pack ARCHIVE FOLDER | zipfloor unpack ARCHIVE FOLDER\n");
+    std::fprintf(stderr, "usage: zipfloor pack ARCHIVE FOLDER | zipfloor unpack|unpack-beside ARCHIVE FOLDER\n");
     return 64;
   } catch (const std::exception& E) {
     std::fprintf(stderr, "zipfloor: %s\n", E.what());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ZIP unpack through pdlhost.exe beside unzip, 7zz x and the floor (zipfloor.exe: only the file
-# calls an unpack makes, no decoding), in alternating rounds of one run
+# calls an unpack makes, no decoding; floor-beside also writes each file beside its target and
+# renames it into place, as ours does), in alternating rounds of one run
 # (medians of the times, the largest peak of each tool): 100 MB of real files from this machine,
 # 10,000 small files, one entry of 1 GB of mixed data, and on request a made-up corpus (text,
 # binaries, already compressed data) of a given size. The start-up of an empty unpack and of a
@@ -111,14 +112,17 @@ for set in "${sizes[@]}"; do
     "archive $(($(stat -c %s "$work/corpus.zip") / 1024 / 1024)) MB; $rounds rounds"
   declare -A times=() peaks=()
   for ((round = 0; round < rounds; ++round)); do
-    for tool in ours unzip 7zz floor; do
+    for tool in ours unzip 7zz floor floor-beside; do
       out="$work/out-$tool"
       rm -rf "$out"
       case $tool in
         ours) measure "${ours[@]}" "$work/corpus.zip" "$out" ;;
         unzip) measure unzip -q "$work/corpus.zip" -d "$out" ;;
         7zz) measure 7zz x -y "-o$out" "$work/corpus.zip" ;;
-        floor) mkdir -p "$out" && measure wine "$root/build/zipfloor.exe" unpack "$(winepath -w "$work/corpus.zip")" "$(winepath -w "$out")" ;;
+        floor | floor-beside)
+          mkdir -p "$out"
+          op=unpack; [ "$tool" = floor ] || op=unpack-beside
+          measure wine "$root/build/zipfloor.exe" $op "$(winepath -w "$work/corpus.zip")" "$(winepath -w "$out")" ;;
       esac
       read -r s kb <<<"$measured"
       times[$tool]+="$s " peaks[$tool]+="$kb "
@@ -128,18 +132,18 @@ for set in "${sizes[@]}"; do
       rm -rf "$out"
     done
   done
-  for tool in ours unzip 7zz floor; do
+  for tool in ours unzip 7zz floor floor-beside; do
     # shellcheck disable=SC2086
     s=$(median ${times[$tool]}) kb=$(largest ${peaks[$tool]})
-    printf '  %-6s %7.2f s  peak %7d KB' "$tool" "$s" "$kb"
+    printf '  %-12s %7.2f s  peak %7d KB' "$tool" "$s" "$kb"
     [ "$tool" = ours ] && printf '   (%.2f s without the start-up)' "$(echo "$s - $startup" | bc -l)"
     printf '   rounds: %s\n' "${times[$tool]% }"
   done
   # shellcheck disable=SC2086
   o=$(median ${times[ours]}) u=$(median ${times[unzip]}) z=$(median ${times[7zz]}) f=$(median ${times[floor]})
-  n=$(median "${none_s[@]}")
-  awk -v o="$o" -v u="$u" -v z="$z" -v f="$f" -v s="$startup" -v n="$n" \
-    'BEGIN { printf "  ours %.2f x unzip'"'"'s time, %.2f x 7zz'"'"'s; without the start-ups %.2f x the floor'"'"'s\n", o / u, o / z, (o - s) / (f - n) }'
+  b=$(median ${times[floor-beside]}) n=$(median "${none_s[@]}")
+  awk -v o="$o" -v u="$u" -v z="$z" -v f="$f" -v b="$b" -v s="$startup" -v n="$n" \
+    'BEGIN { printf "  ours %.2f x unzip'"'"'s time, %.2f x 7zz'"'"'s; without the start-ups %.2f x the floor'"'"'s, %.2f x the beside floor'"'"'s\n", o / u, o / z, (o - s) / (f - n), (o - s) / (b - n) }'
   case $set in
     real) label="$(find "$src" -type f | wc -l) real files, 100 MB" ;;
     many) label="10000 small files" ;;
@@ -152,6 +156,7 @@ for set in "${sizes[@]}"; do
     goals+=("ZIP unpack, $label|$o s|7zz $z s|$(ratio "$o" "$z")|<= 0.80")
   else
     goals+=("ZIP unpack, $label, start-up left out|$(seconds "$o" "$startup") s|floor $(seconds "$f" "$n") s|$(ratio "$(seconds "$o" "$startup")" "$(seconds "$f" "$n")")|<= 1.05")
+    goals+=("ZIP unpack, $label, start-up left out|$(seconds "$o" "$startup") s|floor-beside $(seconds "$b" "$n") s|$(ratio "$(seconds "$o" "$startup")" "$(seconds "$b" "$n")")|<= 1.05")
   fi
   rm -rf "$src" "$work/corpus.zip"
 done

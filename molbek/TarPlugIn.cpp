@@ -181,19 +181,19 @@ class TUnpackRun {
   template <class TFill>
   void WriteBeside(const TTarDirRec& DirRec, const std::wstring& Path, TFill Fill) {
     DWORD Error = 0;
-    const std::optional<std::wstring> Made = CreateUniqueFile(FileDirW(Path), L"~tar", Error);
+    std::optional<TFileBeside> Output;  // made before the handle, so deleted after it is closed
+    TFileHandle Handle;
+    const std::optional<std::wstring> Made = CreateUniqueFile(FileDirW(Path), L"~tar", Handle, Error);
     if (!Made) return LeaveOutFor(DirRec, Error);
-    TFileBeside Output(*Made);
+    Output.emplace(*Made);
     try {
-      TFileHandle Handle(OpenFileLong(Output.Path(), fmOpenWrite | fmShareExclusive));
-      if (!Handle) return LeaveOutFor(DirRec, GetLastError());
       THandleStream File(Handle.Get(), WideToAnsi(Path));
       Fill(Handle.Get(), File);
     } catch (const EWriteError& Failure) {
       // A write that takes fewer bytes than given, with no error of its own, has run out of room.
       return LeaveOutFor(DirRec, Failure.ErrorCode ? Failure.ErrorCode : DWORD(ERROR_DISK_FULL));
     }
-    if (const DWORD Failure = Output.PutInPlace(Path)) return LeaveOutFor(DirRec, Failure);
+    if (const DWORD Failure = Output->PutInPlace(Handle.Get(), Path)) return LeaveOutFor(DirRec, Failure);
     FWritten.insert(PathKey(Path));
   }
 

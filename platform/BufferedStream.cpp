@@ -136,6 +136,13 @@ int64_t TBufferedStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   }
   CheckBelowLimit(New);
   if (New == Current) return New;
+  // A move within the bytes read ahead keeps them: a reader that steps over a few bytes, or goes
+  // back to a record it has just read, costs no refill.
+  const int64_t BufferStart = Current - FPos;
+  if (FState == bsReading && New >= BufferStart && New <= BufferStart + FEnd) {
+    FPos = static_cast<int32_t>(New - BufferStart);
+    return New;
+  }
   if (FState == bsWriting && !FlushBuffer()) throw EStreamError(ErrorText(btSeekError));
   Inner().Seek(New, soBeginning);
   FPos = FEnd = 0;

@@ -25,8 +25,8 @@ class TBufferedStream : public TStream {
 
   int32_t Read(void* Buffer, int32_t Count) override;
   int32_t Write(const void* Buffer, int32_t Count) override;
-  // soEnd counts back from the logical end whatever Offset's sign. A seek to the current
-  // position keeps the buffer.
+  // soEnd counts back from the logical end whatever Offset's sign. A seek within the bytes read
+  // ahead keeps them.
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   void SetSize(int64_t NewSize) override;
 
@@ -34,6 +34,8 @@ class TBufferedStream : public TStream {
   void Flush();
   // Makes B the next byte that Read gives; EStreamError when no byte was read from the buffer.
   void PutBack(uint8_t B);
+  // The stream's refusal (EStreamError naming it) of a position past its limit.
+  void CheckBelowLimit(int64_t Position) const;
 
  protected:
   // After this the stream refuses every call (its inner stream is gone).
@@ -57,7 +59,6 @@ class TBufferedStream : public TStream {
   // one inner call and no copy.
   int32_t ReadDirect(uint8_t* Dest, int32_t Count);
   bool FlushBuffer();
-  void CheckBelowLimit(int64_t Position) const;
 
   TStream* FInner;
   std::string FName;

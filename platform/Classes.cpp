@@ -196,12 +196,17 @@ TFileStream::TFileStream(const std::wstring& WideName, std::string FileName, uin
     : THandleStream(INVALID_HANDLE_VALUE, std::move(FileName)) {
   FOwned.Reset(OpenFileLong(WideName, Mode));
   if (!FOwned) {
-    std::string Reason = SysErrorMessage(GetLastError());
-    if (Mode == fmCreate) throw EFCreateError("Cannot create file \"" + FName + "\". " + Reason);
-    throw EFOpenError("Cannot open file \"" + FName + "\". " + Reason);
+    const DWORD Code = GetLastError();
+    const std::string Reason = SysErrorMessage(Code);
+    if (Mode == fmCreate || Mode == fmCreateNew)
+      throw EFCreateError("Cannot create file \"" + FName + "\". " + Reason, Code);
+    throw EFOpenError("Cannot open file \"" + FName + "\". " + Reason, Code);
   }
   FHandle = FOwned.Get();
 }
+
+TFileStream::TFileStream(TFileHandle File, const std::wstring& FileName)
+    : THandleStream(File.Get(), WideToAnsi(FileName)), FOwned(std::move(File)) {}
 
 int32_t TMemoryStream::Read(void* Buffer, int32_t Count) {
   int64_t Available = static_cast<int64_t>(FBytes.size()) - FPosition;

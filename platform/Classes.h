@@ -124,8 +124,12 @@ class THandleStream : public TStream {
   std::string FName;
 };
 
-// Open modes: one access value combined with one share value, or fmCreate alone.
+// Open modes: one access value combined with one share value, or fmCreate or fmCreateNew alone.
 constexpr uint16_t fmCreate = 0xFFFF;
+// A file made only where no file of its name is (ERROR_FILE_EXISTS otherwise), for writing,
+// unshared, and renamed or deleted through its handle: a name that a caller made its own by
+// creating it stays its own.
+constexpr uint16_t fmCreateNew = 0xFFFE;
 constexpr uint16_t fmOpenRead = 0x0000;
 constexpr uint16_t fmOpenWrite = 0x0001;
 constexpr uint16_t fmOpenReadWrite = 0x0002;
@@ -141,6 +145,8 @@ class TFileStream : public THandleStream {
  public:
   TFileStream(const std::string& FileName, uint16_t Mode);
   TFileStream(const std::wstring& FileName, uint16_t Mode);
+  // Takes over File, opened by the caller as FileName.
+  TFileStream(TFileHandle File, const std::wstring& FileName);
   const std::string& FileName() const { return FName; }
 
  private:

@@ -43,19 +43,25 @@ constexpr uint32_t FirstDosTime = (0u << 9 | 1 << 5 | 1) << 16;                 
 constexpr uint32_t LastDosTime = (127u << 9 | 12 << 5 | 31) << 16 | (23 << 11 | 59 << 5 | 29);  // 2107-12-31 23:59:58
 }  // namespace
 
-uint32_t DosTimeOfFileTime(const FILETIME& Time) {
+TTimeZone::TTimeZone() : FRead(GetTimeZoneInformation(&FZone) != TIME_ZONE_ID_INVALID) {}
+
+uint32_t DosTimeOfFileTime(const FILETIME& Time) { return TTimeZone().DosTimeOf(Time); }
+
+uint32_t TTimeZone::DosTimeOf(const FILETIME& Time) const {
   SYSTEMTIME Utc, Local;
   // Only ticks beyond the year 30827 form no calendar time.
   if (!FileTimeToSystemTime(&Time, &Utc)) return LastDosTime;
   // A local time before 1601 has no calendar time either.
-  if (!SystemTimeToTzSpecificLocalTime(nullptr, &Utc, &Local)) return Utc.wYear < 1980 ? FirstDosTime : LastDosTime;
+  if (!SystemTimeToTzSpecificLocalTime(Zone(), &Utc, &Local)) return Utc.wYear < 1980 ? FirstDosTime : LastDosTime;
   if (Local.wYear < 1980) return FirstDosTime;
   if (Local.wYear > 2107) return LastDosTime;
   return uint32_t((Local.wYear - 1980) << 9 | Local.wMonth << 5 | Local.wDay) << 16 |
          uint32_t(Local.wHour << 11 | Local.wMinute << 5 | Local.wSecond / 2);
 }
 
-bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time) {
+bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time) { return TTimeZone().FileTimeOfDosTime(DosDateTime, Time); }
+
+bool TTimeZone::FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time) const {
   TDateTime Valid;
   if (!DosDateTimeToDateTime(DosDateTime, Valid)) return false;
   const uint32_t Date = DosDateTime >> 16, Clock = DosDateTime & 0xFFFF;
@@ -66,7 +72,7 @@ bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time) {
   Local.wHour = WORD(Clock >> 11);
   Local.wMinute = WORD((Clock >> 5) & 63);
   Local.wSecond = WORD((Clock & 31) * 2);
-  return TzSpecificLocalTimeToSystemTime(nullptr, &Local, &Utc) && SystemTimeToFileTime(&Utc, &Time);
+  return TzSpecificLocalTimeToSystemTime(Zone(), &Local, &Utc) && SystemTimeToFileTime(&Utc, &Time);
 }
 
 TDateTime Now() {

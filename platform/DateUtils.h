@@ -24,5 +24,24 @@ uint32_t DosTimeOfFileTime(const FILETIME& Time);
 // The raw file time of a local MS-DOS date and time, by the rule of that date; false when they
 // form no valid date and time.
 bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time);
+
+// The local time zone, read when the object is made: a run that converts the times of many
+// files asks the system for it once, not once a file. A change of the zone after it was read
+// applies from the next object.
+class TTimeZone {
+ public:
+  TTimeZone();
+  // DosTimeOfFileTime by this zone.
+  uint32_t DosTimeOf(const FILETIME& Time) const;
+  // FileTimeOfDosTime by this zone.
+  bool FileTimeOfDosTime(uint32_t DosDateTime, FILETIME& Time) const;
+
+ private:
+  // The zone as read, or nothing when the system could not tell it: the system's current one
+  // is then taken at each conversion.
+  const TIME_ZONE_INFORMATION* Zone() const { return FRead ? &FZone : nullptr; }
+  TIME_ZONE_INFORMATION FZone{};
+  bool FRead = false;
+};
 // The current local date and time.
 TDateTime Now();

@@ -37,10 +37,20 @@ bool FindFirstMatch(const std::string& Path, TSearchRec& Rec) {
 
 bool GetLastWriteTime(HANDLE File, FILETIME& Time) { return GetFileTime(File, nullptr, nullptr, &Time) != 0; }
 
-bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, DWORD Attributes) {
+bool GetOpenFileFacts(HANDLE File, TOpenFileFacts& Facts) {
+  FILE_BASIC_INFO Basic;
+  LARGE_INTEGER Size;
+  if (!GetFileInformationByHandleEx(File, FileBasicInfo, &Basic, sizeof Basic) || !GetFileSizeEx(File, &Size)) return false;
+  Facts.Attributes = Basic.FileAttributes;
+  Facts.LastWriteTime = {DWORD(Basic.LastWriteTime.LowPart), DWORD(Basic.LastWriteTime.HighPart)};
+  Facts.Size = Size.QuadPart;
+  return true;
+}
+
+bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, const TTimeZone& Zone, DWORD Attributes) {
   FILE_BASIC_INFO Info{};  // zero times and zero attributes are left as they are
   FILETIME Utc;
-  if (FileTimeOfDosTime(DosDateTime, Utc)) {
+  if (Zone.FileTimeOfDosTime(DosDateTime, Utc)) {
     Info.LastWriteTime.LowPart = Utc.dwLowDateTime;
     Info.LastWriteTime.HighPart = static_cast<LONG>(Utc.dwHighDateTime);
   }

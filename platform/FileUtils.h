@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <windows.h>
 
+class TTimeZone;
+
 // One result of a directory search.
 struct TSearchRec {
   std::string Name;
@@ -22,11 +24,21 @@ TSearchRec SearchRecOf(const WIN32_FIND_DATAW& Data);
 bool FindFirstMatch(const std::string& Path, TSearchRec& Rec);
 // The raw last-write time of an open file; false when the system cannot tell it.
 bool GetLastWriteTime(HANDLE File, FILETIME& Time);
-// Gives an open file a local MS-DOS date (high word) and time (low word) as its last-write
-// time and, unless Attributes is 0, those attributes (FILE_ATTRIBUTE_NORMAL alone clears them),
-// in one call on the handle; a date that names no time leaves the time. False when that fails.
+// What a pack records of an open file, from its handle (no look-up by name, and not the volume
+// that the whole record also asks for).
+struct TOpenFileFacts {
+  DWORD Attributes = 0;
+  FILETIME LastWriteTime = {};  // raw (UTC)
+  int64_t Size = 0;
+};
+// False when the system cannot tell them.
+bool GetOpenFileFacts(HANDLE File, TOpenFileFacts& Facts);
+// Gives an open file a local MS-DOS date (high word) and time (low word) of Zone as its
+// last-write time and, unless Attributes is 0, those attributes (FILE_ATTRIBUTE_NORMAL alone
+// clears them), in one call on the handle; a date that names no time leaves the time. False
+// when that fails.
 // Requires: the handle may write attributes, and nothing more is written through it.
-bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, DWORD Attributes);
+bool SetDosTimeAndAttributes(HANDLE File, uint32_t DosDateTime, const TTimeZone& Zone, DWORD Attributes);
 
 enum TNameForm : uint8_t { nfShort, nfLong };
 // Paths with each existing component in its short (8.3) or its long form, also past MAX_PATH.

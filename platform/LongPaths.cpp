@@ -2,8 +2,10 @@
 #include "LongPaths.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "Classes.h"
@@ -168,6 +170,30 @@ bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName) {
   return MoveFileExW(LongPathForm(OldName).c_str(), LongPathForm(NewName).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+namespace {
+// The system's own form of a path (\??\C:\..., \??\UNC\srv\share\...), full and normalised as
+// the calls by name make it: the calls on a handle take no other.
+std::wstring NtPathForm(const std::wstring& Path) {
+  const std::wstring Long = LongPathForm(Path);
+  if (Long.starts_with(L"\\\\?\\")) return L"\\??\\" + Long.substr(4);
+  const std::wstring Full = FullPathW(Long);
+  if (Full.size() > 2 && IsSeparator(Full[0]) && IsSeparator(Full[1])) return L"\\??\\UNC\\" + Full.substr(2);
+  return L"\\??\\" + Full;
+}
+}  // namespace
+
+bool RenameOpenFile(HANDLE File, const std::wstring& NewName) {
+  const std::wstring Name = NtPathForm(NewName);
+  const size_t NameBytes = Name.size() * sizeof(wchar_t);
+  std::vector<uint8_t> Buffer(offsetof(FILE_RENAME_INFO, FileName) + NameBytes + sizeof(wchar_t));
+  auto* Info = reinterpret_cast<FILE_RENAME_INFO*>(Buffer.data());
+  Info->ReplaceIfExists = TRUE;
+  Info->RootDirectory = nullptr;
+  Info->FileNameLength = static_cast<DWORD>(NameBytes);
+  std::memcpy(Info->FileName, Name.data(), NameBytes);
+  return SetFileInformationByHandle(File, FileRenameInfo, Info, static_cast<DWORD>(Buffer.size())) != 0;
+}
+
 int64_t FileSizeW(const std::wstring& Path) {
   WIN32_FILE_ATTRIBUTE_DATA Data;
   if (!GetFileAttributesExW(LongPathForm(Path).c_str(), GetFileExInfoStandard, &Data) ||
@@ -198,6 +224,8 @@ HANDLE OpenFileLong(const std::wstring& FileName, uint16_t Mode) {
     }
     return INVALID_HANDLE_VALUE;
   }
+  if (Mode == fmCreateNew)
+    return CreateFileW(Name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   static const DWORD AccessOf[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
   // Indexed by the share value >> 4: compat, exclusive, deny write, deny read, deny none.
   static const DWORD ShareOf[] = {FILE_SHARE_READ | FILE_SHARE_WRITE, 0, FILE_SHARE_READ, FILE_SHARE_WRITE,

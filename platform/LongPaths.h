@@ -65,8 +65,12 @@ int64_t FileSizeW(const std::wstring& Path);
 std::optional<int64_t> FreeBytesW(const std::wstring& Folder);
 // Replaces an existing NewName.
 bool MoveFileLong(const std::wstring& OldName, const std::wstring& NewName);
+// Gives the open File the name NewName, replacing an existing NewName, through the handle: a
+// rename by name opens the file again and looks both names up. File needs DELETE access, which
+// fmCreateNew gives. False with the last error set when it cannot be renamed.
+bool RenameOpenFile(HANDLE File, const std::wstring& NewName);
 bool DeleteFileLong(const std::wstring& Path);
 
-// A file handle by the platform's open modes (fmCreate, or access | share); INVALID_HANDLE_VALUE
-// with the last error set when it cannot be had.
+// A file handle by the platform's open modes (fmCreate, fmCreateNew, or access | share);
+// INVALID_HANDLE_VALUE with the last error set when it cannot be had.
 HANDLE OpenFileLong(const std::wstring& FileName, uint16_t Mode);

@@ -47,6 +47,7 @@ void TFolderWalk::OpenLevel(std::wstring Folder) {
 }
 
 bool TFolderWalk::LeadsBack(const std::wstring& Folder) {
+  TErrorModeScope ErrorMode;
   const std::optional<TFolderId> Id = FolderIdOf(Folder);
   if (!Id) return false;
   for (TLevel& Level : FPath) {

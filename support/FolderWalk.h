@@ -15,8 +15,9 @@ struct TWalkOptions {
   // How many folders deep below the start the walk may enter; a deeper one raises EInOutError.
   std::optional<int> MaxDepth;
   // Each folder is made the current folder as the walk enters it, so one that cannot be made
-  // current (the start folder too) raises EInOutError. Next gives the caller's current folder
-  // back before it returns, also when it raises.
+  // current (the start folder too, and one whose path is longer than Windows takes for the
+  // current folder) raises EInOutError. Next gives the caller's current folder back before it
+  // returns, also when it raises.
   bool MakeFoldersCurrent = false;
 };
 

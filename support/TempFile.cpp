@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <iterator>
 
+#include "Classes.h"
 #include "Handles.h"
 #include "LongPaths.h"
 #include "SysUtils.h"
@@ -13,12 +14,6 @@ namespace {
 constexpr unsigned NameCount = 0x10000;  // four hexadecimal digits
 
 bool IsTaken(DWORD Error) { return Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS; }
-
-DWORD CreateEmptyFile(const std::wstring& Path) {
-  TFileHandle File(CreateFileW(LongPathForm(Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  return File ? 0 : GetLastError();
-}
 }  // namespace
 
 std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix,
@@ -38,8 +33,18 @@ std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const s
   return std::nullopt;
 }
 
+std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix, TFileHandle& File,
+                                             DWORD& Error) {
+  const auto CreateOpen = [&File](const std::wstring& Path) -> DWORD {
+    File.Reset(OpenFileLong(Path, fmCreateNew));
+    return File ? 0 : GetLastError();
+  };
+  return CreateUniqueFile(Folder, Prefix, CreateOpen, Error);
+}
+
 std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix, DWORD& Error) {
-  return CreateUniqueFile(Folder, Prefix, CreateEmptyFile, Error);
+  TFileHandle File;
+  return CreateUniqueFile(Folder, Prefix, File, Error);
 }
 
 std::string CreateUniqueTempFile(const std::string& Dir, const std::string& Prefix) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <windows.h>
 
+#include "Handles.h"
+
 // The one way such a file gets its name: Prefix, four hexadecimal digits and ".tmp" in Folder,
 // the first such name whose file Create makes exclusively. Create answers 0 when it made the
 // file, else the system's error; a name that is taken passes on to the next. Answers the path,
@@ -12,6 +14,9 @@
 // length are taken.
 std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix,
                                              const std::function<DWORD(const std::wstring& Path)>& Create,
+                                             DWORD& Error);
+// The same for a file made by the platform's create-new mode and left open for writing in File.
+std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix, TFileHandle& File,
                                              DWORD& Error);
 // The same for an empty file, made and closed again.
 std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix, DWORD& Error);

@@ -22,8 +22,8 @@ TFileBeside::~TFileBeside() {
   DeleteFileLong(FPath);
 }
 
-DWORD TFileBeside::PutInPlace(const std::wstring& Target) {
-  if (!MoveFileLong(FPath, Target)) {
+DWORD TFileBeside::PutInPlace(HANDLE File, const std::wstring& Target) {
+  if (!RenameOpenFile(File, Target)) {
     DWORD Error = GetLastError();
     // A read-only file, which the user agreed to replace, gives way only for the rename; its
     // attributes are looked at only then, since a lookup costs a small file more than its data.
@@ -31,7 +31,7 @@ DWORD TFileBeside::PutInPlace(const std::wstring& Target) {
     if (Attributes == INVALID_FILE_ATTRIBUTES || !(Attributes & FILE_ATTRIBUTE_READONLY)) return Error;
     const std::wstring Long = LongPathForm(Target);
     SetFileAttributesW(Long.c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    if (!MoveFileLong(FPath, Target)) {
+    if (!RenameOpenFile(File, Target)) {
       Error = GetLastError();
       SetFileAttributesW(Long.c_str(), Attributes);
       return Error;

@@ -23,8 +23,8 @@ class TWriteAside {
   TTempFile FFile;
 };
 
-// One entry's new file in a run that writes many, made beside its target (by CreateUniqueFile)
-// under a name of its own: a file of the target's name stays as it was until the new one is
+// One entry's new file in a run that writes many, made beside its target (by CreateUniqueFile,
+// open) under a name of its own: a file of the target's name stays as it was until the new one is
 // complete. Wide paths of any length; deleted unless put in place.
 class TFileBeside {
  public:
@@ -33,9 +33,11 @@ class TFileBeside {
   TFileBeside(const TFileBeside&) = delete;
   TFileBeside& operator=(const TFileBeside&) = delete;
   const std::wstring& Path() const { return FPath; }
-  // Gives the file Target's name, replacing a file of that name, a read-only one too; 0, or the
-  // system's error.
-  DWORD PutInPlace(const std::wstring& Target);
+  // Gives the file, open as File with DELETE access (fmCreateNew gives it), Target's name,
+  // replacing a file of that name, a read-only one too; 0, or the system's error. A rename by
+  // name would open the file again. The handle is closed before the owner ends, which could not
+  // delete the file while it is open.
+  DWORD PutInPlace(HANDLE File, const std::wstring& Target);
 
  private:
   std::wstring FPath;

@@ -14,16 +14,12 @@
 namespace {
 
 constexpr int CrcBlockBytes = 64001;
+// An entry larger than this goes to the archive as it is made, its header patched afterwards.
+constexpr int64_t HeldEntryBytes = 1 << 20;
 
 // The most that deflate can write for Bytes of input: stored blocks of at least 4 KB, each with
 // 5 bytes of framing, and the final bits.
 int64_t MaxDeflatedBytes(int64_t Bytes) { return Bytes + Bytes / 4096 * 5 + 1024; }
-
-// The local MS-DOS date and time of an open file; 0 when the system cannot tell it.
-uint32_t DosDateOf(HANDLE File) {
-  FILETIME Written;
-  return GetLastWriteTime(File, Written) ? DosTimeOfFileTime(Written) : 0;
-}
 
 }  // namespace
 
@@ -32,11 +28,7 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
   CurrentFile = FileName;
   PendingEntry = std::make_unique<TZipHeaderInfo>();
   CurrentEntry = PendingEntry.get();
-  if (!FileExists(FileName)) return false;
-  // The wide call also reaches a path longer than MAX_PATH.
-  CurrentEntry->ExternalAttributes = FileAttributesW(AnsiToWide(FileName));
-  if (CurrentEntry->ExternalAttributes == INVALID_FILE_ATTRIBUTES) return false;
-  const std::string FName = NameFormOf(FileName);
+  std::string FName;
   bool Added = false;
   {
     // The per-file streams go whatever way adding the file ends.
@@ -44,12 +36,17 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
       CloseFileTemp();
       InStream.reset();
     });
+    // One open answers for the file: a missing file or a folder does not open, and the handle
+    // tells the attributes, date and size without a look-up by name.
     try {
       InStream = std::make_unique<TLFNFileStream>(FileName, fmOpenRead | fmShareDenyNone);
     } catch (const EStreamError&) {
       return false;
     }
-    Added = AddFileData(FName);
+    TOpenFileFacts Facts;
+    if (!GetOpenFileFacts(InStream->GetHandle(), Facts) || (Facts.Attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    FName = NameFormOf(FileName);
+    Added = AddFileData(FName, Facts);
   }
   if (Added && OnEndZip)
     OnEndZip(this, FName, CurrentEntry->UncompressedSize, CurrentEntry->CompressedSize,
@@ -57,11 +54,13 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
   return Added;
 }
 
-bool TZipWriter::AddFileData(const std::string& FName) {
+bool TZipWriter::AddFileData(const std::string& FName, const TOpenFileFacts& Facts) {
   TZipHeaderInfo& Entry = *CurrentEntry;
-  Entry.FileDateTime = DosDateOf(InStream->GetHandle());
+  Entry.ExternalAttributes = Facts.Attributes;
+  Entry.FileDateTime = TimeZone.DosTimeOf(Facts.LastWriteTime);
   // The stream refuses a file of 2 GB or more, by its name.
-  Entry.UncompressedSize = static_cast<int32_t>(InStream->Size());
+  InStream->CheckBelowLimit(Facts.Size);
+  Entry.UncompressedSize = static_cast<int32_t>(Facts.Size);
   Entry.SetFileName(ExtractFileName(FName));
   Entry.RelativeOffset = static_cast<int32_t>(OutStream->Position());
   Entry.InternalAttributes = 2;
@@ -87,18 +86,48 @@ bool TZipWriter::AddFileData(const std::string& FName) {
     TotalBytes -= Entry.UncompressedSize;
     return false;
   }
-  Entry.WriteLocal(*OutStream);
+  // Without volumes the entry is held in memory while it is small, so that its final local
+  // header goes out with it instead of by a seek back into the archive.
+  HeldEntry.SetSize(0);
+  Holding = !Volumes;
+  WriteLocalHeader(Entry);
   if (CompressInput(FName) < 0) return false;
-  const int64_t End = OutStream->Position();
-  OutStream->SetPosition(Entry.RelativeOffset);
   if (!Password.empty()) {
     Entry.Flags |= EncryptedFlag;
     Entry.CompressedSize += EncryptionHeaderBytes;
   }
+  if (Holding) {
+    WriteLocalHeader(Entry);
+    ReleaseHeldEntry();
+    return true;
+  }
+  const int64_t End = OutStream->Position();
+  OutStream->SetPosition(Entry.RelativeOffset);
   Entry.WriteLocal(*OutStream);
   if (Volumes) CopyToVolumes();
   else OutStream->SetPosition(End);
   return true;
+}
+
+void TZipWriter::WriteLocalHeader(TZipHeaderInfo& Entry) {
+  if (!Holding) return Entry.WriteLocal(*OutStream);
+  // The header opens the held entry, which goes to the archive where the archive stands now.
+  const int64_t Offset = OutStream->Position();
+  HeldEntry.SetPosition(0);
+  Entry.WriteLocal(HeldEntry);
+  Entry.RelativeOffset = static_cast<int32_t>(Offset);
+}
+
+void TZipWriter::ReleaseHeldEntry() {
+  const std::vector<uint8_t>& Bytes = HeldEntry.Bytes();
+  OutStream->WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+  HeldEntry.SetSize(0);
+  Holding = false;
+}
+
+TStream& TZipWriter::DataOutput() {
+  if (GetMultiMode() != mmNone) return *FileTempStream;
+  return Holding ? static_cast<TStream&>(HeldEntry) : *OutStream;
 }
 
 int64_t TZipWriter::CompressInput(const std::string& FName) {
@@ -134,6 +163,7 @@ int64_t TZipWriter::CompressFile(const std::string& Source, const std::string& O
     OutStream.reset();
   });
   AllocDeflateBuffers();
+  Holding = false;
   CurrentFile = Source;
   CurrentEntry = &Entry;
   InStream = std::make_unique<TLFNFileStream>(Source, fmOpenRead | fmShareDenyWrite);
@@ -184,8 +214,7 @@ int64_t TZipWriter::ComputeFileCrc() {
 void TZipWriter::WriteEncryptionHeader(const std::string& Key) {
   uint8_t Header[EncryptionHeaderBytes];
   MakeEncryptionHeader(Keys, Key, CurrentEntry->Crc32, Header);
-  TStream& Out = GetMultiMode() != mmNone ? *FileTempStream : *OutStream;
-  Out.WriteBuffer(Header, EncryptionHeaderBytes);
+  DataOutput().WriteBuffer(Header, EncryptionHeaderBytes);
 }
 
 uint16_t TZipWriter::ReadInput(uint8_t* Buf, uint16_t Size) {
@@ -203,7 +232,7 @@ uint16_t TZipWriter::ReadInput(uint8_t* Buf, uint16_t Size) {
 
 uint32_t TZipWriter::WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Count) {
   const uint32_t N = Size * Count;
-  TStream& Out = MultiZipInfo().MultiMode != mmNone ? *FileTempStream : *OutStream;
+  TStream& Out = DataOutput();
   uint32_t Result = 0;
   if (Password.empty()) {
     Result = uint32_t(Out.Write(Buf, int32_t(N)));
@@ -218,6 +247,7 @@ uint32_t TZipWriter::WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Cou
     }
   }
   FileBytesWritten += Result;
+  if (Holding && HeldEntry.Size() > HeldEntryBytes) ReleaseHeldEntry();
   ServeMessages();
   return Result;
 }

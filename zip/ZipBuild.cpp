@@ -54,6 +54,7 @@ int TZipWriter::BuildArchive() {
   FailedItem.clear();
   TotalBytes = 0;
   DoneBytes = 0;
+  TimeZone = TTimeZone();
 
   bool Succeeded = false;
   std::exception_ptr Failure;

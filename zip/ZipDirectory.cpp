@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "Forms.h"
+#include "ScopeExit.h"
 #include "ZipReader.h"
 
 namespace {
@@ -12,15 +13,6 @@ constexpr int ScanBytesPerMessageTurn = 10240;
 
 // The first three characters of a path in upper case: a drive root when the second is a colon.
 std::string DriveRootOf(const std::string& Path) { return AnsiUpperCase(Path.substr(0, 3)); }
-
-// Shows the hourglass until the scope ends, then the default cursor.
-class THourGlassScope {
- public:
-  THourGlassScope() { Screen.SetCursor(crHourGlass); }
-  ~THourGlassScope() { Screen.SetCursor(crDefault); }
-  THourGlassScope(const THourGlassScope&) = delete;
-  THourGlassScope& operator=(const THourGlassScope&) = delete;
-};
 
 constexpr uint32_t Zip64LocatorSignature = 0x07064B50;
 constexpr int Zip64LocatorBytes = 20;
@@ -109,7 +101,9 @@ void TZipReader::ReadDirectory() {
   }
 
   if (Recover) {
-    THourGlassScope HourGlass;
+    // The hourglass until the scan ends, however it ends, then the default cursor.
+    Screen.SetCursor(crHourGlass);
+    TScopeExit DefaultCursor([] { Screen.SetCursor(crDefault); });
     HaveRecords = ScanLocalHeaders();
     if (!HaveRecords) {
       ApplySortMode(SortMode);

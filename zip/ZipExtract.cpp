@@ -29,7 +29,7 @@ int32_t ReadEntryBytes(TExtractState& State, uint8_t* Buffer, int32_t Count) {
   while (Got < Count) {
     // No volume follows the one that holds the end record.
     if (Owner.CurrentDisk >= Owner.EndCentral.ThisDisk) PrematureEnd();
-    State.InStream = Owner.SwitchDisk(Owner.CurrentDisk + 2);
+    UseVolume(State, Owner.SwitchDisk(Owner.CurrentDisk + 2));
     Got += std::max(0, State.InStream->Read(Buffer + Got, Count - Got));
   }
   return Got;
@@ -48,6 +48,11 @@ void RefillInput(TExtractState& State) {
 }
 
 }  // namespace
+
+int64_t VolumeBytes(TExtractState& State) {
+  if (State.InStreamBytes < 0) State.InStreamBytes = State.InStream->Size();
+  return State.InStreamBytes;
+}
 
 uint16_t ReadByte(TExtractState& State, uint16_t& B) {
   if (State.InLeft <= 0) {

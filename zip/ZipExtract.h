@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "DateUtils.h"
 #include "MessagePump.h"
 #include "SafePath.h"
 #include "ZipTargetFolders.h"
@@ -17,7 +18,8 @@ constexpr int ExtractWindowBytes = 65552;  // the decoders' work area (inflate: 
 
 struct TExtractState {
   TZipReader* Owner = nullptr;
-  TStream* InStream = nullptr;  // replaced when a volume changes
+  TStream* InStream = nullptr;  // replaced when a volume changes, through UseVolume
+  int64_t InStreamBytes = -1;   // InStream's size once it has been taken
   std::vector<uint8_t> InBuf;   // ExtractBufferBytes + 1
   int InPos = 0;
   uint16_t InCount = 0;  // bytes of the last refill not yet delivered
@@ -36,11 +38,20 @@ struct TExtractState {
   bool Retry = false;
   TMessagePump Pump;  // the refill's turn of the message loop, when DoProcessMessages is set
   TTargetFolders Folders;
+  TTimeZone Zone;  // of the entries' local dates
   std::optional<TEntryPathChecker> Paths;  // below the run's destination
   // Volume << 32 | offset of every entry's local header and of the central directory, sorted.
   std::vector<uint64_t> Starts;
   uint64_t CentralStart = 0;  // the central directory's, in the same form
 };
+
+// Makes Volume the stream that entry data is read from.
+inline void UseVolume(TExtractState& State, TStream* Volume) {
+  State.InStream = Volume;
+  State.InStreamBytes = -1;
+}
+// The size of the volume being read, taken once.
+int64_t VolumeBytes(TExtractState& State);
 
 // 2^n - 1 for n = 0..16.
 extern const uint16_t LowBitMasks[17];

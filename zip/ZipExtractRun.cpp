@@ -108,10 +108,10 @@ std::vector<uint64_t> StartsOf(const TZipReader& Reader) {
 std::optional<TSkipReason> ReadLocalHeader(TZipReader& Reader, TExtractState& Run) {
   const TZipHeaderInfo& Entry = Reader.WorkEntry;
   if (Reader.EndCentral.ThisDisk != 0 && Entry.DiskNumberStart != Reader.CurrentDisk)
-    Run.InStream = Reader.SwitchDisk(Entry.DiskNumberStart + 1);
+    UseVolume(Run, Reader.SwitchDisk(Entry.DiskNumberStart + 1));
   const uint32_t Start = static_cast<uint32_t>(Entry.RelativeOffset);
   // An offset beyond the volume is no position to go to.
-  if (int64_t(Start) + LocalHeaderBytes > Run.InStream->Size()) return srBadLocalHeader;
+  if (int64_t(Start) + LocalHeaderBytes > VolumeBytes(Run)) return srBadLocalHeader;
   Run.InStream->SetPosition(Start);
   if (Run.InStream->Read(Reader.LocalHeaderBuf, LocalHeaderBytes) != LocalHeaderBytes ||
       GetLE32(Reader.LocalHeaderBuf) != LocalHeaderSignature)
@@ -122,7 +122,7 @@ std::optional<TSkipReason> ReadLocalHeader(TZipReader& Reader, TExtractState& Ru
   const auto Next = std::upper_bound(Run.Starts.begin(), Run.Starts.end(), StartKey(Entry.DiskNumberStart, Start));
   if (Next != Run.Starts.end() && *Next >> 32 == Entry.DiskNumberStart && End > int64_t(*Next & 0xFFFFFFFF))
     return *Next == Run.CentralStart ? srBadLocalHeader : srOverlapping;
-  if (Reader.EndCentral.ThisDisk == 0 && End > Run.InStream->Size()) return srBadLocalHeader;
+  if (Reader.EndCentral.ThisDisk == 0 && End > VolumeBytes(Run)) return srBadLocalHeader;
   Run.InStream->Seek(Lengths, soCurrent);
   return std::nullopt;
 }
@@ -226,11 +226,13 @@ void StartEntryOutput(TZipReader& Reader, TExtractState& Run) {
   Reader.RunningCrc = 0xFFFFFFFF;
 }
 
-// The attributes the file is given: 0 leaves those of a new file.
+// The attributes the file is given: 0 leaves those of a new file, which are all that an entry
+// asks for when it has none of these bits (made where they do not exist) or the archive bit
+// alone. Setting attributes costs a small file a good part of its time under some systems.
 DWORD EntryAttributes(const TZipReader& Reader) {
   if (!Reader.RetainAttributes) return 0;
   const DWORD Attributes = Reader.WorkEntry.ExternalAttributes & AppliedAttributes;
-  return Attributes ? Attributes : FILE_ATTRIBUTE_NORMAL;
+  return Attributes == FILE_ATTRIBUTE_ARCHIVE ? 0 : Attributes;
 }
 
 // Names the entry as left out, for the system's reason Error.
@@ -239,19 +241,18 @@ void CannotWrite(TZipReader& Reader, TExtractState& Run, DWORD Error, int Index)
   PassBy(Reader, Run, srCannotWrite, Index);
 }
 
-// The check after the file is written: its size and CRC-32 must be what the header declares,
-// from data that decoded without damage (a CRC of 0 fits an empty file). Only then does it take
-// the target's place; a mismatch may ask for a retry. Target is the ANSI form of Wide, for the
-// handlers.
-void CheckOutput(TZipReader& Reader, TExtractState& Run, int Index, bool Decoded, TFileBeside& Output,
-                 const std::wstring& Wide, const std::string& Target) {
+// Whether the file holds what the header declares: data that decoded without damage, of the
+// declared size and CRC-32 (a CRC of 0 fits an empty file).
+bool IsIntact(TZipReader& Reader, const TExtractState& Run, bool Decoded) {
   const TZipHeaderInfo& Entry = Reader.WorkEntry;
   Reader.RunningCrc = ~Reader.RunningCrc;
-  if (Decoded && Run.EntryDone == Entry.UncompressedSize && Reader.RunningCrc == Entry.Crc32) {
-    if (const DWORD Error = Output.PutInPlace(Wide)) return CannotWrite(Reader, Run, Error, Index);
-    if (Reader.OnEndUnZip) Reader.OnEndUnZip(&Reader, Index, Target);
-    return;
-  }
+  return Decoded && Run.EntryDone == Entry.UncompressedSize && Reader.RunningCrc == Entry.Crc32;
+}
+
+// A file that did not come out intact does not take its target's place: a wrong password may
+// be asked again for a retry, any other mismatch names the entry as damaged.
+void ReportDamaged(TZipReader& Reader, TExtractState& Run, int Index) {
+  const TZipHeaderInfo& Entry = Reader.WorkEntry;
   if (Entry.IsEncrypted()) {
     std::string NewPassword = Reader.Password;
     if (Reader.OnBadPassword) Reader.OnBadPassword(&Reader, Index, NewPassword);
@@ -283,7 +284,7 @@ int TZipReader::ExtractSelected(TStream* Stream) {
   if (DestDir().empty()) throw EFatalUnzipError("No destination folder is set to extract to");
   TExtractState Run;
   Run.Owner = this;
-  Run.InStream = Stream;
+  UseVolume(Run, Stream);
   Run.InBuf.resize(ExtractBufferBytes + 1);
   Run.OutBuf.resize(ExtractBufferBytes + 1);
   Run.Window.resize(ExtractWindowBytes);
@@ -374,25 +375,33 @@ void TZipReader::ExtractEntry(int Index) {
   if (Skip) return;
 
   DWORD Error = 0;
-  const std::optional<std::wstring> Made = CreateUniqueFile(FileDirW(Wide), L"~zip", Error);
+  TFileHandle Created;
+  const std::optional<std::wstring> Made = CreateUniqueFile(FileDirW(Wide), L"~zip", Created, Error);
   if (!Made) return CannotWrite(*this, Run, Error, Index);
   TFileBeside Output(*Made);
-  bool Decoded;
+  bool Intact;
+  DWORD RenameError = 0;
   try {
-    TLFNFileStream OutFile(Output.Path(), fmOpenWrite | fmShareExclusive, FileBufferBytes(WorkEntry));
+    TLFNFileStream OutFile(std::move(Created), Output.Path(), FileBufferBytes(WorkEntry));
     Run.Folders.Written(Wide);
     TScopeExit OutScope([&Run, Saved = std::exchange(Run.OutFile, &OutFile)] { Run.OutFile = Saved; });
     StartEntryOutput(*this, Run);
-    Decoded = Decode(*this, Run);
-    // Date and attributes go through the handle that wrote the file: two more opens by name
-    // would cost a small entry more than its data.
+    const bool Decoded = Decode(*this, Run);
     OutFile.Flush();
-    SetDosTimeAndAttributes(OutFile.GetHandle(), WorkEntry.FileDateTime, EntryAttributes(*this));
+    Intact = IsIntact(*this, Run, Decoded);
+    // Date, attributes and name go through the handle that wrote the file: each call by name
+    // would open it again and cost a small entry more than its data.
+    if (Intact) {
+      SetDosTimeAndAttributes(OutFile.GetHandle(), WorkEntry.FileDateTime, Run.Zone, EntryAttributes(*this));
+      RenameError = Output.PutInPlace(OutFile.GetHandle(), Wide);
+    }
     OutFile.Close();
   } catch (const EWriteError& Failure) {
     // A full disk costs this entry only: the next one may be small enough, and the run names it.
     // A write that takes fewer bytes than given, with no error of its own, has run out of room.
     return CannotWrite(*this, Run, Failure.ErrorCode ? Failure.ErrorCode : DWORD(ERROR_DISK_FULL), Index);
   }
-  CheckOutput(*this, Run, Index, Decoded, Output, Wide, Target);
+  if (RenameError) return CannotWrite(*this, Run, RenameError, Index);
+  if (!Intact) return ReportDamaged(*this, Run, Index);
+  if (OnEndUnZip) OnEndUnZip(this, Index, Target);
 }

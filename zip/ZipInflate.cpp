@@ -17,8 +17,9 @@ constexpr int MaxSymbols = 288;
 // that a full window goes out without a copy through the output buffer.
 constexpr uint32_t WindowBytes = 4 * ExtractBufferBytes;
 static_assert(WindowBytes >= 32768 + 32768 / 2);
-// The most a match copy writes past its end, and past the window.
-constexpr uint32_t CopyScratchBytes = 15;
+// The most a match copy reads and writes past its end (32 bytes for a match of 3), and past
+// the window.
+constexpr uint32_t CopyScratchBytes = 29;
 static_assert(ExtractWindowBytes >= WindowBytes + CopyScratchBytes);
 
 constexpr uint16_t ibOk = 0;
@@ -73,16 +74,18 @@ int SubTableBits(int Length, int RootBits, int MaxLength, const uint16_t* Count)
 // Reverses the low Bits bits of Code: codes are sent most significant bit first, the table is
 // indexed by the bits in stream order.
 uint32_t Reversed(uint32_t Code, int Bits) {
-  uint32_t R = 0;
-  for (int I = 0; I < Bits; ++I, Code >>= 1) R = (R << 1) | (Code & 1);
-  return R;
+  Code = ((Code & 0x5555) << 1) | ((Code >> 1) & 0x5555);
+  Code = ((Code & 0x3333) << 2) | ((Code >> 2) & 0x3333);
+  Code = ((Code & 0x0F0F) << 4) | ((Code >> 4) & 0x0F0F);
+  Code = ((Code & 0x00FF) << 8) | ((Code >> 8) & 0x00FF);
+  return Code >> (MaxCodeBits - Bits);
 }
 
 }  // namespace
 
 uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t* Base, const uint8_t* Extra,
                            THuffmanTable& Table, int& LookupBits) {
-  FreeHuffmanTable(Table);
+  Table.clear();  // its storage serves the next table
   uint16_t Count[MaxCodeBits + 1] = {};
   for (int I = 0; I < N; ++I) ++Count[Lengths[I]];
   if (Count[0] == N) {
@@ -221,14 +224,13 @@ class TInflater {
     std::fill(Lengths + 144, Lengths + 256, 9);
     std::fill(Lengths + 256, Lengths + 280, 7);
     std::fill(Lengths + 280, Lengths + 288, 8);
-    THuffmanTable Literals, Distances;
     int LiteralBits = 7, DistanceBits = 5;
-    uint16_t Result = BuildHuffmanTable(Lengths, 288, 257, LengthBase, LengthExtra, Literals, LiteralBits);
+    uint16_t Result = BuildHuffmanTable(Lengths, 288, 257, LengthBase, LengthExtra, FLiterals, LiteralBits);
     if (Result != htComplete) return Result;
     std::fill(Lengths, Lengths + 30, 5);
-    Result = BuildHuffmanTable(Lengths, 30, 0, DistanceBase, DistanceExtra, Distances, DistanceBits);
+    Result = BuildHuffmanTable(Lengths, 30, 0, DistanceBase, DistanceExtra, FDistances, DistanceBits);
     if (Result > htIncomplete) return Result;  // codes 30 and 31 are left out on purpose
-    return InflateCodes(Literals, Distances, LiteralBits, DistanceBits);
+    return InflateCodes(FLiterals, FDistances, LiteralBits, DistanceBits, false);
   }
 
   uint16_t InflateDynamic() {
@@ -239,23 +241,32 @@ class TInflater {
 
     uint16_t Lengths[286 + 30] = {};
     for (int I = 0; I < CodeLengthCount; ++I) Lengths[CodeLengthOrder[I]] = FBits.Take(3);
-    THuffmanTable CodeLengths;
     int CodeLengthBits = 7;
-    uint16_t Result = BuildHuffmanTable(Lengths, 19, 19, nullptr, nullptr, CodeLengths, CodeLengthBits);
+    uint16_t Result = BuildHuffmanTable(Lengths, 19, 19, nullptr, nullptr, FCodeLengths, CodeLengthBits);
     if (Result != htComplete) return Result;
-    if (!ReadCodeLengths(CodeLengths, CodeLengthBits, Lengths, LiteralCount + DistanceCount)) return ibBadData;
-    FreeHuffmanTable(CodeLengths);
+    if (!ReadCodeLengths(FCodeLengths, CodeLengthBits, Lengths, LiteralCount + DistanceCount)) return ibBadData;
 
-    THuffmanTable Literals, Distances;
     // At most 12 and 11: the fast loop takes two literals, or a distance code with its extra
     // bits, from 24 bits.
     int LiteralBits = 9, DistanceBits = 8;
-    Result = BuildHuffmanTable(Lengths, LiteralCount, 257, LengthBase, LengthExtra, Literals, LiteralBits);
+    Result = BuildHuffmanTable(Lengths, LiteralCount, 257, LengthBase, LengthExtra, FLiterals, LiteralBits);
     if (Result != htComplete) return Result;
-    Result = BuildHuffmanTable(Lengths + LiteralCount, DistanceCount, 0, DistanceBase, DistanceExtra, Distances,
+    Result = BuildHuffmanTable(Lengths + LiteralCount, DistanceCount, 0, DistanceBase, DistanceExtra, FDistances,
                                DistanceBits);
     if (Result != htComplete) return Result;
-    return InflateCodes(Literals, Distances, LiteralBits, DistanceBits);
+    return InflateCodes(FLiterals, FDistances, LiteralBits, DistanceBits,
+                        ManyLongMatches(Lengths + 257, LiteralCount - 257));
+  }
+
+  // Whether the block's code lengths promise matches longer than 16 bytes often enough (one in
+  // 20, a code of N bits standing for 2^-N of them) that copying 32 bytes of every match costs
+  // less than mispredicting the test of its length.
+  static bool ManyLongMatches(const uint16_t* LengthCodeBits, int Count) {
+    constexpr int FirstLong = 268 - 257;  // the length code of 17 and 18
+    uint32_t Short = 0, Long = 0;
+    for (int I = 0; I < Count; ++I)
+      if (LengthCodeBits[I] != 0) (I < FirstLong ? Short : Long) += 1u << (MaxCodeBits - LengthCodeBits[I]);
+    return Long * 19 > Short;
   }
 
   // The literal/length and distance lengths of a dynamic block, run-length coded.
@@ -287,7 +298,7 @@ class TInflater {
   // The codes of one block, up to its end. The bit buffer and the window's position and budget
   // live in locals here and go back to their owners around every call that uses them.
   uint16_t InflateCodes(const THuffmanTable& Literals, const THuffmanTable& Distances, int LiteralBits,
-                        int DistanceBits) {
+                        int DistanceBits, bool LongMatches) {
     TDecodeBits Bits = FBits;
     uint8_t* const Window = FWindow.Data();
     uint32_t Pos = FWindow.Position(), Left = FWindow.Left();
@@ -305,7 +316,9 @@ class TInflater {
     const THuffmanEntry* const DistanceTable = Distances.data();
     uint16_t Result = ibBadData;
     for (;;) {
-      const TFast Fast = FastCodes(Bits, Pos, Left, LiteralTable, DistanceTable, LiteralBits, DistanceBits);
+      const TFast Fast =
+          LongMatches ? FastCodes<true>(Bits, Pos, Left, LiteralTable, DistanceTable, LiteralBits, DistanceBits)
+                      : FastCodes<false>(Bits, Pos, Left, LiteralTable, DistanceTable, LiteralBits, DistanceBits);
       if (Fast != fsCareful) {
         Result = Fast == fsEndOfBlock ? ibOk : ibBadData;
         break;
@@ -367,18 +380,20 @@ class TInflater {
   // Worst case of one literal/length and distance pair: three refills of 4-byte reads.
   static constexpr uint32_t FastInputBytes = 16;
 
-  // Length bytes from From to To in 8-byte words, two at least, so that most matches take no
-  // test of their length; up to CopyScratchBytes past Length take whatever follows the source.
+  // Length bytes from From to To in 8-byte words, two at least (four when most of the block's
+  // matches are longer than 16), so that most matches take no test of their length; up to
+  // CopyScratchBytes past Length take whatever follows the source.
   // Requires: From is at least 8 bytes behind To or ahead of its end, so that each word is
   // read before any of its bytes is written over.
+  template <bool LongMatches>
   static void CopyWords(uint8_t* To, const uint8_t* From, uint32_t Length) {
     std::memcpy(To, From, 8);
     std::memcpy(To + 8, From + 8, 8);
-    if (Length > 16) {
-      std::memcpy(To + 16, From + 16, 8);
-      std::memcpy(To + 24, From + 24, 8);
+    if (!LongMatches && Length <= 16) return;
+    std::memcpy(To + 16, From + 16, 8);
+    std::memcpy(To + 24, From + 24, 8);
+    if (__builtin_expect(Length > 32, 0))
       for (uint32_t I = 32; I < Length; I += 8) std::memcpy(To + I, From + I, 8);
-    }
   }
 
   // A match of Length from From, Distance (1..7) behind To, that words of 8 cannot copy.
@@ -398,6 +413,7 @@ class TInflater {
   // Hands over to the careful loop (fsCareful) before a code it cannot take whole, or once
   // those bounds run out; at an invalid distance code the length is already taken. Everything
   // the loop changes lives in locals, so that a byte stored into the window forces no reload.
+  template <bool LongMatches>
   TFast FastCodes(TDecodeBits& Bits, uint32_t& PosRef, uint32_t& LeftRef, const THuffmanEntry* LiteralTable,
                   const THuffmanEntry* DistanceTable, int LiteralBits, int DistanceBits) {
     const uint32_t Room = std::min(WindowBytes - PosRef, LeftRef);
@@ -486,7 +502,7 @@ class TInflater {
       if (Distance <= Behind || (Wrapped && Length <= Distance - Behind)) {
         const uint8_t* From = Distance <= Behind ? Out - Distance : Out + (WindowBytes - Distance);
         if (Distance >= 8)
-          CopyWords(Out, From, Length);
+          CopyWords<LongMatches>(Out, From, Length);
         else
           CopyNear(Out, From, Length, Distance);
         Out += Length;
@@ -515,6 +531,8 @@ class TInflater {
   TExtractState& FState;
   TDecodeBits FBits;
   TDecodeWindow FWindow;
+  // Every block's tables, built into the storage of the block before.
+  THuffmanTable FCodeLengths, FLiterals, FDistances;
 };
 
 }  // namespace

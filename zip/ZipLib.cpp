@@ -17,6 +17,10 @@ TLFNFileStream::TLFNFileStream(const std::string& FileName, uint16_t Mode, int32
 TLFNFileStream::TLFNFileStream(const std::wstring& FileName, uint16_t Mode, int32_t BufferSize)
     : TOwnedFile{std::make_unique<TFileStream>(FileName, Mode)}, TS_BufferStream(*File, File->FileName(), BufferSize) {}
 
+TLFNFileStream::TLFNFileStream(TFileHandle File, const std::wstring& FileName, int32_t BufferSize)
+    : TOwnedFile{std::make_unique<TFileStream>(std::move(File), FileName)},
+      TS_BufferStream(*this->File, this->File->FileName(), BufferSize) {}
+
 void TLFNFileStream::Close() {
   if (!File) return;
   Flush();

@@ -9,20 +9,9 @@
 #include "FileUtils.h"
 #include "LongPaths.h"
 #include "Forms.h"
+#include "ScopeExit.h"
 
 namespace {
-
-// Closes the archive again when the scope ends, unless KeepZipOpen says otherwise.
-class TCloseArchiveScope {
- public:
-  explicit TCloseArchiveScope(TZipReader& Reader) : FReader(Reader) {}
-  ~TCloseArchiveScope() { FReader.CloseArchive(); }
-  TCloseArchiveScope(const TCloseArchiveScope&) = delete;
-  TCloseArchiveScope& operator=(const TCloseArchiveScope&) = delete;
-
- private:
-  TZipReader& FReader;
-};
 
 std::string FolderOf(const std::string& Path) {
   const int Slash = LastDelimiter("\\:", Path);
@@ -175,7 +164,8 @@ std::string TZipReader::GetEntryComment(int Index) {
   if (Listed.FileComment) return *Listed.FileComment;
   std::string Comment;
   {
-    TCloseArchiveScope Close(*this);
+    // Closed again however the read ends, unless KeepZipOpen says otherwise.
+    TScopeExit Close([this] { CloseArchive(); });
     OpenArchive();
     // Opening may have read the directory again.
     const TZipHeaderInfo& Entry = CheckedEntry(Index);
@@ -208,7 +198,8 @@ std::string TZipReader::GetArchiveComment() {
   if (EndCentral.ZipComment) return *EndCentral.ZipComment;
   std::string Comment;
   {
-    TCloseArchiveScope Close(*this);
+    // Closed again however the read ends, unless KeepZipOpen says otherwise.
+    TScopeExit Close([this] { CloseArchive(); });
     OpenArchive();
     Comment = ReadCommentAt(EndCentral.ZipCommentPos, EndCentral.ZipCommentLength);
   }

@@ -13,6 +13,8 @@ namespace {
 // Files the run makes beside its target, and in the temporary folder, start with these letters.
 constexpr char AsidePrefix[] = "ZWa";
 constexpr char FileTempPrefix[] = "ZWy";
+// The archive is written front to back but for the header of a large entry: few, large writes.
+constexpr int32_t OutputBufferBytes = 256 * 1024;
 
 }  // namespace
 
@@ -67,7 +69,7 @@ void TZipWriter::StartVolume() {
     AsideFiles.push_back(std::make_unique<TWriteAside>(OutputTarget(), AsidePrefix));
     TempArchiveName = AsideFiles.back()->Path();
   }
-  OutStream = std::make_unique<TLFNFileStream>(TempArchiveName, fmCreate);
+  OutStream = std::make_unique<TLFNFileStream>(TempArchiveName, fmCreate, OutputBufferBytes);
   if (NewEndCentral) NewEndCentral->EntriesThisDisk = 0;
 }
 

@@ -216,7 +216,14 @@ class TZipWriter : public TZipReader {
   void CheckArchiveRoom(const std::string& FName);
   // Answers the bytes read.
   int64_t ComputeFileCrc();
-  bool AddFileData(const std::string& FName);
+  bool AddFileData(const std::string& FName, const TOpenFileFacts& Facts);
+  // Where the present file's data goes: its held entry, the archive, or its temporary file.
+  TStream& DataOutput();
+  // The entry's local header at its place: the start of the held entry, or the archive's
+  // position.
+  void WriteLocalHeader(TZipHeaderInfo& Entry);
+  // Writes the held entry to the archive, and holds no more of the present one.
+  void ReleaseHeldEntry();
   // Requires: InStream is open on the file, CurrentEntry's local header written. Its data,
   // encryption header first with a password, goes to the output; the entry gets its CRC and
   // sizes. Answers what Deflate answers (below 0: the compressor saw a cancel request).
@@ -232,6 +239,9 @@ class TZipWriter : public TZipReader {
 
   // Run state.
   TMessagePump Pump;
+  TTimeZone TimeZone;  // read at the start of each run
+  TMemoryStream HeldEntry;  // while Holding: the present entry's local header and data
+  bool Holding = false;
   int32_t VolumeSpace = 0;
   bool Updating = false;
   bool MakingSfx = false;

@@ -8,6 +8,7 @@
 
 #include "Handles.h"
 #include "LongPaths.h"
+#include "SysUtils.h"
 #include "TestSupport.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST(PdlHost, ZipPackShowsTheOptionsDialogOwnedByTheMainWindow) {
                         });
   EXPECT_EQ(OwnerCaption, "Velgrane Tessivant");
   EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
-  EXPECT_NE(GetFileAttributesA((Scratch / "out.zip").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(FileExists(Scratch / "out.zip"));
 }
 
 TEST(PdlHost, AboutShowsABoxOwnedByTheMainWindow) {
@@ -183,5 +184,5 @@ TEST(PdlHost, FailuresEndWithAClearMessageAndExitStatus) {
     EXPECT_EQ(Run.Err.rfind(C.Message, 0), 0u) << Run.Err;
     EXPECT_EQ(Run.Out.find("result: prOk"), std::string::npos) << Run.Out;
   }
-  EXPECT_EQ(GetFileAttributesA((Scratch / "out.zip").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(FileExists(Scratch / "out.zip"));
 }

@@ -11,6 +11,7 @@
 #include "TarTestArchives.h"
 #include "MolbekLibrary.h"
 #include "PlugInRun.h"
+#include "SysUtils.h"
 #include "TestSupport.h"
 
 namespace {
@@ -69,14 +70,14 @@ TEST(TarPlugIn, EmptyListsAndOtherFlagsDoNothing) {
   std::string Archive = Scratch / "none.tar";
   EXPECT_EQ(Pack(Archive, {}), prOk);
   EXPECT_TRUE(Reports.empty());
-  EXPECT_EQ(GetFileAttributesA(Archive.c_str()), INVALID_FILE_ATTRIBUTES) << "no archive for an empty list";
+  EXPECT_FALSE(FileExists(Archive)) << "no archive for an empty list";
   for (uint32_t Flags : {0u, 0x200u, 0x40u}) {
     EXPECT_EQ(RunTar(Flags, Archive, Archive, {Scratch.WriteFile("x", "x")}), prOk) << Flags;
     EXPECT_TRUE(Reports.empty()) << Flags;
-    EXPECT_EQ(GetFileAttributesA(Archive.c_str()), INVALID_FILE_ATTRIBUTES) << Flags;
+    EXPECT_FALSE(FileExists(Archive)) << Flags;
   }
   EXPECT_EQ(RunTar(opPack | opUnpack, "", Archive, {Scratch / "x"}), prOk) << "both bits pack";
-  EXPECT_NE(GetFileAttributesA(Archive.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(FileExists(Archive));
 
   std::string EndOnly = Scratch.WriteFile("empty.tar", std::string(1024, '\0'));
   EXPECT_EQ(Unpack(EndOnly, Scratch / "out"), prOk);
@@ -111,7 +112,7 @@ TEST(TarPlugIn, CancelStopsAfterTheFileInHand) {
   CancelAtReport = 0;
   EXPECT_EQ(Positions(), (std::vector<int>{0, 25, 50}));
   EXPECT_EQ(ReadWholeFile(UnpackedPathOf(Out, Files[1])), "2");
-  EXPECT_EQ(GetFileAttributesA(UnpackedPathOf(Out, Files[2]).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(FileExists(UnpackedPathOf(Out, Files[2])));
 }
 
 TEST(TarPlugIn, CancelledPackLeavesAnExistingFileOfTheNameAlone) {
@@ -161,7 +162,7 @@ TEST(TarPlugIn, FailuresReachTheHostAndLeaveAnExistingArchiveAlone) {
   std::string NoSplit = Scratch.WriteFile(std::string(101, 'n'), "name too long for the name field");
   Message = FailureMessage<EPlugInFailure>([&] { Pack(Scratch / "long.tar", {NoSplit}); });
   EXPECT_NE(Message.find(std::string(101, 'n')), std::string::npos) << Message;
-  EXPECT_EQ(GetFileAttributesA((Scratch / "long.tar").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(FileExists(Scratch / "long.tar"));
 
   Message = FailureMessage<EPlugInFailure>([&] { Unpack(Scratch / "absent.tar", Scratch / "out"); });
   EXPECT_NE(Message.find("absent.tar"), std::string::npos) << Message;

@@ -113,19 +113,41 @@ TEST(BufferedStream, SeekFromTheEndCountsBackWhateverTheSign) {
   EXPECT_EQ(FailureMessage<Exception>([&] { Stream.Seek(0, static_cast<TSeekOrigin>(7)); }), "Invalid seek origin (7)");
 }
 
-TEST(BufferedStream, SeekToTheCurrentPositionKeepsTheReadAhead) {
+TEST(BufferedStream, SeekWithinTheReadAheadKeepsIt) {
   TCountingStream Inner;
   Fill(Inner, 20000);
+  const std::vector<uint8_t> Data = Pattern(20000);
   TBufferedStream Stream(Inner);
   ReadByte(Stream);
   EXPECT_EQ(Inner.Reads, 1);
   EXPECT_EQ(Stream.Seek(1, soBeginning), 1);
   EXPECT_EQ(Stream.Seek(0, soCurrent), 1);
-  EXPECT_EQ(ReadByte(Stream), Pattern(20000)[1]);
+  EXPECT_EQ(ReadByte(Stream), Data[1]);
   EXPECT_EQ(Inner.Reads, 1) << "no refill";
-  Stream.Seek(5, soBeginning);
-  EXPECT_EQ(ReadByte(Stream), Pattern(20000)[5]);
-  EXPECT_EQ(Inner.Reads, 2) << "another target drops the read-ahead";
+  struct TSeekCase {
+    int64_t Offset;
+    TSeekOrigin Origin;
+    int64_t Lands;
+  };
+  // From position 2, inside the first 8192 bytes read ahead: forward, back, to its first byte
+  // and to its last.
+  const TSeekCase Inside[] = {{3, soCurrent, 5}, {-1, soCurrent, 1}, {0, soBeginning, 0}, {8191, soBeginning, 8191}};
+  for (const TSeekCase& C : Inside) {
+    EXPECT_EQ(Stream.Seek(C.Offset, C.Origin), C.Lands);
+    EXPECT_EQ(ReadByte(Stream), Data[C.Lands]) << C.Lands;
+    EXPECT_EQ(Inner.Reads, 1) << C.Lands;
+    Stream.Seek(2, soBeginning);
+  }
+  // Just past the read-ahead, and well beyond it: each refills from the inner stream.
+  Stream.Seek(8192, soBeginning);
+  EXPECT_EQ(ReadByte(Stream), Data[8192]);
+  EXPECT_EQ(Inner.Reads, 2);
+  Stream.Seek(19000, soBeginning);
+  EXPECT_EQ(ReadByte(Stream), Data[19000]);
+  EXPECT_EQ(Inner.Reads, 3);
+  Stream.Seek(8000, soBeginning);
+  EXPECT_EQ(ReadByte(Stream), Data[8000]) << "before a later read-ahead";
+  EXPECT_EQ(Inner.Reads, 4);
 }
 
 TEST(BufferedStream, SwitchingBetweenReadingAndWritingKeepsTheLogicalPosition) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes.h"
+#include "LongPaths.h"
 #include "TestSupport.h"
 
 namespace {
@@ -102,6 +103,49 @@ TEST(FileStream, ModesAndTheirFailures) {
               TFileStream(InMissingFolder, fmCreate);
             }).rfind("Cannot create file \"" + InMissingFolder + "\". ", 0),
             0u);
+}
+
+TEST(FileStream, CreateNewMakesOnlyAFileThatIsNotThere) {
+  TScratchDir Scratch;
+  const std::string Taken = Scratch.WriteFile("taken.bin", "old");
+  struct TCreateCase {
+    std::string Name;
+    DWORD Error;  // 0: made
+  };
+  const TCreateCase Cases[] = {
+      {Scratch / "new.bin", 0},
+      {Taken, ERROR_FILE_EXISTS},
+      {Scratch / "no\\such.bin", ERROR_PATH_NOT_FOUND},
+  };
+  for (const TCreateCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Error == 0) {
+      TFileStream(C.Name, fmCreateNew).WriteBuffer("made", 4);
+      EXPECT_EQ(ReadWholeFile(C.Name), "made");
+      continue;
+    }
+    try {
+      TFileStream(C.Name, fmCreateNew);
+      ADD_FAILURE() << "created";
+    } catch (const EFCreateError& Failure) {
+      EXPECT_EQ(Failure.ErrorCode, C.Error);
+      EXPECT_EQ(Failure.Message().rfind("Cannot create file \"" + C.Name + "\". ", 0), 0u) << Failure.Message();
+    }
+  }
+  EXPECT_EQ(ReadWholeFile(Taken), "old") << "a file that was there stays as it was";
+}
+
+TEST(FileStream, TakesOverAHandleTheCallerOpened) {
+  TScratchDir Scratch;
+  const std::wstring Name = AnsiToWide(Scratch / "opened.bin");
+  {
+    TFileStream Stream(TFileHandle(OpenFileLong(Name, fmCreateNew)), Name);
+    EXPECT_EQ(Stream.FileName(), Scratch / "opened.bin");
+    Stream.WriteBuffer("abc", 3);
+    EXPECT_EQ(Stream.Size(), 3);
+  }
+  EXPECT_EQ(ReadWholeFile(Name), "abc");
+  EXPECT_TRUE(DeleteFileLong(Name)) << "the stream closed the handle";
 }
 
 namespace {

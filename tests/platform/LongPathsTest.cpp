@@ -1,9 +1,12 @@
-// The platform's code-page conversions and its one test of whether a file or a folder is there,
-// for plain and long paths, through the wide calls and the ANSI ones that pass theirs on.
+// The platform's code-page conversions, its one test of whether a file or a folder is there, for
+// plain and long paths, through the wide calls and the ANSI ones that pass theirs on, and the
+// rename of an open file.
 #include <gtest/gtest.h>
 
 #include <optional>
 
+#include "Classes.h"
+#include "Handles.h"
 #include "LongPaths.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -75,5 +78,43 @@ TEST(FileExistence, TellsFilesFromFoldersAtAnyLength) {
       EXPECT_EQ(FileExists(*Ansi), C.File);
       EXPECT_EQ(DirectoryExists(*Ansi), C.Folder);
     }
+  }
+}
+
+TEST(RenameOpenFile, RenamesThroughTheHandleAndReplacesAnExistingFile) {
+  TScratchDir Scratch;
+  const std::wstring Folder = AnsiToWide(Scratch.Path());
+  const std::wstring LongFolder = Folder + L"\\" + std::wstring(150, L'd') + L"\\" + std::wstring(150, L'e');
+  ASSERT_EQ(CreateFolderTree(LongFolder), 0);
+  Scratch.WriteFile("old.txt", "old");
+  ASSERT_EQ(CreateFolderTree(Folder + L"\\folder"), 0);
+  struct TRenameCase {
+    const char* What;
+    std::wstring Source, Target;
+    DWORD Error;  // 0: renamed
+  };
+  const TRenameCase Cases[] = {
+      {"a free name", Folder + L"\\a.tmp", Folder + L"\\a.txt", 0},
+      {"an existing file", Folder + L"\\b.tmp", Folder + L"\\old.txt", 0},
+      {"a name beyond the ANSI code page", Folder + L"\\c.tmp", Folder + L"\\\u4E2D.txt", 0},
+      {"past MAX_PATH", LongFolder + L"\\d.tmp", LongFolder + L"\\long.txt", 0},
+      {"a path with a slash and ..", Folder + L"\\g.tmp", Folder + L"/folder\\..\\g.txt", 0},
+      {"a missing folder", Folder + L"\\e.tmp", Folder + L"\\missing\\e.txt", ERROR_PATH_NOT_FOUND},
+      {"a folder", Folder + L"\\f.tmp", Folder + L"\\folder", ERROR_ACCESS_DENIED},
+  };
+  for (const TRenameCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    {
+      TFileHandle File(OpenFileLong(C.Source, fmCreateNew));
+      ASSERT_TRUE(File);
+      DWORD Written;
+      WriteFile(File.Get(), "new", 3, &Written, nullptr);
+      const bool Renamed = RenameOpenFile(File.Get(), C.Target);
+      EXPECT_EQ(Renamed, C.Error == 0);
+      if (!Renamed) EXPECT_EQ(GetLastError(), C.Error);
+    }
+    const std::wstring Holder = C.Error == 0 ? FullPathW(C.Target) : C.Source;
+    EXPECT_EQ(ReadWholeFile(Holder), "new");
+    EXPECT_EQ(FileExistsW(C.Source), C.Error != 0);
   }
 }

@@ -82,6 +82,25 @@ TEST(UniqueFile, ATakenNamePassesOnAndAnyOtherErrorStops) {
   }
 }
 
+TEST(UniqueFile, TheOpenFormHandsTheNewFileOverForWriting) {
+  TScratchDir Dir;
+  const std::wstring Folder = AnsiToWide(Dir.Path());
+  TFileHandle File;
+  DWORD Error = 0;
+  const std::optional<std::wstring> Made = CreateUniqueFile(Folder, L"~ab", File, Error);
+  ASSERT_TRUE(Made) << Error;
+  ASSERT_TRUE(File);
+  DWORD Written = 0;
+  EXPECT_TRUE(WriteFile(File.Get(), "data", 4, &Written, nullptr));
+  File.Reset();
+  EXPECT_EQ(ReadWholeFile(*Made), "data");
+
+  TFileHandle Missing;
+  EXPECT_FALSE(CreateUniqueFile(Folder + L"\\absent", L"~ab", Missing, Error));
+  EXPECT_EQ(Error, DWORD(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(Missing);
+}
+
 TEST(UniqueFile, ReachesAFolderPastMaxPath) {
   TScratchDir Dir;
   const std::wstring Deep = AnsiToWide(Dir.Path()) + L"\\" + std::wstring(150, L'd') + L"\\" + std::wstring(150, L'e');

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "Classes.h"
 #include "LongPaths.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -43,26 +44,32 @@ TEST(WriteAside, AFailedRenameNamesTheTargetAndLeavesNothingBeside) {
   EXPECT_EQ(NamesBelow(Dir.Path()), std::vector<std::string>{"a.zip\\"});
 }
 
-// An entry's file beside its target: put in place over an older read-only file (which keeps
-// that attribute only on failure), or deleted, read-only or not, when its owner ends first.
-TEST(FileBeside, TakesTheTargetsPlaceOrIsDeleted) {
+// Put in place through the handle that wrote it, still open: over an older read-only file, or
+// not at all where a folder has the target's name, and then deleted once closed, also when the
+// file was given the read-only attribute.
+TEST(FileBeside, TakesTheTargetsPlaceThroughItsOpenHandle) {
   TScratchDir Dir;
   const std::wstring Target = AnsiToWide(Dir.WriteFile("t.txt", "old"));
   SetFileAttributesW(Target.c_str(), FILE_ATTRIBUTE_READONLY);
-  {
-    TFileBeside Output(AnsiToWide(Dir.WriteFile("~a.tmp", "new")));
-    EXPECT_EQ(Output.PutInPlace(Target), 0u);
-  }
-  EXPECT_EQ(ReadWholeFile(Dir / "t.txt"), "new");
-  {
-    TFileBeside Output(AnsiToWide(Dir.WriteFile("~b.tmp", "half")));
-    SetFileAttributesW(Output.Path().c_str(), FILE_ATTRIBUTE_READONLY);
-  }
-  EXPECT_EQ(NamesBelow(Dir.Path()), std::vector<std::string>{"t.txt"});
   CreateDirectoryA((Dir / "d").c_str(), nullptr);
-  {
-    TFileBeside Output(AnsiToWide(Dir.WriteFile("~c.tmp", "x")));
-    EXPECT_NE(Output.PutInPlace(AnsiToWide(Dir / "d")), 0u) << "a folder of the target's name";
+  struct TPlaceCase {
+    std::wstring Target;
+    bool Placed;
+  };
+  const TPlaceCase Cases[] = {{Target, true}, {AnsiToWide(Dir / "d"), false}};
+  for (const TPlaceCase& C : Cases) {
+    SCOPED_TRACE(WideToUtf8(C.Target));
+    DWORD Error = 0;
+    TFileHandle File;
+    const std::optional<std::wstring> Made = CreateUniqueFile(AnsiToWide(Dir.Path()), L"~fb", File, Error);
+    ASSERT_TRUE(Made) << Error;
+    TFileBeside Output(*Made);
+    DWORD Written;
+    WriteFile(File.Get(), "new", 3, &Written, nullptr);
+    EXPECT_EQ(Output.PutInPlace(File.Get(), C.Target) == 0, C.Placed);
+    File.Reset();
+    if (!C.Placed) SetFileAttributesW(Made->c_str(), FILE_ATTRIBUTE_READONLY);
   }
+  EXPECT_EQ(ReadWholeFile(Target), "new");
   EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"d\\", "t.txt"}));
 }

@@ -80,7 +80,6 @@ class TuskornOperation : public testing::Test {
     });
   }
   std::string Short(const char* Name) const { return ShortName(Scratch / Name); }
-  bool Exists(const std::string& Path) const { return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
   TScratchDir Scratch;
   TTempFolderScope Temp{Scratch / "temp dir"};
@@ -123,7 +122,7 @@ TEST_F(TuskornOperation, ListFileFormsRewriteTheSelection) {
     ASSERT_FALSE(Args.empty());
     EXPECT_EQ(Args, Lines("pack|" + Fill(C.Args, Values), '|'));
     EXPECT_EQ(ExtractFileName(ListPath).rfind("tus", 0), 0u) << ListPath;
-    EXPECT_FALSE(Exists(LongList)) << "the list file is deleted once the archiver has ended";
+    EXPECT_FALSE(FileExists(LongList)) << "the list file is deleted once the archiver has ended";
   }
 }
 
@@ -168,7 +167,7 @@ TEST_F(TuskornOperation, UnpacksIntoTheTarget) {
   std::string ListArg = '@' + Record.ListPath();
   EXPECT_EQ(Record.Args(), (std::vector<std::string>{"unpack", Source, Target + "\\", ListArg}));
   EXPECT_EQ(Record.List(), "") << "unpacking writes no list";
-  EXPECT_FALSE(Exists(Record.ListPath()));
+  EXPECT_FALSE(FileExists(Record.ListPath()));
 }
 
 TEST_F(TuskornOperation, FlagsChooseTheOperation) {
@@ -266,7 +265,7 @@ TEST_F(TuskornOperation, ArchiverThatFailsFailsTheOperation) {
           << Message;
       EXPECT_TRUE(Run.Ran());
       if (Flags == opPack) {
-        EXPECT_FALSE(Exists(Run.ListPath())) << "the list file is deleted";
+        EXPECT_FALSE(FileExists(Run.ListPath())) << "the list file is deleted";
       }
       EXPECT_FALSE(OwnWaitWindowShown()) << "the wait window is gone";
     }
@@ -398,9 +397,14 @@ TEST_F(TuskornOperation, WaitWindowStaysUpWhileTheArchiverRuns) {
   EXPECT_TRUE(View.TookFocusBack) << "it takes the focus back from the host";
 }
 // The keys and the close box as they reach the wait window when a user asks it to close.
+// As a user does, once the wait window has the keyboard: it takes it when the operation's loop
+// first runs, which a loaded machine may hold back.
 void PressEscape(HWND W) {
   GUITHREADINFO Gui{sizeof(Gui)};
-  HWND Focus = GetGUIThreadInfo(GetWindowThreadProcessId(W, nullptr), &Gui) && Gui.hwndFocus ? Gui.hwndFocus : W;
+  const DWORD Thread = GetWindowThreadProcessId(W, nullptr);
+  for (int Try = 0; Try < 200; ++Try, Sleep(25))
+    if (GetGUIThreadInfo(Thread, &Gui) && Gui.hwndFocus && (Gui.hwndFocus == W || IsChild(W, Gui.hwndFocus))) break;
+  HWND Focus = GetGUIThreadInfo(Thread, &Gui) && Gui.hwndFocus ? Gui.hwndFocus : W;
   PostMessageA(Focus, WM_KEYDOWN, VK_ESCAPE, 1);
   PostMessageA(Focus, WM_KEYUP, VK_ESCAPE, 0xC0000001);
 }
@@ -450,7 +454,7 @@ TEST_F(TuskornOperation, UserStopsAHungArchiverFromTheWaitWindow) {
     EXPECT_FALSE(Running(Run.Pid())) << "the archiver is ended";
     EXPECT_FALSE(Running(Run.ChildPid())) << "the process it started is ended with it";
     EXPECT_EQ(ReadWholeFile(Left), "partial") << "what the archiver wrote stays";
-    if (Flags == opPack) EXPECT_FALSE(Exists(Run.ListPath())) << "the list file is deleted";
+    if (Flags == opPack) EXPECT_FALSE(FileExists(Run.ListPath())) << "the list file is deleted";
     EXPECT_FALSE(OwnWaitWindowShown()) << "the wait window is gone";
   }
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "SysUtils.h"
+
 TArcListFile::TArcListFile() : FPath(BuildDir() + "\\PlugIns\\tuskorn.ini") {
   RemoveTree(BuildDir() + "\\PlugIns");
   CreateDirectoryA((BuildDir() + "\\PlugIns").c_str(), nullptr);
@@ -57,13 +59,13 @@ TFakeArchiverRecord::TFakeArchiverRecord() { SetEnvironmentVariableA("FAKEARC_RE
 TFakeArchiverRecord::~TFakeArchiverRecord() { SetEnvironmentVariableA("FAKEARC_RECORD", nullptr); }
 
 bool TFakeArchiverRecord::Ran() const {
-  return GetFileAttributesA((FFolder.Path() + "\\cmdline.txt").c_str()) != INVALID_FILE_ATTRIBUTES;
+  return FileExists(FFolder.Path() + "\\cmdline.txt");
 }
 
 bool TFakeArchiverRecord::WaitFor(const std::string& Name) const {
   std::string Path = FFolder.Path() + "\\" + Name;
   for (int Try = 0; Try < 400; ++Try, Sleep(25))
-    if (GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (FileExists(Path)) return true;
   return false;
 }
 

@@ -189,9 +189,11 @@ TEST(Inflate, LongestMatchAtDistanceOneRepeatsTheLastByte) {
   EXPECT_EQ(R.Run.Output, std::string(259, 'z'));
 }
 
-// The fixed code of a match: length and distance codes by RFC 1951's grouping, where the codes
-// past the first few share their count of extra bits in fours (lengths) or twos (distances).
-void PutFixedMatch(TBitWriter& W, int Length, int Distance) {
+// A match: length and distance codes by RFC 1951's grouping, where the codes past the first few
+// share their count of extra bits in fours (lengths) or twos (distances). PutSymbol writes a
+// literal/length symbol's code, PutDistance a distance code's.
+template <typename TPutSymbol, typename TPutDistance>
+void PutMatch(TBitWriter& W, int Length, int Distance, TPutSymbol PutSymbol, TPutDistance PutDistance) {
   const auto Coded = [](int Value, int Base, int PlainCodes, int GroupSize, auto&& Put) {
     for (int Code = 0;; ++Code) {
       const int ExtraBits = Code < PlainCodes ? 0 : (Code - PlainCodes) / GroupSize + 1;
@@ -199,9 +201,13 @@ void PutFixedMatch(TBitWriter& W, int Length, int Distance) {
       Base += 1 << ExtraBits;
     }
   };
-  if (Length == 258) PutFixed(W, 285);
-  else Coded(Length, 3, 8, 4, [&](int Code, int Bits, int Extra) { PutFixed(W, 257 + Code); W.Put(Extra, Bits); });
-  Coded(Distance, 1, 4, 2, [&](int Code, int Bits, int Extra) { W.PutCode(Code, 5).Put(Extra, Bits); });
+  if (Length == 258) PutSymbol(285);
+  else Coded(Length, 3, 8, 4, [&](int Code, int Bits, int Extra) { PutSymbol(257 + Code); W.Put(Extra, Bits); });
+  Coded(Distance, 1, 4, 2, [&](int Code, int Bits, int Extra) { PutDistance(Code); W.Put(Extra, Bits); });
+}
+
+void PutFixedMatch(TBitWriter& W, int Length, int Distance) {
+  PutMatch(W, Length, Distance, [&](int Symbol) { PutFixed(W, Symbol); }, [&](int Code) { W.PutCode(Code, 5); });
 }
 
 // A match that reaches before the entry's first byte is damage: neither the earlier entry's
@@ -247,41 +253,72 @@ class TExpectedPlain {
   uint32_t FSeed = 7;
 };
 
+// A dynamic code of every literal, length and distance whose length codes favour long
+// matches: literals 9 bits, the end and length 3 5 bits, the other lengths 6; distances 1 and 2
+// 4 bits, the others 5.
+TDynamicBlock LongMatchesBlock() {
+  TDynamicBlock B;
+  B.Literal.assign(286, 6);
+  std::fill(B.Literal.begin(), B.Literal.begin() + 256, 9);
+  B.Literal[256] = B.Literal[257] = 5;
+  B.Distance.assign(30, 5);
+  B.Distance[0] = B.Distance[1] = 4;
+  return B;
+}
+
 // Matches of every kind of distance against a copy byte by byte: back to the first byte, close
 // (shorter than a machine word), across the wrap into the window's previous pass up to the
-// farthest distance, and with the source running over the end of the decoder's 64 KB window.
+// farthest distance, and with the source running over the end of the decoder's 64 KB window;
+// in a fixed block, and in a dynamic one whose codes promise long matches (copied in wider
+// steps, short ones too).
 TEST(Inflate, MatchesOfEveryDistanceRepeatTheBytesACopyByteByByteGives) {
-  TExpectedPlain Expected;
-  TBitWriter W;
-  W.Put(1, 1).Put(1, 2);
-  const auto Literals = [&](int Count) {
-    for (int I = 0; I < Count; ++I) PutFixed(W, Expected.Literal());
-  };
-  const auto Match = [&](int Length, int Distance) {
-    PutFixedMatch(W, Length, Distance);
-    Expected.Match(Length, Distance);
-    Literals(3);
-  };
-  Literals(40);
-  Match(20, 40);
-  Match(258, 60);
-  Literals(66000);
-  struct TCase { int Length, Distance; };
-  const TCase Cases[] = {
-      {20, 32768}, {20, 32767}, {20, 32766}, {20, 32765}, {20, 32764}, {20, 32763}, {20, 32762},
-      {20, 32761}, {20, 32760}, {20, 32759}, {20, 32568}, {3, 32766}, {8, 32760}, {258, 32765},
-      {258, 32000}, {30, 1}, {30, 2}, {30, 3}, {30, 4}, {30, 5}, {30, 6}, {30, 7}, {30, 8},
-      {30, 9}, {30, 12}, {30, 16}, {3, 2}, {5, 4}, {7, 6}, {4, 9}, {11, 10}, {258, 9}};
-  for (const TCase& C : Cases) Match(C.Length, C.Distance);
-  // The source starts 5 bytes before the window's end and runs on at its start.
-  Match(20, int(Expected.Size() % 65536) + 5);
-  Literals(40);
-  PutFixed(W, 256);
-  const std::string Plain = Expected.Text();
-  const TInflated R = InflateData(W.Text(), int32_t(Plain.size()));
-  EXPECT_EQ(R.Result, 0);
-  ASSERT_EQ(R.Run.Output.size(), Plain.size());
-  for (size_t I = 0; I < Plain.size(); ++I) ASSERT_EQ(R.Run.Output[I], Plain[I]) << "at " << I;
+  for (const bool Dynamic : {false, true}) {
+    const TDynamicBlock B = LongMatchesBlock();
+    const auto Lit = B.LiteralCodes();
+    const auto Dist = B.DistanceCodes();
+    TExpectedPlain Expected;
+    TBitWriter W;
+    if (Dynamic) PutDynamicHeader(W, B);
+    else W.Put(1, 1).Put(1, 2);
+    const auto PutSymbol = [&](int Symbol) {
+      if (Dynamic) W.PutCode(Lit[Symbol], B.Literal[Symbol]);
+      else PutFixed(W, Symbol);
+    };
+    const auto PutDistance = [&](int Code) {
+      if (Dynamic) W.PutCode(Dist[Code], B.Distance[Code]);
+      else W.PutCode(Code, 5);
+    };
+    const auto Literals = [&](int Count) {
+      for (int I = 0; I < Count; ++I) PutSymbol(Expected.Literal());
+    };
+    const auto Match = [&](int Length, int Distance) {
+      PutMatch(W, Length, Distance, PutSymbol, PutDistance);
+      Expected.Match(Length, Distance);
+      Literals(3);
+    };
+    Literals(40);
+    Match(20, 40);
+    Match(258, 60);
+    Literals(66000);
+    struct TCase { int Length, Distance; };
+    const TCase Cases[] = {
+        {20, 32768}, {20, 32767}, {20, 32766}, {20, 32765}, {20, 32764}, {20, 32763}, {20, 32762},
+        {20, 32761}, {20, 32760}, {20, 32759}, {20, 32568}, {3, 32766}, {8, 32760}, {258, 32765},
+        {258, 32000}, {30, 1}, {30, 2}, {30, 3}, {30, 4}, {30, 5}, {30, 6}, {30, 7}, {30, 8},
+        {30, 9}, {30, 12}, {30, 16}, {3, 2}, {5, 4}, {7, 6}, {4, 9}, {11, 10}, {258, 9},
+        {3, 8}, {13, 15}, {16, 16}, {17, 20}, {33, 40}};
+    for (const TCase& C : Cases) Match(C.Length, C.Distance);
+    // The source starts 5 bytes before the window's end and runs on at its start.
+    Match(20, int(Expected.Size() % 65536) + 5);
+    Literals(40);
+    PutSymbol(256);
+    const std::string Plain = Expected.Text();
+    const TInflated R = InflateData(W.Text(), int32_t(Plain.size()));
+    const char* Block = Dynamic ? "dynamic block" : "fixed block";
+    EXPECT_EQ(R.Result, 0) << Block;
+    ASSERT_EQ(R.Run.Output.size(), Plain.size()) << Block;
+    for (size_t I = 0; I < Plain.size(); ++I) ASSERT_EQ(R.Run.Output[I], Plain[I]) << Block << " at " << I;
+  }
 }
 
 // The longest distance codes with the most extra bits, 28 bits in all, after literals that
