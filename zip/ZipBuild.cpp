@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "ScopeExit.h"
+#include "ZipPackAhead.h"
 #include "ZipWriter.h"
 
 struct TZipWriter::TRunState {
@@ -39,6 +40,7 @@ int TZipWriter::BuildArchive() {
   Run.SavedKeepZipOpen = KeepZipOpen;
   // Gives back the reader's settings that a run overrides, whatever way the run ends.
   TScopeExit Settings([this, &Run] {
+    PackedNow = nullptr;
     SortMode = Run.SavedSortMode;
     KeepZipOpen = Run.SavedKeepZipOpen;
     NewByName.reset();
@@ -87,8 +89,14 @@ int TZipWriter::BuildArchive() {
       if (StopNow) throw EUserCanceled("User canceled Zip operation.");
     }
     const int Items = FilesList().Count();
+    // Gone before the run's end, whatever way it ends: the workers stop after their present file.
+    const std::unique_ptr<TPackAhead> Ahead = StartPackAhead();
     for (int I = 0; I < Items && Run.RunOk; ++I) {
-      if (ZipOneFile(FilesList()[I]))
+      const std::unique_ptr<TPackedFile> Packed = Ahead ? Ahead->TakeNext() : nullptr;
+      PackedNow = Packed.get();
+      const bool Added = ZipOneFile(FilesList()[I]);
+      PackedNow = nullptr;
+      if (Added)
         AddNewEntry(Run, I);
       else
         FailRunAt(Run, FilesList()[I]);

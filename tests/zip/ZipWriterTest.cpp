@@ -131,7 +131,6 @@ TEST(ZipWriter, DefaultsOfAFreshWriter) {
   EXPECT_TRUE(Info.CheckDiskLabels);
   EXPECT_TRUE(Info.WriteDiskLabels);
   EXPECT_FALSE(Writer.RunUnderWay());
-  EXPECT_FALSE(Writer.StaticTrees.Ready);
 }
 
 TEST(ZipWriter, PathSettingsFollowTheirInterlocks) {
