@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 
 #include "HostWindow.h"
 #include "Classes.h"
+#include "FileUtils.h"
 #include "LongPaths.h"
 #include "PdlLibrary.h"
 #include "TarTestArchives.h"
@@ -305,6 +307,35 @@ TEST(TarPlugIn, HardLinksCopyTheirExtractedTarget) {
       "links.tar", RawEntry({.Name = "dir/t.txt"}, "target") + LinkEntry("dir/h.txt", '1', "dir/t.txt") + RawEnd());
   ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk);
   EXPECT_EQ(ReadWholeFile(Scratch / "out\\dir\\h.txt"), "target");
+}
+
+// Each file takes its entry's time, a hard link's copy the link's own: 1970, after 2038 too.
+TEST(TarPlugIn, GivesEachFileTheTimeOfItsEntry) {
+  struct TTimeCase {
+    const char* Name;
+    const char* MTime;  // octal seconds as stored
+    int64_t UnixSeconds;
+  };
+  const TTimeCase Cases[] = {
+      {"morning-1970.txt", "00000115260", 39600},  // 1970-01-01 11:00:00
+      {"summer.txt", "14645213122", 1721046610},   // 2024-07-15 12:30:10
+      {"after-2038.txt", "20434667440", 2222157600},  // 2040-06-01 10:00:00
+      {"link.txt", "14000000000", 1610612736},  // the link's default time
+  };
+  std::string Bytes;
+  for (const auto& Case : std::span(Cases).first(3)) Bytes += RawEntry({.Name = Case.Name, .MTime = Case.MTime}, "x");
+  TScratchDir Scratch;
+  std::string Archive = Scratch.WriteFile("times.tar", Bytes + LinkEntry("link.txt", '1', "summer.txt") + RawEnd());
+  ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  for (const auto& [Name, MTime, UnixSeconds] : Cases) {
+    TFileStream File(Scratch / ("out\\" + std::string(Name)), fmOpenRead);
+    FILETIME Time{};
+    ASSERT_TRUE(GetLastWriteTime(File.Handle(), Time)) << Name;
+    constexpr int64_t TicksPerSecond = 10000000, SecondsTo1970 = 11644473600LL;
+    EXPECT_EQ(int64_t(ULARGE_INTEGER{{Time.dwLowDateTime, Time.dwHighDateTime}}.QuadPart),
+              (UnixSeconds + SecondsTo1970) * TicksPerSecond)
+        << Name;
+  }
 }
 
 TEST(TarPlugIn, ExtractsTheEntriesBeforeDamageThenFails) {
