@@ -431,6 +431,29 @@ TEST(TarReader, TakesThePaxSizeOverTheHeaderField) {
   EXPECT_EQ(Entries[0].second, Data);
 }
 
+// A pax time holds over the header's field, to its fraction and before 1970; one that is no
+// number leaves the field's.
+TEST(TarReader, TakesThePaxTimeOverTheHeaderField) {
+  struct TTimeCase {
+    const char* PaxTime;
+    double Seconds;  // since 1970
+  };
+  const TTimeCase Cases[] = {
+      {"1798897732.9109008", 1798897732.9109008},
+      {"-86399.5", -86399.5},
+      {"1700000000", 1700000000},
+      {"17x", 040000},
+      {"1.", 040000},
+      {"", 040000},
+  };
+  for (const auto& [PaxTime, Seconds] : Cases) {
+    auto Entries = ReadAll(PaxHeader(PaxRecord("mtime", PaxTime)) + RawEntry({.Name = "t", .MTime = "00000040000"}, "") +
+                           RawEnd());
+    ASSERT_EQ(Entries.size(), 1u) << PaxTime;
+    EXPECT_NEAR((Entries[0].first.DateTime - UnixDateDelta) * SecsPerDay, Seconds, 0.001) << PaxTime;
+  }
+}
+
 // The older extended header 'X' and a pax path that is no UTF-8 (hdrcharset BINARY).
 TEST(TarReader, ReadsSolarisHeadersAndBinaryPaxPaths) {
   std::string Archive = PaxHeader(PaxRecord("path", "solaris/name.txt"), 'X') + RawEntry({.Name = "cut"}, "s") +
