@@ -106,10 +106,20 @@ void WriteNameFields(TRecord& Record, const TTarDirRec& DirRec, const std::strin
   std::memcpy(FieldOf(Record, fMagic), PosixMagic, sizeof(PosixMagic));
 }
 
-uint64_t UnixTimeOf(const TTarDirRec& DirRec) {
+// Seconds since 1970, negative before it.
+int64_t UnixTimeOf(const TTarDirRec& DirRec) {
   double Seconds = std::nearbyint((DirRec.DateTime - UnixDateDelta) * SecsPerDay);
-  if (!(Seconds >= 0 && Seconds < double(OctalField11Limit))) RaiseTooLarge("modification time", DirRec.Name);
-  return static_cast<uint64_t>(Seconds);
+  if (!(Seconds > -double(OctalField11Limit) && Seconds < double(OctalField11Limit)))
+    RaiseTooLarge("modification time", DirRec.Name);
+  return static_cast<int64_t>(Seconds);
+}
+
+// A time before 1970 has no octal form: it takes the base-256 one (two's complement, big-endian,
+// the first byte 0xFF), which the other writers use for it and every reader of theirs takes.
+void WriteTime(char* Field, int64_t Seconds) {
+  if (Seconds >= 0) return WriteOctal64(Field, static_cast<uint64_t>(Seconds));
+  Field[0] = '\xff';
+  for (int I = 11; I >= 1; --I, Seconds >>= 8) Field[I] = static_cast<char>(Seconds & 0xFF);
 }
 
 // The sum over the record with the checksum field as blanks, its bytes taken unsigned and, as
@@ -248,7 +258,7 @@ void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec) {
   WriteOctalZ(FieldOf(Record, fUID), static_cast<uint32_t>(DirRec.UID));
   WriteOctalZ(FieldOf(Record, fGID), static_cast<uint32_t>(DirRec.GID));
   WriteOctal64(FieldOf(Record, fSize), static_cast<uint64_t>(DirRec.Size));
-  WriteOctal64(FieldOf(Record, fMTime), UnixTimeOf(DirRec));
+  WriteTime(FieldOf(Record, fMTime), UnixTimeOf(DirRec));
   WriteText(Record, fUserName, DirRec.UserName);
   WriteText(Record, fGroupName, DirRec.GroupName);
   WriteOctalZ(FieldOf(Record, fDevMajor), static_cast<uint32_t>(DirRec.DevMajor));

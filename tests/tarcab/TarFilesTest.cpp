@@ -278,7 +278,7 @@ TEST(TarWriter, RefusesWhatAHeaderCannotHold) {
       {"name without a fitting slash", std::string(101, 'x'), SomeTime},
       {"last part over 100", "dir/" + std::string(101, 'x'), SomeTime},
       {"prefix over 155", std::string(156, 'd') + "/x", SomeTime},
-      {"time before 1970", "early", UnixDateDelta - 1},
+      {"time before the field", "early", UnixDateDelta - double(int64_t(1) << 33) / SecsPerDay},
       {"time past the field", "late", UnixDateDelta + double(int64_t(1) << 33) / SecsPerDay},
   };
   for (const TCase& C : Cases) {
@@ -293,6 +293,24 @@ TEST(TarWriter, RefusesWhatAHeaderCannotHold) {
     }
     Writer.Finish();
     EXPECT_EQ(Archive.Size(), 1024) << C.What << ": nothing but the end records";
+  }
+}
+
+// A time before 1970 has no octal form: it is stored in base-256 and read back as it was.
+TEST(TarWriter, StoresTimesBefore1970InBase256) {
+  const int64_t Cases[] = {-1, -86400, -304790400 /* 1960-05-05 08:00 */};
+  for (int64_t Seconds : Cases) {
+    TMemoryStream Archive;
+    TTarWriter Writer(Archive);
+    TMemoryStream Source = StreamOf("x");
+    Writer.AddStream(Source, "early", UnixDateDelta + double(Seconds) / SecsPerDay);
+    Writer.Finish();
+    std::string Written = Bytes(Archive);
+    EXPECT_EQ(Written[136], '\xff') << Seconds;
+    auto Entries = ReadAll(Written);
+    ASSERT_EQ(Entries.size(), 1u) << Seconds;
+    EXPECT_TRUE(Entries[0].first.ChecksumValid) << Seconds;
+    EXPECT_NEAR((Entries[0].first.DateTime - UnixDateDelta) * SecsPerDay, double(Seconds), 0.001);
   }
 }
 
