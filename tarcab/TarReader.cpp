@@ -22,7 +22,7 @@ using TRecord = TTarRecord;
 
 // Records that only carry data for the header after them: GNU long name and long link name,
 // pax extended and global headers, and the older extended header that means what 'x' means.
-constexpr char GnuLongName = 'L', GnuLongLink = 'K', PaxHeader = 'x', PaxGlobalHeader = 'g', SolarisHeader = 'X';
+constexpr char GnuLongName = 'L', GnuLongLink = 'K', PaxHeader = TarPaxHeaderFlag, PaxGlobalHeader = 'g', SolarisHeader = 'X';
 // A GNU sparse file: its map is in the header (and extension records after it), its data are the
 // map's pieces one after the other.
 constexpr char GnuSparse = 'S';

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "LongPaths.h"
 #include "TarReader.h"
 #include "TarWriter.h"
 #include "TarTestArchives.h"
@@ -268,6 +269,28 @@ TEST(TarWriter, StoresLongNamesInThePosixPrefix) {
   EXPECT_TRUE(Entries[0].first.ChecksumValid);
 }
 
+// A name that the name and prefix fields cannot hold goes whole into a pax extended header, in
+// UTF-8; the entry's own header holds its first 100 characters.
+TEST(TarWriter, StoresNamesTheFieldsCannotHoldInAPaxHeader) {
+  const std::string Names[] = {
+      std::string(101, 'x'),                      // no slash to split at
+      "dir/" + std::string(101, 'x'),             // last part over 100
+      std::string(156, 'd') + "/x",               // prefix over 155
+      "c:/" + std::string(300, 'a') + "/caf\xe9",  // ANSI, and longer than a record's worth of digits
+  };
+  for (const std::string& Name : Names) {
+    std::string Archive = PackToMemory({{Name, "long"}, {"next", "n"}});
+    EXPECT_EQ(Archive[156], 'x') << Name;
+    EXPECT_EQ(StrFromField(Archive.data() + 1024, 100), Name.substr(0, 100)) << Name;
+    auto Entries = ReadAll(Archive);
+    ASSERT_EQ(Entries.size(), 2u) << Name;
+    EXPECT_EQ(TarNameToWide(Entries[0].first.Name), AnsiToWide(Name));
+    EXPECT_EQ(Entries[0].second, "long") << Name;
+    EXPECT_TRUE(Entries[0].first.ChecksumValid) << Name;
+    EXPECT_EQ(Entries[1].first.Name, "next") << Name;
+  }
+}
+
 TEST(TarWriter, RefusesWhatAHeaderCannotHold) {
   struct TCase {
     const char* What;
@@ -275,9 +298,6 @@ TEST(TarWriter, RefusesWhatAHeaderCannotHold) {
     TDateTime Time;
   };
   const TCase Cases[] = {
-      {"name without a fitting slash", std::string(101, 'x'), SomeTime},
-      {"last part over 100", "dir/" + std::string(101, 'x'), SomeTime},
-      {"prefix over 155", std::string(156, 'd') + "/x", SomeTime},
       {"time before the field", "early", UnixDateDelta - double(int64_t(1) << 33) / SecsPerDay},
       {"time past the field", "late", UnixDateDelta + double(int64_t(1) << 33) / SecsPerDay},
   };
