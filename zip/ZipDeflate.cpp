@@ -19,8 +19,8 @@ struct TDeflateConfig {
 // levels follow the chain of a rare string of the match so far, which reaches as far in fewer
 // candidates: their counts are those that give the sizes of the plain chain walk.
 constexpr TDeflateConfig DeflateConfig[10] = {
-    {0, 0, 0, 0},      {4, 4, 8, 4},       {4, 5, 16, 8},      {4, 6, 32, 32},     {4, 4, 16, 14},
-    {8, 16, 32, 24},   {8, 16, 128, 48},   {8, 32, 128, 128},  {8, 128, 258, 192}, {8, 258, 258, 256}};
+    {0, 0, 0, 0},      {4, 4, 8, 4},       {4, 5, 16, 8},      {4, 6, 32, 32},     {4, 4, 16, 6},
+    {8, 16, 32, 10},   {8, 16, 128, 32},   {8, 32, 128, 64},  {8, 128, 258, 192}, {8, 258, 258, 256}};
 constexpr int LastGreedyLevel = 3;
 constexpr uint16_t FastFlag = 4, MaximumFlag = 2;
 // A read result that means the end of the source.
@@ -180,7 +180,12 @@ uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
         MatchStart = uint16_t(Candidate);
         Best = Len;
         if (int32_t(Len) >= NiceLength) break;
-        if (Lazy) Offset = RarestOffset(Candidate, Best);
+        if (Lazy) {
+          Candidate = RarestChain(Candidate, Best, Offset);
+          if (Candidate <= Limit) break;
+          Chain = uint16_t(Chain - 1);
+          continue;
+        }
       }
     }
     Candidate = Prev[(Candidate + Offset) & HashMask] - Offset;
@@ -191,17 +196,26 @@ uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
   return uint16_t(Best);
 }
 
-int TDeflateState::RarestOffset(int Candidate, unsigned Best) const {
-  // Requires: Candidate matches the scan for Best bytes, and every position up to ScanPos is
-  // in the chains. The string whose previous occurrence lies farthest back is taken; an empty
+int TDeflateState::RarestChain(int Candidate, unsigned Best, int& Offset) const {
+  // Requires: Candidate matches the scan for Best bytes, every position up to ScanPos is in the
+  // chains, and every candidate nearer than Candidate that could be longer has been tried. The
+  // string whose next occurrence lies farthest back is taken: those of the match through
+  // Candidate's chains, and the one that takes in the byte past it through its latest; an empty
   // chain (0) ends the search, rightly, as no earlier string can be longer.
   const int Last = std::min<int>(int(Best) - MinMatch, ScanPos - Candidate);
-  int Offset = 0, Next = Buf.PrevTable[Candidate & HashMask];
+  Offset = 0;
+  int Next = Buf.PrevTable[Candidate & HashMask];
   for (int K = 1; K <= Last; ++K) {
     const int N = Buf.PrevTable[(Candidate + K) & HashMask] - K;
     if (N < Next) Next = N, Offset = K;
   }
-  return Offset;
+  const int Past = int(Best) - MinMatch + 1;
+  const uint8_t* const Scan = Buf.Window + ScanPos + Past;
+  uint16_t Hash = 0;
+  for (int I = 0; I < MinMatch; ++I) UpdateHash(Hash, Scan[I]);
+  const int Latest = Buf.HeadTable[Hash] - Past;
+  if (Latest < Next && Latest < Candidate) Next = Latest, Offset = Past;
+  return Next;
 }
 
 void TDeflateState::CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const {

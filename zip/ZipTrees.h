@@ -143,7 +143,9 @@ class TDeflateState {
   // Lazy: the lazy loop's search, whose chains hold every position up to ScanPos.
   template <bool Lazy>
   uint16_t LongestMatch(uint16_t Cur);
-  int RarestOffset(int Candidate, unsigned Best) const;
+  // The first candidate of the chain to follow after Candidate, found Best long; Offset: the
+  // chain's string's place in the scan.
+  int RarestChain(int Candidate, unsigned Best, int& Offset) const;
   void CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const;
   int64_t FlushCurrentBlock(bool Eof);
   int64_t DeflateFast();
