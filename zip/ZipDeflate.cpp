@@ -1,5 +1,7 @@
 // The upper half of the deflate compressor: the sliding window, hash chains and longest match,
-// the greedy and lazy loops by level, and the writer's input and output routines.
+// and the greedy and lazy loops by level.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -41,9 +43,29 @@ inline unsigned MatchLength(const uint8_t* A, const uint8_t* B) {
   return MaxMatch;
 }
 
-// Each position of Table half a window lower, those that leave the window 0 (the empty
-// entry); two entries at a time: a lane with its top bit set loses it, any other becomes 0.
-void SlideDown(uint16_t* Table, uint32_t Entries) {
+inline uint16_t Load16(const uint8_t* P) {
+  uint16_t V;
+  std::memcpy(&V, P, 2);
+  return V;
+}
+
+const bool HasSse2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2") != 0;
+}();
+
+}  // namespace
+
+__attribute__((target("sse2"))) void SlideDownWide(uint16_t* Table, uint32_t Entries) {
+  const __m128i Half = _mm_set1_epi16(short(HalfWindowBytes));
+  for (uint32_t I = 0; I < Entries; I += 8) {
+    __m128i* const At = reinterpret_cast<__m128i*>(Table + I);
+    _mm_storeu_si128(At, _mm_subs_epu16(_mm_loadu_si128(At), Half));
+  }
+}
+
+void SlideDownNarrow(uint16_t* Table, uint32_t Entries) {
+  // A lane with its top bit set loses it, any other becomes 0.
   for (uint32_t I = 0; I < Entries; I += 2) {
     uint32_t W;
     std::memcpy(&W, Table + I, 4);
@@ -53,13 +75,10 @@ void SlideDown(uint16_t* Table, uint32_t Entries) {
   }
 }
 
-inline uint16_t Load16(const uint8_t* P) {
-  uint16_t V;
-  std::memcpy(&V, P, 2);
-  return V;
+void SlideDown(uint16_t* Table, uint32_t Entries) {
+  if (HasSse2) SlideDownWide(Table, Entries);
+  else SlideDownNarrow(Table, Entries);
 }
-
-}  // namespace
 
 void TDeflateState::InitTreeDescriptors() {
   LiteralDesc = {LiteralTree, Static.LiteralTree, ExtraLengthBits, EndOfBlock + 1, LiteralSymbols, MaxCodeBits, 0};

@@ -39,6 +39,14 @@ constexpr int MaxCodeLengthBits = 7;
 constexpr uint16_t TallyEntries = 0x8000;
 constexpr uint16_t FlagBytes = TallyEntries / 8;
 
+// Each position of Table half a window lower, those that leave the window 0 (the empty entry):
+// a subtraction that stops at 0. Requires: Entries is a multiple of 8.
+void SlideDown(uint16_t* Table, uint32_t Entries);
+// The two ways SlideDown can take (eight entries at a time with SSE2, else two), for tests that
+// compare them.
+void SlideDownWide(uint16_t* Table, uint32_t Entries);
+void SlideDownNarrow(uint16_t* Table, uint32_t Entries);
+
 extern const uint8_t ExtraLengthBits[LengthCodes];
 extern const uint8_t ExtraDistanceBits[DistanceSymbols];
 extern const uint8_t CodeLengthExtraBits[CodeLengthSymbols];
