@@ -376,8 +376,8 @@ void TZipReader::ExtractEntry(int Index) {
 
   DWORD Error = 0;
   TFileHandle Created;
-  // The name is no 8.3 name: where a name that is not there is looked for by reading the whole
-  // folder, an 8.3 one is also compared with the short name of every file in it.
+  // Not an 8.3 name: a system that looks for a missing name by reading the whole folder also
+  // works out the short name of every file there when the name it looks for is an 8.3 one.
   const std::optional<std::wstring> Made = CreateUniqueFile(FileDirW(Wide), L"~zip-", Created, Error);
   if (!Made) return CannotWrite(*this, Run, Error, Index);
   TFileBeside Output(*Made);
