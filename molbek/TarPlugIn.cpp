@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include "DateUtils.h"
 #include "EntryGuard.h"
 #include "FileTools.h"
 #include "Forms.h"
@@ -18,7 +19,6 @@
 #include "OwnArchive.h"
 #include "SafePath.h"
 #include "SysTools.h"
-#include "TempFile.h"
 #include "TarReader.h"
 #include "TarWriter.h"
 #include "WriteAside.h"
@@ -177,13 +177,14 @@ class TUnpackRun {
 
   // The entry's file is written beside its target and takes its name once complete, so an older
   // file of that name stays as it was when the entry cannot be written to its end. A file the
-  // file system refuses (a folder in its place, a full disk) costs this entry only.
+  // file system refuses (a folder in its place, a full disk) costs this entry only. It takes the
+  // entry's time once its last byte is written.
   template <class TFill>
   void WriteBeside(const TTarDirRec& DirRec, const std::wstring& Path, TFill Fill) {
     DWORD Error = 0;
     std::optional<TFileBeside> Output;  // made before the handle, so deleted after it is closed
     TFileHandle Handle;
-    const std::optional<std::wstring> Made = CreateUniqueFile(FileDirW(Path), L"~tar", Handle, Error);
+    const std::optional<std::wstring> Made = CreateFileBeside(Path, L"~tar", Handle, Error);
     if (!Made) return LeaveOutFor(DirRec, Error);
     Output.emplace(*Made);
     try {
@@ -193,6 +194,7 @@ class TUnpackRun {
       // A write that takes fewer bytes than given, with no error of its own, has run out of room.
       return LeaveOutFor(DirRec, Failure.ErrorCode ? Failure.ErrorCode : DWORD(ERROR_DISK_FULL));
     }
+    if (FILETIME Time; DateTimeToFileTime(DirRec.DateTime, Time)) SetFileTime(Handle.Get(), nullptr, nullptr, &Time);
     if (const DWORD Failure = Output->PutInPlace(Handle.Get(), Path)) return LeaveOutFor(DirRec, Failure);
     FWritten.insert(PathKey(Path));
   }

@@ -12,6 +12,8 @@ constexpr int64_t SecsPerDay = 86400;
 // A raw file time (100-ns ticks since 1601, taken as it is: no local-time conversion) as a
 // TDateTime with its milliseconds; false when the ticks do not form a calendar time.
 bool FileTimeToDateTime(const FILETIME& Time, TDateTime& Result);
+// Its inverse, to the millisecond; false for a time before 1601, which no file time holds.
+bool DateTimeToFileTime(TDateTime Value, FILETIME& Result);
 
 // A date and time of the calendar as a TDateTime; false when the fields form no valid date.
 bool TryEncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, TDateTime& Result);

@@ -91,25 +91,34 @@ std::optional<size_t> PrefixSplit(const std::string& Name) {
   return Slash;
 }
 
+// Requires: the name fits the name fields (FitsNameFields), the link name its field.
 void WriteNameFields(TRecord& Record, const TTarDirRec& DirRec, const std::string& Magic) {
-  if (DirRec.LinkName.size() > size_t(fLinkName.Width)) RaiseTooLarge("link name", DirRec.Name);
   WriteText(Record, fLinkName, DirRec.LinkName);
   if (DirRec.Name.size() <= size_t(fName.Width)) {
     WriteText(Record, fName, DirRec.Name);
     WriteText(Record, fMagic, Magic + "        ");
     return;
   }
-  std::optional<size_t> Slash = PrefixSplit(DirRec.Name);
-  if (!Slash) throw ETarError("The name \"" + DirRec.Name + "\" is too long for a TAR header");
-  WriteText(Record, fPrefix, DirRec.Name.substr(0, *Slash));
-  WriteText(Record, fName, DirRec.Name.substr(*Slash + 1));
+  const size_t Slash = PrefixSplit(DirRec.Name).value();
+  WriteText(Record, fPrefix, DirRec.Name.substr(0, Slash));
+  WriteText(Record, fName, DirRec.Name.substr(Slash + 1));
   std::memcpy(FieldOf(Record, fMagic), PosixMagic, sizeof(PosixMagic));
 }
 
-uint64_t UnixTimeOf(const TTarDirRec& DirRec) {
+// Seconds since 1970, negative before it.
+int64_t UnixTimeOf(const TTarDirRec& DirRec) {
   double Seconds = std::nearbyint((DirRec.DateTime - UnixDateDelta) * SecsPerDay);
-  if (!(Seconds >= 0 && Seconds < double(OctalField11Limit))) RaiseTooLarge("modification time", DirRec.Name);
-  return static_cast<uint64_t>(Seconds);
+  if (!(Seconds > -double(OctalField11Limit) && Seconds < double(OctalField11Limit)))
+    RaiseTooLarge("modification time", DirRec.Name);
+  return static_cast<int64_t>(Seconds);
+}
+
+// A time before 1970 has no octal form: it takes the base-256 one (two's complement, big-endian,
+// the first byte 0xFF), which the other writers use for it and every reader of theirs takes.
+void WriteTime(char* Field, int64_t Seconds) {
+  if (Seconds >= 0) return WriteOctal64(Field, static_cast<uint64_t>(Seconds));
+  Field[0] = '\xff';
+  for (int I = 11; I >= 1; --I, Seconds >>= 8) Field[I] = static_cast<char>(Seconds & 0xFF);
 }
 
 // The sum over the record with the checksum field as blanks, its bytes taken unsigned and, as
@@ -240,22 +249,55 @@ void WriteOctal64(char* Field, uint64_t Value) {
 
 int64_t TarRecordCount(int64_t Size) { return Size <= 0 ? 0 : (Size - 1) / TarRecordBytes + 1; }
 
-void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec) {
-  if (DirRec.Size < 0 || DirRec.Size >= OctalField11Limit) RaiseTooLarge("size", DirRec.Name);
+namespace {
+bool FitsNameFields(const std::string& Name) { return Name.size() <= size_t(fName.Width) || PrefixSplit(Name); }
+
+// One pax record, "LENGTH key=value\n", LENGTH counting the whole record, its own digits too.
+std::string PaxRecordOf(const std::string& Key, const std::string& Value) {
+  const std::string Body = " " + Key + "=" + Value + "\n";
+  size_t Length = Body.size() + 1;
+  while (std::to_string(Length).size() + Body.size() != Length) Length = std::to_string(Length).size() + Body.size();
+  return std::to_string(Length) + Body;
+}
+
+// Requires: DirRec's name fits the name fields.
+void WriteHeaderRecord(TStream& Stream, const TTarDirRec& DirRec, char TypeFlag) {
   TRecord Record = {};
   WriteNameFields(Record, DirRec, DirRec.Magic);
   WriteOctalZ(FieldOf(Record, fMode), ModeOf(DirRec));
   WriteOctalZ(FieldOf(Record, fUID), static_cast<uint32_t>(DirRec.UID));
   WriteOctalZ(FieldOf(Record, fGID), static_cast<uint32_t>(DirRec.GID));
   WriteOctal64(FieldOf(Record, fSize), static_cast<uint64_t>(DirRec.Size));
-  WriteOctal64(FieldOf(Record, fMTime), UnixTimeOf(DirRec));
+  WriteTime(FieldOf(Record, fMTime), UnixTimeOf(DirRec));
   WriteText(Record, fUserName, DirRec.UserName);
   WriteText(Record, fGroupName, DirRec.GroupName);
   WriteOctalZ(FieldOf(Record, fDevMajor), static_cast<uint32_t>(DirRec.DevMajor));
   WriteOctalZ(FieldOf(Record, fDevMinor), static_cast<uint32_t>(DirRec.DevMinor));
-  if (DirRec.FileType < TarFileTypeCount) Record[TarTypeFlagOffset] = TypeFlags[DirRec.FileType];
+  Record[TarTypeFlagOffset] = TypeFlag;
   WriteOctalZ(FieldOf(Record, fChecksum), static_cast<uint32_t>(SumRecord(Record).Unsigned));
   Stream.WriteBuffer(Record, TarRecordBytes);
+}
+}  // namespace
+
+void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec) {
+  if (DirRec.Size < 0 || DirRec.Size >= OctalField11Limit) RaiseTooLarge("size", DirRec.Name);
+  if (DirRec.LinkName.size() > size_t(fLinkName.Width)) RaiseTooLarge("link name", DirRec.Name);
+  UnixTimeOf(DirRec);  // refused before anything is written
+  const char TypeFlag = DirRec.FileType < TarFileTypeCount ? TypeFlags[DirRec.FileType] : '\0';
+  if (FitsNameFields(DirRec.Name)) return WriteHeaderRecord(Stream, DirRec, TypeFlag);
+  // A name the fields cannot hold goes whole, in UTF-8, into a pax extended header before the
+  // entry's own, which holds its first 100 characters for readers without pax.
+  const std::string Records = PaxRecordOf("path", WideToUtf8(AnsiToWide(DirRec.Name)));
+  TTarDirRec Extended = DirRec;
+  Extended.Name = "././@PaxHeader";
+  Extended.Size = static_cast<int64_t>(Records.size());
+  WriteHeaderRecord(Stream, Extended, TarPaxHeaderFlag);
+  Stream.WriteBuffer(Records.data(), static_cast<int32_t>(Records.size()));
+  static const char Zeros[TarRecordBytes] = {};
+  Stream.WriteBuffer(Zeros, static_cast<int32_t>(TarRecordCount(Extended.Size) * TarRecordBytes - Extended.Size));
+  TTarDirRec Cut = DirRec;
+  Cut.Name = DirRec.Name.substr(0, fName.Width);
+  WriteHeaderRecord(Stream, Cut, TypeFlag);
 }
 
 int32_t ReadUpTo(TStream& Stream, void* Buffer, int32_t Count) {

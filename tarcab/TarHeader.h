@@ -101,12 +101,15 @@ std::wstring TarNameToWide(const std::string& Name);
 void WriteOctalZ(char* Field, uint32_t Value);  // 8-byte field: 6 digits, blank, NUL
 void WriteOctal64(char* Field, uint64_t Value);  // 12-byte field: 11 digits, blank
 int64_t TarRecordCount(int64_t Size);
-// Builds one header record from DirRec and writes it; ETarError naming the entry when its name,
-// size or time does not fit the header.
+// Builds DirRec's header record and writes it, after a pax extended header with the whole name
+// when the name fields cannot hold it; ETarError naming the entry when its link name, size or
+// time does not fit the header.
 void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec);
 
 // Where a header record keeps its type flag.
 constexpr int TarTypeFlagOffset = 156;
+// The pax extended header's type flag: records for the entry after it.
+constexpr char TarPaxHeaderFlag = 'x';
 using TTarRecord = char[TarRecordBytes];
 // The entry that a header record describes, alone: ChecksumValid says whether the record's
 // checksum holds, and a Size of -1 a size field that is no number.

@@ -8,6 +8,7 @@
 struct TTarPendingHeader {
   std::optional<std::string> Name, LinkName;
   std::optional<int64_t> Size;
+  std::optional<double> MTimeSeconds;  // since 1970, fractions and times before it too
   // The pax sparse forms: 0.0 lists pieces one record each, 0.1 in one map record, 1.0 at the
   // start of the data.
   std::optional<std::string> SparseName;
@@ -21,7 +22,7 @@ using TRecord = TTarRecord;
 
 // Records that only carry data for the header after them: GNU long name and long link name,
 // pax extended and global headers, and the older extended header that means what 'x' means.
-constexpr char GnuLongName = 'L', GnuLongLink = 'K', PaxHeader = 'x', PaxGlobalHeader = 'g', SolarisHeader = 'X';
+constexpr char GnuLongName = 'L', GnuLongLink = 'K', PaxHeader = TarPaxHeaderFlag, PaxGlobalHeader = 'g', SolarisHeader = 'X';
 // A GNU sparse file: its map is in the header (and extension records after it), its data are the
 // map's pieces one after the other.
 constexpr char GnuSparse = 'S';
@@ -60,6 +61,17 @@ std::optional<int64_t> ParseDecimal(const std::string& Text) {
   return Value;
 }
 
+// A pax time: seconds since 1970, with an optional sign and fraction.
+std::optional<double> ParsePaxTime(const std::string& Text) {
+  const size_t Sign = !Text.empty() && Text[0] == '-' ? 1 : 0;
+  const size_t Point = std::min(Text.find('.'), Text.size());
+  const std::string Fraction = Point < Text.size() ? Text.substr(Point + 1) : "0";
+  std::optional<int64_t> Whole = ParseDecimal(Text.substr(Sign, Point - Sign));
+  if (!Whole || Fraction.empty() || Fraction.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  double Seconds = double(*Whole) + std::stod("0." + Fraction.substr(0, 9));
+  return Sign ? -Seconds : Seconds;
+}
+
 int64_t DecimalOrDamaged(const std::string& Text, int64_t HeaderPos, const char* What) {
   std::optional<int64_t> Value = ParseDecimal(Text);
   if (!Value) RaiseDamaged(HeaderPos, Format("has a bad pax %s", What));
@@ -83,6 +95,8 @@ std::vector<TSparsePiece> ParseSparseMapText(const std::string& Text, int64_t He
 // Requires: Key and Value from one pax record of an extended header (not a global one).
 void ApplyPaxEntryKey(const std::string& Key, const std::string& Value, int64_t HeaderPos, TTarPendingHeader& Pending) {
   if (Key == "size") Pending.Size = DecimalOrDamaged(Value, HeaderPos, "size");
+  // A time that is no number leaves the header's own: nothing else of the entry depends on it.
+  if (Key == "mtime") Pending.MTimeSeconds = ParsePaxTime(Value);
   if (Key == "GNU.sparse.name") Pending.SparseName = Value;
   if (Key == "GNU.sparse.size" || Key == "GNU.sparse.realsize")
     Pending.SparseRealSize = DecimalOrDamaged(Value, HeaderPos, "sparse size");
@@ -337,6 +351,7 @@ bool TTarArchive::FindNext(TTarDirRec& DirRec) {
     if (!IsHeaderData(TypeFlag)) {
       if (Pending.Name) DirRec.Name = *Pending.Name;
       if (Pending.LinkName) DirRec.LinkName = *Pending.LinkName;
+      if (Pending.MTimeSeconds) DirRec.DateTime = *Pending.MTimeSeconds / SecsPerDay + UnixDateDelta;
       DirRec.HeaderPos = *FirstHeaderPos;
       FBytesToSkip = CarriesData ? DirRec.Size : 0;
       if (TypeFlag == GnuSparse)

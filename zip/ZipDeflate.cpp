@@ -106,6 +106,21 @@ void TDeflateState::InsertString(uint16_t Pos, uint16_t& Head) {
   Buf.HeadTable[InsertHash] = Pos;
 }
 
+void TDeflateState::InsertStrings(uint16_t Pos, int Count) {
+  // In locals: the tables are 16-bit words as the members are, so each store through them
+  // would otherwise make the compiler load the members again.
+  uint16_t Hash = InsertHash;
+  uint16_t* const Head = Buf.HeadTable;
+  uint16_t* const Prev = Buf.PrevTable;
+  const uint8_t* const Window = Buf.Window;
+  for (const uint16_t End = uint16_t(Pos + Count); Pos != End; ++Pos) {
+    UpdateHash(Hash, Window[Pos + 2]);
+    Prev[Pos & HashMask] = Head[Hash];
+    Head[Hash] = Pos;
+  }
+  InsertHash = Hash;
+}
+
 void TDeflateState::FillWindow() {
   do {
     uint16_t More = uint16_t(WindowSize - Lookahead - ScanPos);
@@ -142,6 +157,18 @@ uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
   // than Best must hold those bytes there too, and a rarer string has a shorter chain.
   int Offset = 0;
   int Candidate = Cur;
+  if (EveryPositionInserted && Best >= MinMatch) {
+    // A lazy search must beat the match one position back: a longer match holds each string
+    // of the scan's first Best + 1 bytes, so the chain whose latest string lies farthest back
+    // is followed; none within reach means there is none to find.
+    uint16_t Hash = InsertHash;  // of the scan's first string
+    for (int K = 1; K <= int(Best) - MinMatch + 1; ++K) {
+      UpdateHash(Hash, Scan[K + MinMatch - 1]);
+      const int Latest = Buf.HeadTable[Hash] - K;
+      if (Latest < Candidate) Candidate = Latest, Offset = K;
+    }
+    if (Candidate <= Limit) return uint16_t(Best);
+  }
   // Invariant: ScanPos <= SlidePoint whenever a search runs, so 258 bytes past it are in the window.
   do {
     const uint8_t* Match = Window + Candidate;
@@ -198,8 +225,8 @@ int64_t TDeflateState::DeflateFast() {
       Flush = TallyMatch(uint16_t(ScanPos - MatchStart), uint8_t(MatchLen - MinMatch));
       Lookahead = uint16_t(Lookahead - MatchLen);
       if (MatchLen <= MaxLazy) {
-        while (--MatchLen != 0) InsertString(++ScanPos, ChainHead);
-        ++ScanPos;
+        InsertStrings(uint16_t(ScanPos + 1), MatchLen - 1);
+        ScanPos = uint16_t(ScanPos + MatchLen);
       } else {
         // Long matches are not inserted; the hash starts again behind them.
         ScanPos = uint16_t(ScanPos + MatchLen);
@@ -239,10 +266,10 @@ int64_t TDeflateState::DeflateLazy() {
       CheckMatch(uint16_t(ScanPos - 1), PrevMatch, PrevLength);
       const bool Flush = TallyMatch(uint16_t(ScanPos - 1 - PrevMatch), uint8_t(PrevLength - MinMatch));
       Lookahead = uint16_t(Lookahead - (PrevLength - 1));
-      for (int Left = PrevLength - 2; Left > 0; --Left) InsertString(++ScanPos, ChainHead);
+      InsertStrings(uint16_t(ScanPos + 1), PrevLength - 2);
+      ScanPos = uint16_t(ScanPos + PrevLength - 1);
       MatchAvailable = false;
       MatchLen = MinMatch - 1;
-      ++ScanPos;
       if (Flush) {
         FlushCurrentBlock(false);
         BlockStart = ScanPos;

@@ -14,7 +14,6 @@
 #include "LongPaths.h"
 #include "SafePath.h"
 #include "ScopeExit.h"
-#include "TempFile.h"
 #include "WriteAside.h"
 #include "ZipExtract.h"
 #include "ZipInflate.h"
@@ -376,9 +375,7 @@ void TZipReader::ExtractEntry(int Index) {
 
   DWORD Error = 0;
   TFileHandle Created;
-  // Not an 8.3 name: a system that looks for a missing name by reading the whole folder also
-  // works out the short name of every file there when the name it looks for is an 8.3 one.
-  const std::optional<std::wstring> Made = CreateUniqueFile(FileDirW(Wide), L"~zip-", Created, Error);
+  const std::optional<std::wstring> Made = CreateFileBeside(Wide, L"~zip", Created, Error);
   if (!Made) return CannotWrite(*this, Run, Error, Index);
   TFileBeside Output(*Made);
   bool Intact;

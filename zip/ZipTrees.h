@@ -137,6 +137,8 @@ class TDeflateState {
   void InitMatcher();
   static void UpdateHash(uint16_t& H, uint8_t C) { H = uint16_t(((H << HashShift) ^ C) & HashMask); }
   void InsertString(uint16_t Pos, uint16_t& Head);
+  // Count positions from Pos on, as InsertString each.
+  void InsertStrings(uint16_t Pos, int Count);
   void FillWindow();
   uint16_t LongestMatch(uint16_t Cur);
   int RarestOffset(int Candidate, unsigned Best) const;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "FileTools.h"
@@ -178,8 +179,9 @@ class TZipWriter : public TZipReader {
   // A listed item's size, from Listed when the caller found it, else from a search; none when
   // nothing of that name is on the disk.
   static std::optional<int64_t> ListedItemSize(const std::string& Item, const TFileSizes& Listed);
-  // Keeps Item when it passes the freshen filter; adds its size to TotalBytes.
-  bool TakeListedFile(const std::string& Item, int64_t Size);
+  // Keeps Item when it passes the freshen filter (a name of StoredKeys, the archive's entries'
+  // match keys); adds its size to TotalBytes.
+  bool TakeListedFile(const std::string& Item, int64_t Size, const std::unordered_set<std::string>& StoredKeys);
   // The stored name (folder part and name, backslashes) that a listed file would get.
   std::string StoredNameOf(const std::string& Item) const;
   // The folder part for FileName (short form already with Store83Names).
@@ -196,7 +198,6 @@ class TZipWriter : public TZipReader {
   // Refuses a run whose archive would hold more entries than the engine's lists, before any is written.
   void CheckEntryCount();
   static std::string EntryMatchKey(const TZipHeaderInfo& Entry);
-  bool ArchiveHoldsName(const std::string& Key) const;
   bool IsDuplicateName(const TZipHeaderInfo& Entry);
   void CheckArchiveRoom(const std::string& FName);
   // Answers the bytes read.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 
 #include "HostWindow.h"
 #include "Classes.h"
+#include "FileUtils.h"
 #include "LongPaths.h"
 #include "PdlLibrary.h"
 #include "TarTestArchives.h"
@@ -159,10 +161,16 @@ TEST(TarPlugIn, FailuresReachTheHostAndLeaveAnExistingArchiveAlone) {
   EXPECT_EQ(ReadWholeFile(Archive), "the archive before");
   EXPECT_EQ(NamesBelow(Scratch.Path()), (std::vector<std::string>{"broken.tar", "present.txt"}));
 
-  std::string NoSplit = Scratch.WriteFile(std::string(101, 'n'), "name too long for the name field");
-  Message = FailureMessage<EPlugInFailure>([&] { Pack(Scratch / "long.tar", {NoSplit}); });
-  EXPECT_NE(Message.find(std::string(101, 'n')), std::string::npos) << Message;
-  EXPECT_FALSE(FileExists(Scratch / "long.tar"));
+  // A time past what the header's field holds: the year 2300.
+  std::string Late = Scratch.WriteFile("late.txt", "too late for the time field");
+  {
+    TFileStream File(Late, fmOpenReadWrite);
+    const FILETIME Year2300 = {0xc67e0000u, 0x030faac1u};
+    ASSERT_TRUE(SetFileTime(File.Handle(), nullptr, nullptr, &Year2300));
+  }
+  Message = FailureMessage<EPlugInFailure>([&] { Pack(Scratch / "late.tar", {Late}); });
+  EXPECT_NE(Message.find("late.txt"), std::string::npos) << Message;
+  EXPECT_FALSE(FileExists(Scratch / "late.tar"));
 
   Message = FailureMessage<EPlugInFailure>([&] { Unpack(Scratch / "absent.tar", Scratch / "out"); });
   EXPECT_NE(Message.find("absent.tar"), std::string::npos) << Message;
@@ -182,19 +190,23 @@ TEST(TarPlugIn, PacksAFolderIntoAnArchiveInsideIt) {
   }
 }
 
-// Files below a path over MAX_PATH, or with names that the ANSI code page lacks, are never
-// dropped without a word.
-TEST(TarPlugIn, PackFailsClearlyOnNamesItCannotStore) {
+// Files below a path over MAX_PATH are packed under their whole paths and unpack to them.
+TEST(TarPlugIn, PacksPathsOverMaxPathWhole) {
   TScratchDir Scratch;
   std::wstring Deep = AnsiToWide(Scratch / "deep");
   for (int I = 0; I < 12; ++I) Deep += L"\\folder-of-twenty-" + std::to_wstring(I);
   ASSERT_EQ(CreateFolderTree(Deep), 0);
   TFileStream(Deep + L"\\deep.txt", fmCreate).WriteBuffer("d", 1);
-  std::string Message = FailureMessage<EPlugInFailure>([&] { Pack(Scratch / "deep.tar", {Scratch / "deep"}); });
-  EXPECT_NE(Message.find("deep.txt\" is too long for a TAR header"), std::string::npos) << Message;
+  ASSERT_EQ(Pack(Scratch / "deep.tar", {Scratch / "deep"}), prOk);
+  ASSERT_EQ(Unpack(Scratch / "deep.tar", Scratch / "out"), prOk);
+  EXPECT_EQ(TFileStream(AnsiToWide(Scratch / "out\\") + Deep.substr(3) + L"\\deep.txt", fmOpenRead).Size(), 1);
+}
 
+// Files with names that the ANSI code page lacks are never dropped without a word.
+TEST(TarPlugIn, PackFailsClearlyOnNamesItCannotStore) {
+  TScratchDir Scratch;
   TFileStream(AnsiToWide(Scratch / "wide") + L"\x0434.txt", fmCreate);
-  Message = FailureMessage<EPlugInFailure>([&] { Pack(Scratch / "wide.tar", {Scratch.Path()}); });
+  std::string Message = FailureMessage<EPlugInFailure>([&] { Pack(Scratch / "wide.tar", {Scratch.Path()}); });
   EXPECT_NE(Message.find("ANSI code page"), std::string::npos) << Message;
 }
 
@@ -305,6 +317,35 @@ TEST(TarPlugIn, HardLinksCopyTheirExtractedTarget) {
       "links.tar", RawEntry({.Name = "dir/t.txt"}, "target") + LinkEntry("dir/h.txt", '1', "dir/t.txt") + RawEnd());
   ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk);
   EXPECT_EQ(ReadWholeFile(Scratch / "out\\dir\\h.txt"), "target");
+}
+
+// Each file takes its entry's time, a hard link's copy the link's own: 1970, after 2038 too.
+TEST(TarPlugIn, GivesEachFileTheTimeOfItsEntry) {
+  struct TTimeCase {
+    const char* Name;
+    const char* MTime;  // octal seconds as stored
+    int64_t UnixSeconds;
+  };
+  const TTimeCase Cases[] = {
+      {"morning-1970.txt", "00000115260", 39600},  // 1970-01-01 11:00:00
+      {"summer.txt", "14645213122", 1721046610},   // 2024-07-15 12:30:10
+      {"after-2038.txt", "20434667440", 2222157600},  // 2040-06-01 10:00:00
+      {"link.txt", "14000000000", 1610612736},  // the link's default time
+  };
+  std::string Bytes;
+  for (const auto& Case : std::span(Cases).first(3)) Bytes += RawEntry({.Name = Case.Name, .MTime = Case.MTime}, "x");
+  TScratchDir Scratch;
+  std::string Archive = Scratch.WriteFile("times.tar", Bytes + LinkEntry("link.txt", '1', "summer.txt") + RawEnd());
+  ASSERT_EQ(Unpack(Archive, Scratch / "out"), prOk);
+  for (const auto& [Name, MTime, UnixSeconds] : Cases) {
+    TFileStream File(Scratch / ("out\\" + std::string(Name)), fmOpenRead);
+    FILETIME Time{};
+    ASSERT_TRUE(GetLastWriteTime(File.Handle(), Time)) << Name;
+    constexpr int64_t TicksPerSecond = 10000000, SecondsTo1970 = 11644473600LL;
+    EXPECT_EQ(int64_t(ULARGE_INTEGER{{Time.dwLowDateTime, Time.dwHighDateTime}}.QuadPart),
+              (UnixSeconds + SecondsTo1970) * TicksPerSecond)
+        << Name;
+  }
 }
 
 TEST(TarPlugIn, ExtractsTheEntriesBeforeDamageThenFails) {

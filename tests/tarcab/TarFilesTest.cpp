@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "LongPaths.h"
 #include "TarReader.h"
 #include "TarWriter.h"
 #include "TarTestArchives.h"
@@ -268,6 +269,28 @@ TEST(TarWriter, StoresLongNamesInThePosixPrefix) {
   EXPECT_TRUE(Entries[0].first.ChecksumValid);
 }
 
+// A name that the name and prefix fields cannot hold goes whole into a pax extended header, in
+// UTF-8; the entry's own header holds its first 100 characters.
+TEST(TarWriter, StoresNamesTheFieldsCannotHoldInAPaxHeader) {
+  const std::string Names[] = {
+      std::string(101, 'x'),                      // no slash to split at
+      "dir/" + std::string(101, 'x'),             // last part over 100
+      std::string(156, 'd') + "/x",               // prefix over 155
+      "c:/" + std::string(300, 'a') + "/caf\xe9",  // ANSI, and longer than a record's worth of digits
+  };
+  for (const std::string& Name : Names) {
+    std::string Archive = PackToMemory({{Name, "long"}, {"next", "n"}});
+    EXPECT_EQ(Archive[156], 'x') << Name;
+    EXPECT_EQ(StrFromField(Archive.data() + 1024, 100), Name.substr(0, 100)) << Name;
+    auto Entries = ReadAll(Archive);
+    ASSERT_EQ(Entries.size(), 2u) << Name;
+    EXPECT_EQ(TarNameToWide(Entries[0].first.Name), AnsiToWide(Name));
+    EXPECT_EQ(Entries[0].second, "long") << Name;
+    EXPECT_TRUE(Entries[0].first.ChecksumValid) << Name;
+    EXPECT_EQ(Entries[1].first.Name, "next") << Name;
+  }
+}
+
 TEST(TarWriter, RefusesWhatAHeaderCannotHold) {
   struct TCase {
     const char* What;
@@ -275,10 +298,7 @@ TEST(TarWriter, RefusesWhatAHeaderCannotHold) {
     TDateTime Time;
   };
   const TCase Cases[] = {
-      {"name without a fitting slash", std::string(101, 'x'), SomeTime},
-      {"last part over 100", "dir/" + std::string(101, 'x'), SomeTime},
-      {"prefix over 155", std::string(156, 'd') + "/x", SomeTime},
-      {"time before 1970", "early", UnixDateDelta - 1},
+      {"time before the field", "early", UnixDateDelta - double(int64_t(1) << 33) / SecsPerDay},
       {"time past the field", "late", UnixDateDelta + double(int64_t(1) << 33) / SecsPerDay},
   };
   for (const TCase& C : Cases) {
@@ -293,6 +313,24 @@ TEST(TarWriter, RefusesWhatAHeaderCannotHold) {
     }
     Writer.Finish();
     EXPECT_EQ(Archive.Size(), 1024) << C.What << ": nothing but the end records";
+  }
+}
+
+// A time before 1970 has no octal form: it is stored in base-256 and read back as it was.
+TEST(TarWriter, StoresTimesBefore1970InBase256) {
+  const int64_t Cases[] = {-1, -86400, -304790400 /* 1960-05-05 08:00 */};
+  for (int64_t Seconds : Cases) {
+    TMemoryStream Archive;
+    TTarWriter Writer(Archive);
+    TMemoryStream Source = StreamOf("x");
+    Writer.AddStream(Source, "early", UnixDateDelta + double(Seconds) / SecsPerDay);
+    Writer.Finish();
+    std::string Written = Bytes(Archive);
+    EXPECT_EQ(Written[136], '\xff') << Seconds;
+    auto Entries = ReadAll(Written);
+    ASSERT_EQ(Entries.size(), 1u) << Seconds;
+    EXPECT_TRUE(Entries[0].first.ChecksumValid) << Seconds;
+    EXPECT_NEAR((Entries[0].first.DateTime - UnixDateDelta) * SecsPerDay, double(Seconds), 0.001);
   }
 }
 
@@ -429,6 +467,29 @@ TEST(TarReader, TakesThePaxSizeOverTheHeaderField) {
   Entries = ReadAll(Base256 + Data + std::string(324, '\0') + RawEnd());
   ASSERT_EQ(Entries.size(), 1u);
   EXPECT_EQ(Entries[0].second, Data);
+}
+
+// A pax time holds over the header's field, to its fraction and before 1970; one that is no
+// number leaves the field's.
+TEST(TarReader, TakesThePaxTimeOverTheHeaderField) {
+  struct TTimeCase {
+    const char* PaxTime;
+    double Seconds;  // since 1970
+  };
+  const TTimeCase Cases[] = {
+      {"1798897732.9109008", 1798897732.9109008},
+      {"-86399.5", -86399.5},
+      {"1700000000", 1700000000},
+      {"17x", 040000},
+      {"1.", 040000},
+      {"", 040000},
+  };
+  for (const auto& [PaxTime, Seconds] : Cases) {
+    auto Entries = ReadAll(PaxHeader(PaxRecord("mtime", PaxTime)) + RawEntry({.Name = "t", .MTime = "00000040000"}, "") +
+                           RawEnd());
+    ASSERT_EQ(Entries.size(), 1u) << PaxTime;
+    EXPECT_NEAR((Entries[0].first.DateTime - UnixDateDelta) * SecsPerDay, Seconds, 0.001) << PaxTime;
+  }
 }
 
 // The older extended header 'X' and a pax path that is no UTF-8 (hdrcharset BINARY).
