@@ -1,8 +1,10 @@
 // The least a program does to drive the system cabinet library: CRT file callbacks, no events,
 // no checks. The bench compares the CAB plug-in's time against it on the same files.
 // "unpack" writes the data alone; "unpack-fair" also gives each file the date and attributes
-// that the cabinet holds, as the plug-in (and cabextract) do, and makes each folder once.
-// Usage: cabminimal pack CABINET BASEDIR LISTFILE | cabminimal unpack|unpack-fair CABINET TARGETDIR
+// that the cabinet holds, as the plug-in (and cabextract) do, and makes each folder once;
+// "unpack-beside" also writes each file under a name of its own beside its target and renames it
+// into place, as the plug-in does.
+// Usage: cabminimal pack CABINET BASEDIR LISTFILE | cabminimal unpack|unpack-fair|unpack-beside CABINET TARGETDIR
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -11,10 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "CabIntf.h"
+#include "FloorFiles.h"
 
 namespace {
 void* CABAPI Alloc(ULONG cb) { return std::malloc(cb); }
@@ -76,18 +81,27 @@ void SetDateAndAttributes(int File, USHORT Date, USHORT Time, USHORT Attribs) {
 }
 
 std::string Target;
-bool Fair = false;
+bool Fair = false, Beside = false;
 std::set<std::string> MadeFolders;
+std::map<INT_PTR, std::pair<std::string, std::string>> OpenBeside;  // handle: written, target
 
 INT_PTR CABAPI Notify(TFDINOTIFICATIONTYPE type, TFDINOTIFICATION* n) {
   if (type == fdintCOPY_FILE) {
     std::string Path = Target + "\\" + n->psz1;
     if (!Fair || MadeFolders.insert(Path.substr(0, Path.rfind('\\'))).second) MakeParents(Path);
-    return _open(Path.c_str(), _O_BINARY | _O_CREAT | _O_TRUNC | _O_WRONLY, _S_IREAD | _S_IWRITE);
+    if (!Beside) return _open(Path.c_str(), _O_BINARY | _O_CREAT | _O_TRUNC | _O_WRONLY, _S_IREAD | _S_IWRITE);
+    std::string Written = BesideName(Path);
+    INT_PTR File = _open(Written.c_str(), _O_BINARY | _O_CREAT | _O_EXCL | _O_WRONLY, _S_IREAD | _S_IWRITE);
+    if (File != -1) OpenBeside[File] = {std::move(Written), std::move(Path)};
+    return File;
   }
   if (type == fdintCLOSE_FILE_INFO) {
     if (Fair) SetDateAndAttributes(int(n->hf), n->date, n->time, n->attribs);
     _close(int(n->hf));
+    if (auto Open = OpenBeside.find(n->hf); Open != OpenBeside.end()) {
+      PutInPlace(Open->second.first, Open->second.second);
+      OpenBeside.erase(Open);
+    }
     return TRUE;
   }
   return 0;
@@ -131,8 +145,11 @@ int Unpack(const std::string& Cabinet, const std::string& Folder) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "pack") return Pack(argv[2], argv[3], argv[4]);
-  Fair = argc == 4 && std::string(argv[1]) == "unpack-fair";
+  Beside = argc == 4 && std::string(argv[1]) == "unpack-beside";
+  Fair = Beside || (argc == 4 && std::string(argv[1]) == "unpack-fair");
   if (argc == 4 && (Fair || std::string(argv[1]) == "unpack")) return Unpack(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: cabminimal pack CABINET BASEDIR LISTFILE | cabminimal unpack|unpack-fair CABINET TARGETDIR\n");
+  std::fprintf(stderr,
+               "usage: cabminimal pack CABINET BASEDIR LISTFILE | cabminimal unpack|unpack-fair|unpack-beside CABINET "
+               "TARGETDIR\n");
   return 64;
 }

@@ -258,8 +258,8 @@ size_t ZlibDeflateFile(const std::string& Source, int Level) {
   return Crc == 0 && Bytes != 0 ? 0 : Bytes;  // keeps the CRC computed
 }
 
-void BenchDeflate() {
-  const std::string Plain = MixedData(8u << 20);
+// Ours beside zlib's at levels 1, 6 and 9 on one corpus, from file to file on both sides.
+void BenchDeflate(const char* Name, const std::string& Plain) {
   TTempFile Source(TempFolder(), "dfb");
   {
     TLFNFileStream File(Source.Path(), fmCreate);
@@ -278,12 +278,12 @@ void BenchDeflate() {
     const size_t ZlibBytes = ZlibDeflateFile(Source.Path(), Level);
     const auto [Ours, Zlib] = Rates(Plain.size(), [&] { Rig.Run(Source.Path(), Level); },
                                     [&] { ZlibDeflateFile(Source.Path(), Level); }, Plain.size());
-    std::printf("deflate %zu MB at level %d: ours %.1f MB/s to %.2f%%, zlib %.1f MB/s to %.2f%%, speed ratio %.2f, "
+    std::printf("deflate %zu MB %s at level %d: ours %.1f MB/s to %.2f%%, zlib %.1f MB/s to %.2f%%, speed ratio %.2f, "
                 "size ratio %.4f%s\n",
-                Plain.size() >> 20, Level, Ours, 100.0 * double(D.Data.size()) / double(Plain.size()), Zlib,
+                Plain.size() >> 20, Name, Level, Ours, 100.0 * double(D.Data.size()) / double(Plain.size()), Zlib,
                 100.0 * double(ZlibBytes) / double(Plain.size()), Ours / Zlib, double(D.Data.size()) / double(ZlibBytes),
                 Same ? "" : "  MISMATCH");
-    const std::string Task = "in-process deflate, level " + std::to_string(Level) + (Same ? "" : " MISMATCH");
+    const std::string Task = std::string("in-process deflate, ") + Name + ", level " + std::to_string(Level) + (Same ? "" : " MISMATCH");
     TableRow(Task, Figure(Ours, "MB/s", 1), "zlib " + Figure(Zlib, "MB/s", 1), Ours / Zlib, ">= 1.50");
     TableRow(Task + ", size", Figure(double(D.Data.size()), "B"), "zlib " + Figure(double(ZlibBytes), "B"),
              double(D.Data.size()) / double(ZlibBytes), "<= 1.005", 4);
@@ -291,14 +291,21 @@ void BenchDeflate() {
   std::printf("peak working set: %zu KB before the compressor, %zu KB after it\n", PeakBefore, PeakAfter);
 }
 
+void BenchDeflate(const char* TextPath) {
+  BenchDeflate("mixed", MixedData(8u << 20));
+  if (TextPath != nullptr) BenchDeflate("text", TextData(TextPath, 8u << 20));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "inflate": those rows alone, for quick rounds while tuning; a last argument names the text.
-  const bool InflateOnly = argc > 1 && std::string(argv[1]) == "inflate";
-  const char* TextPath = argc > (InflateOnly ? 2 : 1) ? argv[argc - 1] : nullptr;
-  if (argc > 1 && std::string(argv[1]) == "deflate") {
-    BenchDeflate();
+  // "inflate" or "deflate": those rows alone, for quick rounds while tuning; a last argument
+  // names the text.
+  const std::string Only = argc > 1 ? argv[1] : "";
+  const bool InflateOnly = Only == "inflate", DeflateOnly = Only == "deflate";
+  const char* TextPath = argc > (InflateOnly || DeflateOnly ? 2 : 1) ? argv[argc - 1] : nullptr;
+  if (DeflateOnly) {
+    BenchDeflate(TextPath);
     return 0;
   }
   if (InflateOnly) {
@@ -307,7 +314,7 @@ int main(int argc, char** argv) {
   }
   // The older methods first, so that the peak working set is theirs alone.
   BenchLegacy();
-  BenchDeflate();
+  BenchDeflate(TextPath);
   BenchInflate(TextPath);
   return 0;
 }

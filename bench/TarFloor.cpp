@@ -1,6 +1,8 @@
 // The least a TAR pack or unpack of a folder costs in file calls: the same calls the plug-in makes
 // for each file (list, open, read, create, write, close) and nothing else, with plain ustar
-// headers. Usage: tarfloor pack ARCHIVE FOLDER | tarfloor unpack ARCHIVE FOLDER
+// headers; unpack-beside writes each file under a name of its own beside its target and renames
+// it into place through its handle, as the plug-in does.
+// Usage: tarfloor pack ARCHIVE FOLDER | tarfloor unpack|unpack-beside ARCHIVE FOLDER
 #include <windows.h>
 
 #include <cstdio>
@@ -181,7 +183,7 @@ class TFolderMaker {
   std::string FLast;
 };
 
-void Unpack(const std::string& Archive, const std::string& Target) {
+void Unpack(const std::string& Archive, const std::string& Target, bool Beside) {
   TArchiveReader Reader(Archive);
   TFolderMaker Folders;
   char Header[RecordBytes];
@@ -205,11 +207,13 @@ void Unpack(const std::string& Archive, const std::string& Target) {
       Folders.Make(Path.back() == '\\' ? Path.substr(0, Path.size() - 1) : Path);
     } else if (Type == '0' || Type == '\0') {
       Folders.Make(Path.substr(0, Path.rfind('\\')));
-      THandle File(
-          CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (File.Get() == INVALID_HANDLE_VALUE) Fail("create " + Path);
+      const std::string Written = Beside ? BesideName(Path) : Path;
+      THandle File(CreateFileA(Written.c_str(), GENERIC_WRITE | (Beside ? DELETE : 0), 0, nullptr,
+                               Beside ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (File.Get() == INVALID_HANDLE_VALUE) Fail("create " + Written);
       Reader.Take(static_cast<size_t>(Size),
                   [&](const char* Data, size_t Bytes) { WriteAll(File.Get(), Data, Bytes); });
+      if (Beside) PutInPlace(File.Get(), Path);
       Reader.Take(Padded - static_cast<size_t>(Size), [](const char*, size_t) {});
       continue;
     }
@@ -219,8 +223,9 @@ void Unpack(const std::string& Archive, const std::string& Target) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[1], "pack") != 0 && std::strcmp(argv[1], "unpack") != 0)) {
-    std::fprintf(stderr, "usage: tarfloor pack ARCHIVE FOLDER | tarfloor unpack ARCHIVE FOLDER\n");
+  const bool Beside = argc == 4 && std::strcmp(argv[1], "unpack-beside") == 0;
+  if (argc != 4 || (std::strcmp(argv[1], "pack") != 0 && std::strcmp(argv[1], "unpack") != 0 && !Beside)) {
+    std::fprintf(stderr, "usage: tarfloor pack ARCHIVE FOLDER | tarfloor unpack|unpack-beside ARCHIVE FOLDER\n");
     return 64;
   }
   try {
@@ -230,7 +235,7 @@ int main(int argc, char** argv) {
       Writer.Finish();
     } else {
       CreateDirectoryA(argv[3], nullptr);
-      Unpack(argv[2], argv[3]);
+      Unpack(argv[2], argv[3], Beside);
     }
   } catch (const std::exception& E) {
     std::fprintf(stderr, "tarfloor: %s\n", E.what());

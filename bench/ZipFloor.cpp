@@ -3,7 +3,8 @@
 // opens, sizes, dates and reads each file and appends its bytes to one output file; unpack
 // reads each entry's stored bytes from the archive as the reader does and writes a file of the
 // entry's size, dated, through writes of the reader's block size; unpack-beside writes each file
-// under a new name of its own beside its target and renames it into place, as a sound unpack does.
+// under a new name of its own beside its target and renames it into place through its handle, as
+// the plug-in does.
 // Usage: zipfloor pack ARCHIVE FOLDER | zipfloor unpack|unpack-beside ARCHIVE FOLDER
 #include <windows.h>
 
@@ -131,14 +132,6 @@ void MakeFolders(const std::string& Path, std::set<std::string>& Made) {
   }
 }
 
-// A name of the target's folder that no file has yet: the target is replaced only by a rename.
-std::string BesideName(const std::string& Path) {
-  static unsigned Counter = 0;
-  char Name[16];
-  std::snprintf(Name, sizeof Name, "~zip%04X.tmp", ++Counter % 0x10000);
-  return Path.substr(0, Path.rfind('\\') + 1) + Name;
-}
-
 void Unpack(const std::string& ArchivePath, const std::string& Folder, bool Beside) {
   THandle Archive(Open(ArchivePath, GENERIC_READ, OPEN_EXISTING));
   std::set<std::string> Made;
@@ -153,7 +146,7 @@ void Unpack(const std::string& ArchivePath, const std::string& Folder, bool Besi
     ReadAll(Archive.Get(), Local, 30);
     SetFilePointer(Archive.Get(), LONG(Le(Local + 26, 2) + Le(Local + 28, 2)), nullptr, FILE_CURRENT);
     const std::string Written = Beside ? BesideName(Path) : Path;
-    THandle Target(Open(Written, GENERIC_WRITE, Beside ? CREATE_NEW : CREATE_ALWAYS));
+    THandle Target(Open(Written, GENERIC_WRITE | (Beside ? DELETE : 0), Beside ? CREATE_NEW : CREATE_ALWAYS));
     for (uint32_t In = E.Compressed, Out = E.Size; In > 0 || Out > 0;) {
       const DWORD Take = std::min<DWORD>(In, BlockBytes);
       ReadAll(Archive.Get(), Block, Take);
@@ -166,10 +159,7 @@ void Unpack(const std::string& ArchivePath, const std::string& Folder, bool Besi
     DosDateTimeToFileTime(WORD(E.DosTime >> 16), WORD(E.DosTime), &Local_);
     LocalFileTimeToFileTime(&Local_, &Utc);
     SetFileTime(Target.Get(), nullptr, nullptr, &Utc);
-    if (Beside) {
-      Target.Close();
-      if (!MoveFileExA(Written.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING)) Fail("rename " + Written);
-    }
+    if (Beside) PutInPlace(Target.Get(), Path);
   }
 }
 

@@ -2,8 +2,9 @@
 # CAB pack and unpack through pdlhost.exe beside a minimal program that drives the same system
 # cabinet library on the same files (the goal: our overhead at most 5 %), and beside gcab and
 # cabextract, on a 100 MB mixed corpus and on 5,000 small files. Alternating rounds of one run,
-# medians. Unpack has two floors: "minimal" writes the data alone; "fair" also sets the date and
-# attributes the cabinet holds (as the plug-in and cabextract do) and makes each folder once.
+# medians. Unpack has three floors: "minimal" writes the data alone; "fair" also sets the date and
+# attributes the cabinet holds (as the plug-in and cabextract do) and makes each folder once;
+# "beside" also writes each file beside its target and renames it into place, as the plug-in does.
 # Each program's start-up (a one-file run; for pdlhost the host window and the library load) is
 # measured apart, and the ratios are given with it and without it. "quiet" is the plug-in's unpack
 # without a progress callback: the host's drawing of each report is the host's work.
@@ -85,6 +86,7 @@ run() {  # tool op corpus
       "$out") ;;
     minimal-unpack) cmd=(wine "$root/build/cabminimal.exe" unpack "$(winpath "$base/ours.cab")" "$(winpath "$out")") ;;
     fair-unpack) cmd=(wine "$root/build/cabminimal.exe" unpack-fair "$(winpath "$base/ours.cab")" "$(winpath "$out")") ;;
+    beside-unpack) cmd=(wine "$root/build/cabminimal.exe" unpack-beside "$(winpath "$base/ours.cab")" "$(winpath "$out")") ;;
     gcab-unpack) cmd=(bash -c "cd '$out' && gcab -x '$base/ours.cab'") ;;
     cabextract-unpack) cmd=(cabextract -q -d "$out" "$base/ours.cab") ;;
   esac
@@ -100,7 +102,7 @@ run() {  # tool op corpus
 }
 
 pack_tools=(ours minimal gcab)
-unpack_tools=(ours quiet minimal fair gcab cabextract)
+unpack_tools=(ours quiet minimal fair beside gcab cabextract)
 # The tools in turn, starting one further each round: the first run after the packs of a corpus
 # meets the disk at its busiest.
 rotated() {  # ROUND TOOL...
@@ -143,12 +145,17 @@ for corpus in mixed small; do
   printf '        quiet %6.2f (quiet/minimal %s, less start-up %s; quiet/fair %s, less start-up %s)\n' \
     "$q" "$(ratio "$q" "$m")" "$(ratio "$(net quiet unpack $corpus)" "$(net minimal unpack $corpus)")" \
     "$(ratio "$q" "$f")" "$(ratio "$(net quiet unpack $corpus)" "$(net fair unpack $corpus)")"
+  b=$(median "${times[beside-unpack-$corpus]}")
+  printf '        beside %6.2f (ours/beside %s, less start-up %s; quiet/beside %s, less start-up %s)\n' "$b" \
+    "$(ratio "$o" "$b")" "$(ratio "$(net ours unpack $corpus)" "$(net beside unpack $corpus)")" "$(ratio "$q" "$b")" \
+    "$(ratio "$(net quiet unpack $corpus)" "$(net beside unpack $corpus)")"
   printf '        gcab -x %6.2f  cabextract %6.2f (ours/cabextract %s)\n' "$g" "$c" "$(ratio "$o" "$c")"
 done
 echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# The goal: at most 1.05 x the minimal program's time, start-up left out; unpack beside the floor
-# that also dates the files and sets their attributes, as ours does.
+# The goal: at most 1.05 x the minimal program's time, start-up left out; unpack beside the floors
+# that also date the files and set their attributes, and also write them beside their targets,
+# as ours does.
 table_head "CAB, start-up left out"
 for corpus in mixed small; do
   label=$([ $corpus = mixed ] && echo "$megabytes MB mixed" || echo "5000 small files")
@@ -156,5 +163,8 @@ for corpus in mixed small; do
   table_row "CAB pack, $label" "$(printf '%.2f s' "$o")" "minimal $(printf '%.2f s' "$m")" "$(ratio "$o" "$m")" "<= 1.05"
   o=$(net ours unpack $corpus) f=$(net fair unpack $corpus)
   table_row "CAB unpack, $label" "$(printf '%.2f s' "$o")" "minimal, fair $(printf '%.2f s' "$f")" "$(ratio "$o" "$f")" \
+    "<= 1.05"
+  b=$(net beside unpack $corpus)
+  table_row "CAB unpack, $label" "$(printf '%.2f s' "$o")" "minimal, beside $(printf '%.2f s' "$b")" "$(ratio "$o" "$b")" \
     "<= 1.05"
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The TAR plug-in beside the floor (tarfloor.exe: only the file calls a pack or unpack needs) and
-# GNU tar, for 10,000 small files and for 4 files of 64 MB, in alternating rounds of one run. Each
+# The TAR plug-in beside the floor (tarfloor.exe: only the file calls a pack or unpack needs; for
+# unpack also "beside", which writes each file beside its target and renames it into place, as
+# the plug-in does) and GNU tar, for 10,000 small files and for 4 files of 64 MB, in alternating rounds of one run. Each
 # program's start-up is measured apart (a one-file run) and left out of the figures; medians.
 # Usage: bash bench/tar-floor-bench.sh [ROUNDS]
 set -euo pipefail
@@ -44,6 +45,7 @@ run() {  # tool op set
     gnu-pack) cmd=(tar -C "$work" -cf "$archive" "$set") ;;
     plugin-unpack) cmd=("${host[@]}" unpack "$root/build/molbek.pdl" TAR "$work/gnu-$set.tar" "$out") ;;
     floor-unpack) cmd=("${floor[@]}" unpack "$(win "$work/gnu-$set.tar")" "$(win "$out")") ;;
+    beside-unpack) cmd=("${floor[@]}" unpack-beside "$(win "$work/gnu-$set.tar")" "$(win "$out")") ;;
     gnu-unpack) cmd=(tar -C "$out" -xf "$work/gnu-$set.tar") ;;
   esac
   local start=$EPOCHREALTIME
@@ -59,7 +61,9 @@ declare -A times
 for ((round = 1; round <= rounds; round++)); do
   for set in "${sets[@]}"; do
     for op in pack unpack; do
-      for tool in plugin floor gnu; do times[$tool-$op-$set]+="$(run $tool $op $set) "; done
+      tools=(plugin floor gnu)
+      if [ $op = unpack ]; then tools+=(beside); fi
+      for tool in "${tools[@]}"; do times[$tool-$op-$set]+="$(run $tool $op $set) "; done
     done
   done
 done
@@ -89,5 +93,10 @@ for set in small large; do
   for op in pack unpack; do
     p=$(net plugin $op $set) f=$(net floor $op $set)
     table_row "TAR $op, $label" "$(printf '%.2f s' "$p")" "floor $(printf '%.2f s' "$f")" "$(ratio "$p" "$f")" "<= 1.07"
+    if [ $op = unpack ]; then
+      b=$(net beside $op $set)
+      table_row "TAR $op, $label" "$(printf '%.2f s' "$p")" "floor-beside $(printf '%.2f s' "$b")" "$(ratio "$p" "$b")" \
+        "<= 1.07"
+    fi
   done
 done

@@ -19,7 +19,6 @@
 #include "OwnArchive.h"
 #include "SafePath.h"
 #include "SysTools.h"
-#include "TempFile.h"
 #include "TarReader.h"
 #include "TarWriter.h"
 #include "WriteAside.h"
@@ -190,7 +189,7 @@ class TUnpackRun {
     DWORD Error = 0;
     std::optional<TFileBeside> Output;  // made before the handle, so deleted after it is closed
     TFileHandle Handle;
-    const std::optional<std::wstring> Made = CreateUniqueFile(FileDirW(Path), L"~tar", Handle, Error);
+    const std::optional<std::wstring> Made = CreateFileBeside(Path, L"~tar", Handle, Error);
     if (!Made) return LeaveOutFor(DirRec, Error);
     Output.emplace(*Made);
     try {

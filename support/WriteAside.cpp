@@ -40,3 +40,14 @@ DWORD TFileBeside::PutInPlace(HANDLE File, const std::wstring& Target) {
   FPath.clear();
   return 0;
 }
+
+std::optional<std::wstring> CreateFileBeside(const std::wstring& Target, const std::wstring& Tag,
+                                             const std::function<DWORD(const std::wstring& Path)>& Create,
+                                             DWORD& Error) {
+  return CreateUniqueFile(FileDirW(Target), Tag + L"-", Create, Error);
+}
+
+std::optional<std::wstring> CreateFileBeside(const std::wstring& Target, const std::wstring& Tag, TFileHandle& File,
+                                             DWORD& Error) {
+  return CreateUniqueFile(FileDirW(Target), Tag + L"-", File, Error);
+}

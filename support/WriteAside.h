@@ -1,8 +1,12 @@
 // A new version of a file, written beside it under a name of its own and put in its place by one
 // rename once complete: a failed or cancelled run leaves the old file byte for byte.
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
 #include <windows.h>
+
+#include "Handles.h"
 
 #include "TempFile.h"
 
@@ -42,3 +46,15 @@ class TFileBeside {
  private:
   std::wstring FPath;
 };
+
+// The new file of Target's entry, in Target's folder, made by Create as CreateUniqueFile makes
+// it, under Tag (four characters or more), a dash, four hexadecimal digits and ".tmp". So no such
+// name is an 8.3 name: where a name that is not there is looked for by reading the whole folder, an 8.3 one is
+// also compared with the short name of every file in it, and a folder of many files would make
+// each create cost a read of them all.
+std::optional<std::wstring> CreateFileBeside(const std::wstring& Target, const std::wstring& Tag,
+                                             const std::function<DWORD(const std::wstring& Path)>& Create,
+                                             DWORD& Error);
+// The same made by the platform's create-new mode and left open for writing in File.
+std::optional<std::wstring> CreateFileBeside(const std::wstring& Target, const std::wstring& Tag, TFileHandle& File,
+                                             DWORD& Error);

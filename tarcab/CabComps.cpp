@@ -14,6 +14,7 @@
 #include "LongPaths.h"
 #include "SysUtils.h"
 #include "TempFile.h"
+#include "WriteAside.h"
 
 namespace {
 HANDLE AsHandle(INT_PTR Handle) { return reinterpret_cast<HANDLE>(Handle); }
@@ -197,11 +198,10 @@ BOOL CabGetTempFile(char* Dest, int Len) {
 }
 
 INT_PTR CabCreateFileBeside(const std::wstring& Target, std::wstring& Path, int& Err) {
-  const std::wstring Folder = Target.substr(0, Target.find_last_of(L'\\') + 1);
   INT_PTR Handle = -1;
   DWORD Error = 0;
-  const std::optional<std::wstring> Made = CreateUniqueFile(
-      Folder, L"~cab",
+  const std::optional<std::wstring> Made = CreateFileBeside(
+      Target, L"~cab",
       [&](const std::wstring& Candidate) {
         int OpenError = 0;
         Handle = CabFileOpen(Candidate, cabO_WRONLY | cabO_CREAT | cabO_EXCL | cabO_SEQUENTIAL, 0, OpenError);

@@ -9,6 +9,7 @@
 #include "ScopeExit.h"
 #include "ZipCrypt.h"
 #include "ZipDeflate.h"
+#include "ZipPackAhead.h"
 #include "ZipWriter.h"
 
 namespace {
@@ -36,17 +37,22 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
       CloseFileTemp();
       InStream.reset();
     });
-    // One open answers for the file: a missing file or a folder does not open, and the handle
-    // tells the attributes, date and size without a look-up by name.
-    try {
-      InStream = std::make_unique<TLFNFileStream>(FileName, fmOpenRead | fmShareDenyNone);
-    } catch (const EStreamError&) {
-      return false;
-    }
+    const TPackedFile* Packed = PackedNow && PackedNow->Taken ? PackedNow : nullptr;
     TOpenFileFacts Facts;
-    if (!GetOpenFileFacts(InStream->GetHandle(), Facts) || (Facts.Attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (Packed) {
+      Facts = Packed->Facts;
+    } else {
+      // One open answers for the file: a missing file or a folder does not open, and the
+      // handle tells the attributes, date and size without a look-up by name.
+      try {
+        InStream = std::make_unique<TLFNFileStream>(FileName, fmOpenRead | fmShareDenyNone);
+      } catch (const EStreamError&) {
+        return false;
+      }
+      if (!GetOpenFileFacts(InStream->GetHandle(), Facts) || (Facts.Attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    }
     FName = NameFormOf(FileName);
-    Added = AddFileData(FName, Facts);
+    Added = AddFileData(FName, Facts, Packed);
   }
   if (Added && OnEndZip)
     OnEndZip(this, FName, CurrentEntry->UncompressedSize, CurrentEntry->CompressedSize,
@@ -54,12 +60,12 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
   return Added;
 }
 
-bool TZipWriter::AddFileData(const std::string& FName, const TOpenFileFacts& Facts) {
+bool TZipWriter::AddFileData(const std::string& FName, const TOpenFileFacts& Facts, const TPackedFile* Packed) {
   TZipHeaderInfo& Entry = *CurrentEntry;
   Entry.ExternalAttributes = Facts.Attributes;
   Entry.FileDateTime = TimeZone.DosTimeOf(Facts.LastWriteTime);
-  // The stream refuses a file of 2 GB or more, by its name.
-  InStream->CheckBelowLimit(Facts.Size);
+  // The stream refuses a file of 2 GB or more, by its name; a worker takes only small ones.
+  if (!Packed) InStream->CheckBelowLimit(Facts.Size);
   Entry.UncompressedSize = static_cast<int32_t>(Facts.Size);
   Entry.SetFileName(ExtractFileName(FName));
   Entry.RelativeOffset = static_cast<int32_t>(OutStream->Position());
@@ -91,7 +97,7 @@ bool TZipWriter::AddFileData(const std::string& FName, const TOpenFileFacts& Fac
   HeldEntry.SetSize(0);
   Holding = !Volumes;
   WriteLocalHeader(Entry);
-  if (CompressInput(FName) < 0) return false;
+  if ((Packed ? WritePacked(*Packed) : CompressInput(FName)) < 0) return false;
   if (!Password.empty()) {
     Entry.Flags |= EncryptedFlag;
     Entry.CompressedSize += EncryptionHeaderBytes;
@@ -153,6 +159,72 @@ int64_t TZipWriter::CompressInput(const std::string& FName) {
   // Within the bound that CheckArchiveRoom allowed for.
   Entry.CompressedSize = static_cast<int32_t>(FileBytesWritten);
   return Result;
+}
+
+std::unique_ptr<TPackAhead> TZipWriter::StartPackAhead() {
+  const unsigned Workers = TPackAhead::WorkersHere();
+  // With a password each file's header needs its CRC first, and with volumes its data goes
+  // through a temporary file: such runs compress each file at its turn.
+  if (Workers == 0 || FilesList().Count() < 2 || !Password.empty() || GetMultiMode() != mmNone) return nullptr;
+  std::vector<std::string> Files;
+  for (int I = 0; I < FilesList().Count(); ++I) Files.push_back(FilesList()[I]);
+  return std::make_unique<TPackAhead>(std::move(Files), PackLevel, Workers);
+}
+
+void TZipWriter::CompressAhead(const std::string& Source, TPackedFile& Packed) {
+  // The worker's writer holds nothing of this file afterwards, whatever way it ends.
+  TScopeExit Scope([this] {
+    CurrentEntry = nullptr;
+    InStream.reset();
+    ReadLog = nullptr;
+    Holding = false;
+    HeldEntry.SetSize(0);
+  });
+  try {
+    InStream = std::make_unique<TLFNFileStream>(Source, fmOpenRead | fmShareDenyNone);
+  } catch (const EStreamError&) {
+    return;
+  }
+  if (!GetOpenFileFacts(InStream->GetHandle(), Packed.Facts) || (Packed.Facts.Attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      Packed.Facts.Size > TPackAhead::LargestFileBytes)
+    return;
+  TZipHeaderInfo Entry;
+  Entry.InternalAttributes = 2;
+  Entry.UncompressedSize = static_cast<int32_t>(Packed.Facts.Size);
+  AllocDeflateBuffers();
+  CurrentFile = Source;
+  CurrentEntry = &Entry;
+  ReadLog = &Packed.Reads;
+  // Without an archive the whole entry stays held: its data alone.
+  HeldEntry.SetSize(0);
+  Holding = true;
+  Packed.Result = CompressInput(Source);
+  Packed.CompressionMethod = Entry.CompressionMethod;
+  Packed.Flags = Entry.Flags;
+  Packed.InternalAttributes = Entry.InternalAttributes;
+  Packed.Crc32 = Entry.Crc32;
+  Packed.Data = HeldEntry.Bytes();
+  Packed.Taken = true;
+}
+
+int64_t TZipWriter::WritePacked(const TPackedFile& Packed) {
+  TZipHeaderInfo& Entry = *CurrentEntry;
+  FileBytesRead = 0;
+  FileBytesWritten = 0;
+  // The reads' reports come as the compression's own would; a cancel request ends the file as
+  // the compressor ends it.
+  for (const int32_t N : Packed.Reads) {
+    ReportRead(N);
+    if (CancelRequested) return -1;
+  }
+  Entry.CompressionMethod = Packed.CompressionMethod;
+  Entry.Flags |= Packed.Flags;
+  Entry.InternalAttributes = Packed.InternalAttributes;
+  WriteOutput(Packed.Data.data(), 1, static_cast<uint32_t>(Packed.Data.size()));
+  Entry.UncompressedSize = static_cast<int32_t>(FileBytesRead);
+  Entry.Crc32 = Packed.Crc32;
+  Entry.CompressedSize = static_cast<int32_t>(FileBytesWritten);
+  return Packed.Result;
 }
 
 int64_t TZipWriter::CompressFile(const std::string& Source, const std::string& Output, TZipHeaderInfo& Entry) {
@@ -220,14 +292,19 @@ void TZipWriter::WriteEncryptionHeader(const std::string& Key) {
 uint16_t TZipWriter::ReadInput(uint8_t* Buf, uint16_t Size) {
   const int32_t N = InStream->Read(Buf, Size);
   if (N == 0) return 0;
+  if (ReadLog) ReadLog->push_back(N);
+  ReportRead(N);
+  UpdateCrc(Buf, uint32_t(N));
+  return uint16_t(N);
+}
+
+void TZipWriter::ReportRead(int32_t N) {
   FileBytesRead += N;
   if (OnFilePercentDone) OnFilePercentDone(this, PercentOf(CurrentEntry->UncompressedSize, static_cast<int>(FileBytesRead)));
   if (OnTotalPercentDone) {
     DoneBytes += N;
     OnTotalPercentDone(this, TotalPercent(TotalBytes, DoneBytes));
   }
-  UpdateCrc(Buf, uint32_t(N));
-  return uint16_t(N);
 }
 
 uint32_t TZipWriter::WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Count) {
@@ -247,7 +324,8 @@ uint32_t TZipWriter::WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Cou
     }
   }
   FileBytesWritten += Result;
-  if (Holding && HeldEntry.Size() > HeldEntryBytes) ReleaseHeldEntry();
+  // A writer without an archive (a worker's) holds the whole entry.
+  if (Holding && OutStream && HeldEntry.Size() > HeldEntryBytes) ReleaseHeldEntry();
   ServeMessages();
   return Result;
 }

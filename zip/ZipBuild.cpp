@@ -1,10 +1,13 @@
 // TZipWriter's packing run: the output opened, stored entries kept, listed files added, the
 // central directory written, and the finish that puts the result in place or removes it.
 #include <algorithm>
+#include <deque>
 #include <exception>
+#include <unordered_map>
 #include <windows.h>
 
 #include "ScopeExit.h"
+#include "ZipPackAhead.h"
 #include "ZipWriter.h"
 
 struct TZipWriter::TRunState {
@@ -39,6 +42,7 @@ int TZipWriter::BuildArchive() {
   Run.SavedKeepZipOpen = KeepZipOpen;
   // Gives back the reader's settings that a run overrides, whatever way the run ends.
   TScopeExit Settings([this, &Run] {
+    PackedNow = nullptr;
     SortMode = Run.SavedSortMode;
     KeepZipOpen = Run.SavedKeepZipOpen;
     NewByName.reset();
@@ -87,8 +91,14 @@ int TZipWriter::BuildArchive() {
       if (StopNow) throw EUserCanceled("User canceled Zip operation.");
     }
     const int Items = FilesList().Count();
+    // Gone before the run's end, whatever way it ends: the workers stop after their present file.
+    const std::unique_ptr<TPackAhead> Ahead = StartPackAhead();
     for (int I = 0; I < Items && Run.RunOk; ++I) {
-      if (ZipOneFile(FilesList()[I]))
+      const std::unique_ptr<TPackedFile> Packed = Ahead ? Ahead->TakeNext() : nullptr;
+      PackedNow = Packed.get();
+      const bool Added = ZipOneFile(FilesList()[I]);
+      PackedNow = nullptr;
+      if (Added)
         AddNewEntry(Run, I);
       else
         FailRunAt(Run, FilesList()[I]);
@@ -116,20 +126,34 @@ void TZipWriter::FailRunAt(TRunState& Run, const std::string& Item) {
   CurrentEntry = nullptr;
 }
 
-// Each stored entry is kept, or packed anew from its listed file at its old place.
+// Each stored entry is kept, or packed anew from its listed file at its old place; the listed
+// files it matched leave FilesList.
 void TZipWriter::ProcessExistingEntries(TRunState& Run) {
-  std::vector<std::string> Keys = ListMatchKeys();
+  // The listed files by their stored names, each name's files in list order: an entry takes the
+  // first of its name that no entry before it has taken.
+  std::unordered_map<std::string, std::deque<int>> Listed;
+  const std::vector<std::string> Keys = ListMatchKeys();
+  for (int I = 0; I < static_cast<int>(Keys.size()); ++I) Listed[Keys[I]].push_back(I);
+  std::vector<bool> Matched(Keys.size());
+  TScopeExit DropMatched([this, &Matched] {
+    TStringList Rest;
+    for (int I = 0; I < FilesList().Count(); ++I)
+      if (!Matched[I]) Rest.AddObject(FilesList()[I], FilesList().Objects(I));
+    FilesList().Assign(Rest);
+  });
   // Every byte in front of the directory is copied, but those of the entries packed anew.
   TotalBytes += EndCentral.CentralOffset;
   for (int J = 0; J < GetEntryCount(); ++J) {
     TZipHeaderInfo& Stored = *Entries->Entry(J);
     if (Stored.HasComment() && !Stored.FileComment) GetEntryComment(J);
-    const auto Match = std::find(Keys.begin(), Keys.end(), EntryMatchKey(Stored));
-    if (Match != Keys.end()) {
-      const int Item = static_cast<int>(Match - Keys.begin());
+    const auto Match = Listed.find(EntryMatchKey(Stored));
+    if (Match != Listed.end() && !Match->second.empty()) {
+      const int Item = Match->second.front();
+      Match->second.pop_front();
+      Matched[Item] = true;
       const std::string FileName = FilesList()[Item];
       // MS-DOS times on both sides: newer means a later 2-second step.
-      const bool PackAnew = ZipAction == zaReplace || GetEntryDateTime(J) < GetFileDateTime(FileName);
+      const bool PackAnew = ZipAction == zaReplace || GetEntryDateTime(J) < GetFileDateTime(FileName, TimeZone);
       if (PackAnew) {
         TotalBytes -= Stored.CompressedSize;
         if (!ZipOneFile(FileName)) {
@@ -138,8 +162,6 @@ void TZipWriter::ProcessExistingEntries(TRunState& Run) {
         }
         AddNewEntry(Run, Item);
       }
-      FilesList().Delete(Item);
-      Keys.erase(Match);
       if (PackAnew) continue;
     }
     PendingEntry = std::make_unique<TZipHeaderInfo>();

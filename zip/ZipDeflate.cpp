@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "ZipLib.h"
 #include "ZipDeflate.h"
+#include "ZipTrees.h"
 
 namespace {
 
@@ -14,10 +15,12 @@ struct TDeflateConfig {
 };
 
 // By level: quarter the chain after a match this long / no lazy search (greedy loop: no
-// insertion) past this length / stop at a match this long / candidates per search.
+// insertion) past this length / stop at a match this long / candidates per search. The lazy
+// levels follow the chain of a rare string of the match so far, which reaches as far in fewer
+// candidates: their counts are those that give the sizes of the plain chain walk.
 constexpr TDeflateConfig DeflateConfig[10] = {
-    {0, 0, 0, 0},      {4, 4, 8, 4},       {4, 5, 16, 8},      {4, 6, 32, 32},     {4, 4, 16, 16},
-    {8, 16, 32, 32},   {8, 16, 128, 128},  {8, 32, 128, 256},  {32, 128, 258, 1024}, {32, 258, 258, 4096}};
+    {0, 0, 0, 0},      {4, 4, 8, 4},       {4, 5, 16, 8},      {4, 6, 32, 32},     {4, 4, 16, 14},
+    {8, 16, 32, 24},   {8, 16, 128, 48},   {8, 32, 128, 128},  {8, 128, 258, 192}, {8, 258, 258, 256}};
 constexpr int LastGreedyLevel = 3;
 constexpr uint16_t FastFlag = 4, MaximumFlag = 2;
 // A read result that means the end of the source.
@@ -36,6 +39,18 @@ inline unsigned MatchLength(const uint8_t* A, const uint8_t* B) {
     Len += 4;
   }
   return MaxMatch;
+}
+
+// Each position of Table half a window lower, those that leave the window 0 (the empty
+// entry); two entries at a time: a lane with its top bit set loses it, any other becomes 0.
+void SlideDown(uint16_t* Table, uint32_t Entries) {
+  for (uint32_t I = 0; I < Entries; I += 2) {
+    uint32_t W;
+    std::memcpy(&W, Table + I, 4);
+    const uint32_t Kept = ((W & 0x80008000u) >> 15) * 0x7FFFu;
+    W &= Kept;
+    std::memcpy(Table + I, &W, 4);
+  }
 }
 
 inline uint16_t Load16(const uint8_t* P) {
@@ -91,6 +106,21 @@ void TDeflateState::InsertString(uint16_t Pos, uint16_t& Head) {
   Buf.HeadTable[InsertHash] = Pos;
 }
 
+void TDeflateState::InsertStrings(uint16_t Pos, int Count) {
+  // In locals: the tables are 16-bit words as the members are, so each store through them
+  // would otherwise make the compiler load the members again.
+  uint16_t Hash = InsertHash;
+  uint16_t* const Head = Buf.HeadTable;
+  uint16_t* const Prev = Buf.PrevTable;
+  const uint8_t* const Window = Buf.Window;
+  for (const uint16_t End = uint16_t(Pos + Count); Pos != End; ++Pos) {
+    UpdateHash(Hash, Window[Pos + 2]);
+    Prev[Pos & HashMask] = Head[Hash];
+    Head[Hash] = Pos;
+  }
+  InsertHash = Hash;
+}
+
 void TDeflateState::FillWindow() {
   do {
     uint16_t More = uint16_t(WindowSize - Lookahead - ScanPos);
@@ -102,8 +132,8 @@ void TDeflateState::FillWindow() {
       MatchStart = uint16_t(MatchStart - HalfWindowBytes);
       ScanPos = uint16_t(ScanPos - HalfWindowBytes);
       BlockStart -= int32_t(HalfWindowBytes);
-      for (uint16_t& V : Buf.HeadTable) V = V >= HalfWindowBytes ? uint16_t(V - HalfWindowBytes) : 0;
-      for (uint16_t& V : Buf.PrevTable) V = V >= HalfWindowBytes ? uint16_t(V - HalfWindowBytes) : 0;
+      SlideDown(Buf.HeadTable, HashBuckets);
+      SlideDown(Buf.PrevTable, HalfWindowBytes);
       More = uint16_t(More + HalfWindowBytes);
     }
     if (EndOfInput) return;
@@ -118,28 +148,59 @@ void TDeflateState::FillWindow() {
 uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
   uint16_t Chain = MaxChain;
   unsigned Best = PrevLength;
-  const unsigned Limit = ScanPos > MaxDistance ? ScanPos - MaxDistance : 0;
+  const int Limit = ScanPos > MaxDistance ? ScanPos - MaxDistance : 0;
   if (PrevLength >= GoodLength) Chain = uint16_t(Chain >> 2);
   const uint8_t* Window = Buf.Window;
   const uint8_t* Scan = Window + ScanPos;
+  const uint16_t* Prev = Buf.PrevTable;
+  // The chain followed is that of the string Offset bytes into the scan: a candidate longer
+  // than Best must hold those bytes there too, and a rarer string has a shorter chain.
+  int Offset = 0;
+  int Candidate = Cur;
+  if (EveryPositionInserted && Best >= MinMatch) {
+    // A lazy search must beat the match one position back: a longer match holds each string
+    // of the scan's first Best + 1 bytes, so the chain whose latest string lies farthest back
+    // is followed; none within reach means there is none to find.
+    uint16_t Hash = InsertHash;  // of the scan's first string
+    for (int K = 1; K <= int(Best) - MinMatch + 1; ++K) {
+      UpdateHash(Hash, Scan[K + MinMatch - 1]);
+      const int Latest = Buf.HeadTable[Hash] - K;
+      if (Latest < Candidate) Candidate = Latest, Offset = K;
+    }
+    if (Candidate <= Limit) return uint16_t(Best);
+  }
   // Invariant: ScanPos <= SlidePoint whenever a search runs, so 258 bytes past it are in the window.
   do {
-    const uint8_t* Match = Window + Cur;
+    const uint8_t* Match = Window + Candidate;
     // Most candidates fail one of these two tests: at the length to beat, and at the start.
     if (Load16(Match + Best - 1) == Load16(Scan + Best - 1) && Load16(Match) == Load16(Scan)) {
       const unsigned Len = MatchLength(Scan, Match);
       if (Len > Best) {
-        MatchStart = Cur;
+        MatchStart = uint16_t(Candidate);
         Best = Len;
         if (int32_t(Len) >= NiceLength) break;
+        if (EveryPositionInserted) Offset = RarestOffset(Candidate, Best);
       }
     }
-    Cur = Buf.PrevTable[Cur & HashMask];
-    if (Cur <= Limit) break;
+    Candidate = Prev[(Candidate + Offset) & HashMask] - Offset;
+    if (Candidate <= Limit) break;
     // A chain of 0 (level 0) wraps here and walks until a match or the window's end.
     Chain = uint16_t(Chain - 1);
   } while (Chain != 0);
   return uint16_t(Best);
+}
+
+int TDeflateState::RarestOffset(int Candidate, unsigned Best) const {
+  // Requires: Candidate matches the scan for Best bytes, and every position up to ScanPos is
+  // in the chains. The string whose previous occurrence lies farthest back is taken; an empty
+  // chain (0) ends the search, rightly, as no earlier string can be longer.
+  const int Last = std::min<int>(int(Best) - MinMatch, ScanPos - Candidate);
+  int Offset = 0, Next = Buf.PrevTable[Candidate & HashMask];
+  for (int K = 1; K <= Last; ++K) {
+    const int N = Buf.PrevTable[(Candidate + K) & HashMask] - K;
+    if (N < Next) Next = N, Offset = K;
+  }
+  return Offset;
 }
 
 void TDeflateState::CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const {
@@ -164,8 +225,8 @@ int64_t TDeflateState::DeflateFast() {
       Flush = TallyMatch(uint16_t(ScanPos - MatchStart), uint8_t(MatchLen - MinMatch));
       Lookahead = uint16_t(Lookahead - MatchLen);
       if (MatchLen <= MaxLazy) {
-        while (--MatchLen != 0) InsertString(++ScanPos, ChainHead);
-        ++ScanPos;
+        InsertStrings(uint16_t(ScanPos + 1), MatchLen - 1);
+        ScanPos = uint16_t(ScanPos + MatchLen);
       } else {
         // Long matches are not inserted; the hash starts again behind them.
         ScanPos = uint16_t(ScanPos + MatchLen);
@@ -205,10 +266,10 @@ int64_t TDeflateState::DeflateLazy() {
       CheckMatch(uint16_t(ScanPos - 1), PrevMatch, PrevLength);
       const bool Flush = TallyMatch(uint16_t(ScanPos - 1 - PrevMatch), uint8_t(PrevLength - MinMatch));
       Lookahead = uint16_t(Lookahead - (PrevLength - 1));
-      for (int Left = PrevLength - 2; Left > 0; --Left) InsertString(++ScanPos, ChainHead);
+      InsertStrings(uint16_t(ScanPos + 1), PrevLength - 2);
+      ScanPos = uint16_t(ScanPos + PrevLength - 1);
       MatchAvailable = false;
       MatchLen = MinMatch - 1;
-      ++ScanPos;
       if (Flush) {
         FlushCurrentBlock(false);
         BlockStart = ScanPos;
@@ -231,19 +292,23 @@ int64_t TDeflateState::DeflateLazy() {
   return FlushCurrentBlock(true);
 }
 
-int64_t Deflate(TZipWriter& Zip) {
-  TDeflateState State(Zip, *Zip.DeflateBuffers);
-  State.WindowSize = 0;
-  State.InitTreeDescriptors();
-  State.InitBitOutput();
-  State.InitTrees();
-  State.InitMatcher();
-  if (Zip.PackLevel <= LastGreedyLevel) return State.DeflateFast();
-  return State.DeflateLazy();
+int64_t TDeflateState::Run() {
+  WindowSize = 0;
+  InitTreeDescriptors();
+  InitBitOutput();
+  InitTrees();
+  InitMatcher();
+  if (Zip.PackLevel <= LastGreedyLevel) return DeflateFast();
+  EveryPositionInserted = true;
+  return DeflateLazy();
 }
+
+int64_t Deflate(TZipWriter& Zip) { return TDeflateState(Zip, *Zip.FDeflateBuffers).Run(); }
 
 void TZipWriter::AllocDeflateBuffers() {
-  if (!DeflateBuffers) DeflateBuffers = std::make_unique<TDeflateBuffers>();
+  if (!FDeflateBuffers) FDeflateBuffers.reset(new TDeflateBuffers);
 }
 
-void TZipWriter::FreeDeflateBuffers() { DeflateBuffers.reset(); }
+void TZipWriter::FreeDeflateBuffers() { FDeflateBuffers.reset(); }
+
+void TZipWriter::TDeflateBuffersDelete::operator()(TDeflateBuffers* Buffers) const { delete Buffers; }

@@ -2,7 +2,11 @@
 #pragma once
 #include <cstdint>
 
-#include "ZipTrees.h"
+#include "ZipWriter.h"
+
+// The compressor hands its output to TZipWriter::WriteOutput in pieces of at most this, stored
+// blocks excepted.
+constexpr uint16_t OutBufferBytes = 1024;
 
 // Compresses what Zip.InStream delivers from its position to its end into Zip's output with
 // method 8 (RFC 1951, raw). Answers the compressed bytes written (stored forms included), or -1

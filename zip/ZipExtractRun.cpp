@@ -14,7 +14,6 @@
 #include "LongPaths.h"
 #include "SafePath.h"
 #include "ScopeExit.h"
-#include "TempFile.h"
 #include "WriteAside.h"
 #include "ZipExtract.h"
 #include "ZipInflate.h"
@@ -376,7 +375,7 @@ void TZipReader::ExtractEntry(int Index) {
 
   DWORD Error = 0;
   TFileHandle Created;
-  const std::optional<std::wstring> Made = CreateUniqueFile(FileDirW(Wide), L"~zip", Created, Error);
+  const std::optional<std::wstring> Made = CreateFileBeside(Wide, L"~zip", Created, Error);
   if (!Made) return CannotWrite(*this, Run, Error, Index);
   TFileBeside Output(*Made);
   bool Intact;

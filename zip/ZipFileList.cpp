@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,10 @@ void TZipWriter::ExpandFilesList() {
   // it; a new one does not exist yet.
   const TOwnArchive Archive(ZipName());
   const TFileSizes Listed = std::exchange(ListedSizes, {});
+  // Freshening takes only the files of stored names.
+  std::unordered_set<std::string> StoredKeys;
+  for (int I = 0; ZipAction == zaFreshen && Entries && I < Entries->Count(); ++I)
+    StoredKeys.insert(EntryMatchKey(*Entries->Entry(I)));
   for (int I = 0; I < List.Count();) {
     std::string Item = WithoutTrailingDelimiter(List[I]);
     List.SetString(I, Item);
@@ -65,7 +70,7 @@ void TZipWriter::ExpandFilesList() {
       if (OnNoSuchFile) OnNoSuchFile(this, Item);
       continue;
     }
-    if (!TakeListedFile(Item, *Size)) {
+    if (!TakeListedFile(Item, *Size, StoredKeys)) {
       List.Delete(I);
       continue;
     }
@@ -78,7 +83,7 @@ void TZipWriter::ExpandFilesList() {
     TSearchRec Rec;
     for (std::string File = Search.NextFile(Rec); !File.empty(); File = Search.NextFile(Rec)) {
       if (Archive.IsNamedBy(File)) continue;
-      if (TakeListedFile(File, Rec.Size)) List.Add(File);
+      if (TakeListedFile(File, Rec.Size, StoredKeys)) List.Add(File);
     }
   }
 }
@@ -90,17 +95,10 @@ std::optional<int64_t> TZipWriter::ListedItemSize(const std::string& Item, const
   return Rec.Size;
 }
 
-bool TZipWriter::TakeListedFile(const std::string& Item, int64_t Size) {
-  if (ZipAction == zaFreshen && !ArchiveHoldsName(MatchKeyOf(Item))) return false;
+bool TZipWriter::TakeListedFile(const std::string& Item, int64_t Size, const std::unordered_set<std::string>& StoredKeys) {
+  if (ZipAction == zaFreshen && !StoredKeys.contains(MatchKeyOf(Item))) return false;
   TotalBytes += Size;
   return true;
-}
-
-bool TZipWriter::ArchiveHoldsName(const std::string& Key) const {
-  if (!Entries) return false;
-  for (int I = 0; I < Entries->Count(); ++I)
-    if (EntryMatchKey(*Entries->Entry(I)) == Key) return true;
-  return false;
 }
 
 std::string TZipWriter::StoredNameOf(const std::string& Item) const {

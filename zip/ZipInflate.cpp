@@ -246,8 +246,8 @@ class TInflater {
     if (Result != htComplete) return Result;
     if (!ReadCodeLengths(FCodeLengths, CodeLengthBits, Lengths, LiteralCount + DistanceCount)) return ibBadData;
 
-    // At most 12 and 11: the fast loop takes two literals, or a distance code with its extra
-    // bits, from 24 bits.
+    // At most 9 and 11: the fast loop takes a literal and a length with its extra bits, or a
+    // distance code with its extra bits, from 24 bits.
     int LiteralBits = 9, DistanceBits = 8;
     Result = BuildHuffmanTable(Lengths, LiteralCount, 257, LengthBase, LengthExtra, FLiterals, LiteralBits);
     if (Result != htComplete) return Result;
@@ -377,6 +377,9 @@ class TInflater {
 
   enum TFast { fsCareful, fsEndOfBlock, fsBadData };
   static constexpr uint32_t MaxMatch = 258;
+  // The longest first-level literal/length code: one literal and a length with its extra bits
+  // come from one refill.
+  static constexpr int MaxFastLiteralBits = 9;
   // Worst case of one literal/length and distance pair: three refills of 4-byte reads.
   static constexpr uint32_t FastInputBytes = 16;
 
@@ -417,7 +420,7 @@ class TInflater {
   TFast FastCodes(TDecodeBits& Bits, uint32_t& PosRef, uint32_t& LeftRef, const THuffmanEntry* LiteralTable,
                   const THuffmanEntry* DistanceTable, int LiteralBits, int DistanceBits) {
     const uint32_t Room = std::min(WindowBytes - PosRef, LeftRef);
-    if (FState.InLeft <= 0 || Room < MaxMatch) return fsCareful;
+    if (FState.InLeft <= 0 || Room < MaxMatch || LiteralBits > MaxFastLiteralBits) return fsCareful;
     const uint32_t Avail = std::min<uint32_t>(FState.InCount, uint32_t(FState.InLeft));
     if (Avail < FastInputBytes) return fsCareful;
     uint8_t* const Window = FWindow.Data();
@@ -455,10 +458,12 @@ class TInflater {
         if (E->Op == hoLiteral) {
           Drop(E->Bits);
           *Out++ = uint8_t(E->Value);
+          continue;
         }
-        continue;
-      }
-      if (E->Op > hoLiteral) {
+        // A length of the first level goes on from here: with its extra bits it takes at most
+        // 9 + 5 of the 15 bits left. Links and the end start again after a refill.
+        if (E->Op > hoMaxExtra) continue;
+      } else if (E->Op > hoLiteral) {
         if (E->Op == hoInvalid) break;
         const THuffmanEntry* Sub = &LiteralTable[E->Next + ((Buf >> E->Bits) & LowBitMasks[E->Op - hoLiteral])];
         if (Sub->Op == hoInvalid) break;

@@ -84,13 +84,13 @@ std::string LeftChars(const std::string& S, int N) { return N <= 0 ? "" : S.subs
 
 bool HasWildcards(const std::string& S) { return S.find_first_of(WildcardChars) != std::string::npos; }
 
-TDateTime GetFileDateTime(const std::string& FileName) {
+TDateTime GetFileDateTime(const std::string& FileName, const TTimeZone& Zone) {
   WIN32_FILE_ATTRIBUTE_DATA Data;
   TDateTime Result;
   // The wide call reaches past MAX_PATH.
   if (GetFileAttributesExW(LongPathForm(AnsiToWide(FileName)).c_str(), GetFileExInfoStandard, &Data) &&
       !(Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-      DosDateTimeToDateTime(DosTimeOfFileTime(Data.ftLastWriteTime), Result))
+      DosDateTimeToDateTime(Zone.DosTimeOf(Data.ftLastWriteTime), Result))
     return Result;
   return CurrentLocalTime();
 }

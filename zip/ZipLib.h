@@ -49,9 +49,9 @@ std::string LeftChars(const std::string& S, int N);
 constexpr char WildcardChars[] = "*?[]";
 bool HasWildcards(const std::string& S);
 
-// The file's last write in local time at a DOS date's two seconds; the current local time
-// when the file (not a folder) cannot be read.
-TDateTime GetFileDateTime(const std::string& FileName);
+// The file's last write in local time (by Zone, a run's or the one of now) at a DOS date's two
+// seconds; the current local time when the file (not a folder) cannot be read.
+TDateTime GetFileDateTime(const std::string& FileName, const TTimeZone& Zone = TTimeZone());
 // Creates Path and the folders above it; a failure is not reported, but an empty Path raises
 // EInOutError.
 void ForceDirs(const std::string& Path);

@@ -22,22 +22,38 @@ constexpr int RepeatZeros = 17;     // 3-10 zeros, 3 extra bits
 constexpr int RepeatManyZeros = 18;  // 11-138 zeros, 7 extra bits
 constexpr uint8_t TextAttribute = 1, BinaryAttribute = 0, UnknownAttribute = 2;
 
+// The low Len bits of Code in reverse order.
+uint16_t ReverseBits(uint16_t Code, int Len) {
+  uint16_t Result = 0;
+  for (int I = 0; I < Len; ++I, Code >>= 1) Result = uint16_t((Result << 1) | (Code & 1));
+  return Result;
+}
+
+// Canonical codes from the code lengths; Count: the codes of each length.
+template <typename TNode>
+void GenerateCodes(TNode* Tree, int MaxCode, const uint16_t* Count) {
+  uint16_t Next[MaxCodeBits + 1];
+  uint16_t Code = 0;
+  for (int Bits = 1; Bits <= MaxCodeBits; ++Bits) {
+    Code = uint16_t((Code + Count[Bits - 1]) << 1);
+    Next[Bits] = Code;
+  }
+  for (int N = 0; N <= MaxCode; ++N) {
+    const int Len = NodeLen(Tree[N]);
+    if (Len != 0) Tree[N].Code = ReverseBits(Next[Len]++, Len);
+  }
+}
+
 }  // namespace
 
 TDeflateState::TDeflateState(TZipWriter& Zip, TDeflateBuffers& Buffers)
-    : Zip(Zip), Buf(Buffers), Static(Zip.StaticTrees) {}
+    : Zip(Zip), Buf(Buffers), Static(StaticTrees()) {}
 
 void TDeflateState::InitBitOutput() {
   BitBuffer = 0;
   BitCount = 0;
   OutCount = 0;
   OutSize = OutBufferBytes;
-}
-
-uint16_t TDeflateState::ReverseBits(uint16_t Code, int Len) {
-  uint16_t Result = 0;
-  for (int I = 0; I < Len; ++I, Code >>= 1) Result = uint16_t((Result << 1) | (Code & 1));
-  return Result;
 }
 
 void TDeflateState::SendBits(uint16_t Value, int Length) {
@@ -101,22 +117,10 @@ void TDeflateState::CopyBlock(const uint8_t* Data, uint16_t Len, bool Header) {
   Zip.WriteOutput(Data, 1, Len);
 }
 
-template <typename TNode>
-void TDeflateState::GenerateCodes(TNode* Tree, int MaxCode) {
-  uint16_t Next[MaxCodeBits + 1];
-  uint16_t Code = 0;
-  for (int Bits = 1; Bits <= MaxCodeBits; ++Bits) {
-    Code = uint16_t((Code + Static.BitLengthCount[Bits - 1]) << 1);
-    Next[Bits] = Code;
-  }
-  for (int N = 0; N <= MaxCode; ++N) {
-    const int Len = NodeLen(Tree[N]);
-    if (Len != 0) Tree[N].Code = ReverseBits(Next[Len]++, Len);
-  }
-}
+namespace {
 
-void TDeflateState::InitStaticTrees() {
-  if (Static.Ready) return;
+TStaticTrees BuildStaticTrees() {
+  TStaticTrees Static{};
   int Length = 0;
   for (int Code = 0; Code < LengthCodes - 1; ++Code) {
     Static.LengthBaseTable[Code] = Length;
@@ -137,22 +141,28 @@ void TDeflateState::InitStaticTrees() {
       Static.DistanceCodeTable[256 + Distance++] = uint8_t(Code);
   }
 
-  std::fill(std::begin(Static.BitLengthCount), std::end(Static.BitLengthCount), 0);
+  uint16_t Count[MaxCodeBits + 1] = {};
   for (int N = 0; N < 288; ++N) {
     const uint16_t Len = N < 144 ? 8 : N < 256 ? 9 : N < 280 ? 7 : 8;
     Static.LiteralTree[N].Length = Len;
-    ++Static.BitLengthCount[Len];
+    ++Count[Len];
   }
-  GenerateCodes(Static.LiteralTree, 287);
+  GenerateCodes(Static.LiteralTree, 287, Count);
   for (int N = 0; N < DistanceSymbols; ++N) {
     Static.DistanceTree[N].Length = 5;
     Static.DistanceTree[N].Code = ReverseBits(uint16_t(N), 5);
   }
-  Static.Ready = true;
+  return Static;
+}
+
+}  // namespace
+
+const TStaticTrees& StaticTrees() {
+  static const TStaticTrees Trees = BuildStaticTrees();
+  return Trees;
 }
 
 void TDeflateState::InitTrees() {
-  InitStaticTrees();
   CompressedBits = 0;
   BitBuffer = 0;
   BitCount = 0;
@@ -170,37 +180,13 @@ void TDeflateState::InitBlock() {
   FlagBit = 1;
 }
 
-uint8_t TDeflateState::DistanceCode(uint16_t D) const {
-  return D < 256 ? Static.DistanceCodeTable[D] : Static.DistanceCodeTable[256 + (D >> 7)];
-}
-
-bool TDeflateState::TallyMatch(uint16_t Dist, uint8_t LitOrLen) {
-  Buf.LiteralBuffer[TallyCount++] = LitOrLen;
-  if (Dist == 0) {
-    ++LiteralTree[LitOrLen].Freq;
-  } else {
-    const uint16_t D = uint16_t(Dist - 1);
-    ++LiteralTree[Static.LengthCodeTable[LitOrLen] + EndOfBlock + 1].Freq;
-    ++DistanceTree[DistanceCode(D)].Freq;
-    Buf.DistanceBuffer[MatchCount++] = D;
-    PendingFlags |= FlagBit;
-  }
-  FlagBit = uint8_t(FlagBit << 1);
-  if ((TallyCount & 7) == 0) {
-    Buf.FlagBuffer[FlagCount++] = PendingFlags;
-    PendingFlags = 0;
-    FlagBit = 1;
-  }
-  // Above level 2 a block ends early when its matches already pay off well.
-  if (Zip.PackLevel > 2 && (TallyCount & 0xFFF) == 0) {
-    uint32_t OutBits = uint32_t(TallyCount) * 8;
-    for (int Code = 0; Code < DistanceSymbols; ++Code)
-      OutBits += uint32_t(DistanceTree[Code].Freq) * (5 + ExtraDistanceBits[Code]);
-    const int32_t OutBytes = int32_t(OutBits >> 3);
-    const int32_t InBytes = int32_t(ScanPos) - BlockStart;
-    if (MatchCount < TallyCount / 2 && OutBytes < InBytes / 2) return true;
-  }
-  return TallyCount == TallyEntries - 1 || MatchCount == TallyEntries;
+bool TDeflateState::BlockPaysOffEarly() const {
+  uint32_t OutBits = uint32_t(TallyCount) * 8;
+  for (int Code = 0; Code < DistanceSymbols; ++Code)
+    OutBits += uint32_t(DistanceTree[Code].Freq) * (5 + ExtraDistanceBits[Code]);
+  const int32_t OutBytes = int32_t(OutBits >> 3);
+  const int32_t InBytes = int32_t(ScanPos) - BlockStart;
+  return MatchCount < TallyCount / 2 && OutBytes < InBytes / 2;
 }
 
 bool TDeflateState::NodeSmaller(const TTreeNode* Tree, int N, int M) const {
@@ -265,13 +251,13 @@ void TDeflateState::BuildTree(TTreeDesc& Desc) {
   Heap[--HeapMax] = Heap[1];
 
   ComputeCodeLengths(Desc);
-  GenerateCodes(Tree, MaxCode);
+  GenerateCodes(Tree, MaxCode, BitLengthCount);
 }
 
 void TDeflateState::ComputeCodeLengths(TTreeDesc& Desc) {
   TTreeNode* Tree = Desc.DynamicTree;
   const int MaxLength = Desc.MaxLength;
-  uint16_t* Count = Static.BitLengthCount;
+  uint16_t* Count = BitLengthCount;
   std::fill(Count, Count + MaxCodeBits + 1, 0);
   Tree[Heap[HeapMax]].Len = 0;
   int Overflow = 0;
@@ -404,25 +390,36 @@ void TDeflateState::SendDynamicTrees(int LCodes, int DCodes, int BLCodes) {
 
 template <typename TNode>
 void TDeflateState::CompressBlock(const TNode* LTree, const TNode* DTree) {
-  // SendBits on a copy of the bit buffer held in locals, words going out at the same points:
-  // the members would be stored and loaded again around every code.
+  // SendBits on a copy of the bit buffer and of the output position held in locals, words going
+  // out at the same points: the members would be stored and loaded again around every code.
   uint32_t Bits = BitBuffer;
   int Count = BitCount;
+  uint8_t* Out = OutBuffer + OutCount;
+  uint8_t* const LastWord = OutBuffer + OutSize - 2;
   const auto Send = [&](uint32_t Value, int Length) {
     Bits |= Value << Count;
     Count += Length;
     if (Count > 16) {
-      PutWord(uint16_t(Bits));
+      if (Out > LastWord) {
+        OutCount = uint16_t(Out - OutBuffer);
+        FlushByteBuffer(0, 0);
+        Out = OutBuffer;
+      }
+      Out[0] = uint8_t(Bits);
+      Out[1] = uint8_t(Bits >> 8);
+      Out += 2;
       Bits >>= 16;
       Count -= 16;
     }
   };
   const auto SendSymbol = [&](int Symbol, const TNode* Tree) { Send(Tree[Symbol].Code, NodeLen(Tree[Symbol])); };
-  uint8_t Flags = 0;
-  int DX = 0, FX = 0;
+  const uint8_t* const Literals = Buf.LiteralBuffer;
+  const uint16_t* Distances = Buf.DistanceBuffer;
+  const uint8_t* FlagBytes = Buf.FlagBuffer;
+  uint32_t Flags = 0;
   for (int LX = 0; LX < TallyCount; ++LX, Flags >>= 1) {
-    if ((LX & 7) == 0) Flags = Buf.FlagBuffer[FX++];
-    const uint8_t L = Buf.LiteralBuffer[LX];
+    if ((LX & 7) == 0) Flags = *FlagBytes++;
+    const uint8_t L = Literals[LX];
     if ((Flags & 1) == 0) {
       SendSymbol(L, LTree);
       continue;
@@ -430,12 +427,13 @@ void TDeflateState::CompressBlock(const TNode* LTree, const TNode* DTree) {
     int Code = Static.LengthCodeTable[L];
     SendSymbol(Code + EndOfBlock + 1, LTree);
     if (ExtraLengthBits[Code] > 0) Send(uint16_t(L - Static.LengthBaseTable[Code]), ExtraLengthBits[Code]);
-    const uint16_t D = Buf.DistanceBuffer[DX++];
+    const uint16_t D = *Distances++;
     Code = DistanceCode(D);
     SendSymbol(Code, DTree);
     if (ExtraDistanceBits[Code] > 0) Send(uint16_t(D - Static.DistanceBaseTable[Code]), ExtraDistanceBits[Code]);
   }
   SendSymbol(EndOfBlock, LTree);
+  OutCount = uint16_t(Out - OutBuffer);
   BitBuffer = uint16_t(Bits);
   BitCount = Count;
 }

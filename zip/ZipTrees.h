@@ -1,10 +1,12 @@
 // The lower half of the deflate compressor: bit output, the tally of literals and matches, the
 // choice of block form and the length-limited Huffman trees of a dynamic block. The state of one
-// compression (TDeflateState) is shared with the matcher and driver of ZipDeflate.
+// compression (TDeflateState) is shared with the matcher and driver of ZipDeflate, and with no
+// other unit.
 #pragma once
 #include <cstdint>
 
 #include "SysUtils.h"
+#include "ZipDeflate.h"
 #include "ZipWriter.h"
 
 PLATFORM_EXCEPTION(EInvalidMatch, Exception);
@@ -34,7 +36,6 @@ constexpr int CodeLengthSymbols = 19;
 constexpr int HeapNodes = 2 * LiteralSymbols + 1;  // 573
 constexpr int MaxCodeBits = 15;
 constexpr int MaxCodeLengthBits = 7;
-constexpr uint16_t OutBufferBytes = 1024;
 constexpr uint16_t TallyEntries = 0x8000;
 constexpr uint16_t FlagBytes = TallyEntries / 8;
 
@@ -52,6 +53,26 @@ struct TDeflateBuffers {
   uint16_t DistanceBuffer[TallyEntries];  // a match's distance - 1
   uint8_t FlagBuffer[FlagBytes];        // bit i mod 8 of byte i div 8: entry i is a match
 };
+
+// A node of a fixed deflate tree: the code (bit-reversed) and its length in bits.
+struct TStaticTreeNode {
+  uint16_t Code;
+  uint16_t Length;
+};
+
+// The fixed codes of RFC 1951 and the tables from lengths and distances to their codes, the same
+// for every compression.
+struct TStaticTrees {
+  TStaticTreeNode LiteralTree[288];
+  TStaticTreeNode DistanceTree[DistanceSymbols];
+  int32_t DistanceBaseTable[DistanceSymbols];
+  uint8_t LengthCodeTable[256];
+  uint8_t DistanceCodeTable[512];
+  int32_t LengthBaseTable[LengthCodes];
+};
+
+// Built at the first call, and only read after it, by any number of threads.
+const TStaticTrees& StaticTrees();
 
 // Each word has two uses: frequency, then code; parent, then code length.
 struct TTreeNode {
@@ -79,10 +100,15 @@ struct TTreeDesc {
 class TDeflateState {
  public:
   TDeflateState(TZipWriter& Zip, TDeflateBuffers& Buffers);
+  // Compresses Zip's present file, as Deflate.
+  int64_t Run();
+
+ private:
+  // The compressor's tests reach its parts.
+  friend class TDeflateProbe;
 
   // Bit output.
   void InitBitOutput();
-  static uint16_t ReverseBits(uint16_t Code, int Len);
   void SendBits(uint16_t Value, int Length);
   void PutWord(uint16_t W);
   void PutOutByte(uint8_t B);
@@ -91,11 +117,12 @@ class TDeflateState {
   void CopyBlock(const uint8_t* Buf, uint16_t Len, bool Header);
 
   // Tally and trees.
-  void InitStaticTrees();
   void InitTrees();
   void InitBlock();
   // Dist 0: LitOrLen is a literal byte; else a match's length - 3. True: flush the block now.
   bool TallyMatch(uint16_t Dist, uint8_t LitOrLen);
+  // Above level 2, asked every 4096 entries: the block's matches already pay off well.
+  bool BlockPaysOffEarly() const;
   uint8_t DistanceCode(uint16_t D) const;
   void BuildTree(TTreeDesc& Desc);
   void ComputeCodeLengths(TTreeDesc& Desc);
@@ -110,8 +137,11 @@ class TDeflateState {
   void InitMatcher();
   static void UpdateHash(uint16_t& H, uint8_t C) { H = uint16_t(((H << HashShift) ^ C) & HashMask); }
   void InsertString(uint16_t Pos, uint16_t& Head);
+  // Count positions from Pos on, as InsertString each.
+  void InsertStrings(uint16_t Pos, int Count);
   void FillWindow();
   uint16_t LongestMatch(uint16_t Cur);
+  int RarestOffset(int Candidate, unsigned Best) const;
   void CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const;
   int64_t FlushCurrentBlock(bool Eof);
   int64_t DeflateFast();
@@ -119,7 +149,7 @@ class TDeflateState {
 
   TZipWriter& Zip;
   TDeflateBuffers& Buf;
-  TStaticTrees& Static;
+  const TStaticTrees& Static;
 
   // Bit output.
   uint16_t BitBuffer = 0;  // oldest bit in bit 0
@@ -136,6 +166,7 @@ class TDeflateState {
   int32_t Heap[HeapNodes];  // 1..HeapLen a heap; HeapMax..572 the nodes taken out of it
   int32_t HeapLen = 0, HeapMax = 0;
   uint8_t Depth[HeapNodes];
+  uint16_t BitLengthCount[MaxCodeBits + 1];  // codes of each length, while a tree is built
   uint32_t OptimalBits = 0, StaticBits = 0;
   uint64_t CompressedBits = 0;  // of the whole file: 32 bits would wrap at 512 MiB
   uint16_t TallyCount = 0, MatchCount = 0, FlagCount = 0;
@@ -151,14 +182,12 @@ class TDeflateState {
   uint16_t PrevLength = 0;
   uint16_t InsertHash = 0;
   bool EndOfInput = false;
+  bool EveryPositionInserted = false;  // the lazy loop's chains hold every position
   uint16_t GoodLength = 0, MaxLazy = 0, MaxChain = 0;
   int32_t NiceLength = 0;
 
- private:
   template <typename TNode>
   void SendCode(int Symbol, const TNode* Tree);
-  template <typename TNode>
-  void GenerateCodes(TNode* Tree, int MaxCode);
   template <typename TNode>
   void CompressBlock(const TNode* LTree, const TNode* DTree);
   bool NodeSmaller(const TTreeNode* Tree, int N, int M) const;
@@ -170,3 +199,29 @@ class TDeflateState {
   // A code-length symbol of SendTree; EDeflateFault with Message when it has no code.
   void SendCodeLength(int Symbol, const char* Message);
 };
+
+// In the header: the matcher's loops call it for every literal and match.
+inline bool TDeflateState::TallyMatch(uint16_t Dist, uint8_t LitOrLen) {
+  Buf.LiteralBuffer[TallyCount++] = LitOrLen;
+  if (Dist == 0) {
+    ++LiteralTree[LitOrLen].Freq;
+  } else {
+    const uint16_t D = uint16_t(Dist - 1);
+    ++LiteralTree[Static.LengthCodeTable[LitOrLen] + EndOfBlock + 1].Freq;
+    ++DistanceTree[DistanceCode(D)].Freq;
+    Buf.DistanceBuffer[MatchCount++] = D;
+    PendingFlags |= FlagBit;
+  }
+  FlagBit = uint8_t(FlagBit << 1);
+  if ((TallyCount & 7) == 0) {
+    Buf.FlagBuffer[FlagCount++] = PendingFlags;
+    PendingFlags = 0;
+    FlagBit = 1;
+    if ((TallyCount & 0xFFF) == 0 && Zip.PackLevel > 2 && BlockPaysOffEarly()) return true;
+  }
+  return TallyCount == TallyEntries - 1 || MatchCount == TallyEntries;
+}
+
+inline uint8_t TDeflateState::DistanceCode(uint16_t D) const {
+  return D < 256 ? Static.DistanceCodeTable[D] : Static.DistanceCodeTable[256 + (D >> 7)];
+}

@@ -3,7 +3,6 @@
 #include "ZipWriter.h"
 
 #include "ScopeExit.h"
-#include "ZipTrees.h"
 
 void TMultiZipInfo::Assign(const TPersistent& Source) {
   const auto* Info = dynamic_cast<const TMultiZipInfo*>(&Source);
@@ -15,7 +14,7 @@ void TMultiZipInfo::Assign(const TPersistent& Source) {
   WriteDiskLabels = Info->WriteDiskLabels;
 }
 
-TZipWriter::TZipWriter() { ClearStaticTrees(); }
+TZipWriter::TZipWriter() = default;
 
 // The reader's part goes first; in C++ its clean-up reaches only its own copy of the settings.
 TZipWriter::~TZipWriter() = default;
@@ -58,8 +57,6 @@ void TZipWriter::SetCheckDiskLabels(bool Value) {
   FMultiZipInfo->CheckDiskLabels = Value;
   TZipReader::SetCheckDiskLabels(Value);
 }
-
-void TZipWriter::ClearStaticTrees() { StaticTrees = {}; }
 
 void TZipWriter::SetZipName(const std::string& Value) {
   if (AnsiCompareText(Value, ZipName()) == 0) return;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "FileTools.h"
@@ -18,6 +19,8 @@
 
 class TZipWriter;
 struct TDeflateBuffers;
+class TPackAhead;
+struct TPackedFile;
 
 enum TZipAction : uint8_t { zaUpdate, zaReplace, zaFreshen };
 
@@ -44,24 +47,6 @@ class TMultiZipInfo : public TPersistent {
 
  protected:
   std::string ClassName() const override { return "TMultiZipInfo"; }
-};
-
-// A node of a fixed deflate tree: the code (bit-reversed) and its length in bits.
-struct TStaticTreeNode {
-  uint16_t Code;
-  uint16_t Length;
-};
-
-// The fixed deflate tables, built once per writer by the first compression.
-struct TStaticTrees {
-  TStaticTreeNode LiteralTree[288];
-  TStaticTreeNode DistanceTree[30];
-  uint16_t BitLengthCount[16];
-  int32_t DistanceBaseTable[30];
-  uint8_t LengthCodeTable[256];
-  uint8_t DistanceCodeTable[512];
-  int32_t LengthBaseTable[29];
-  bool Ready;
 };
 
 // Name with the extension of volume Number: DATA.ZIP and 2 give DATA.002.
@@ -112,8 +97,6 @@ class TZipWriter : public TZipReader {
   bool GetCheckDiskLabels() const override { return FMultiZipInfo->CheckDiskLabels; }
   void SetCheckDiskLabels(bool Value) override;
 
-  void ClearStaticTrees();
-
   // Builds a new archive or updates ZipName from FilesList; answers the number of files added.
   int Zip() { return BuildArchive(); }
   // Writes StubFile followed by the archive into ZipName with the extension ".EXE"; false when
@@ -127,11 +110,10 @@ class TZipWriter : public TZipReader {
   // compressor on its own (its tests and benches).
   int64_t CompressFile(const std::string& Source, const std::string& Output, TZipHeaderInfo& Entry);
 
-  // The compressor's buffers (ZipDeflate).
+  // The compressor's buffers, for every file of a packing run (ZipDeflate); only Deflate uses them.
   void AllocDeflateBuffers();
   void FreeDeflateBuffers();
-  TStaticTrees StaticTrees;
-  std::unique_ptr<TDeflateBuffers> DeflateBuffers;  // the compressor's, for one packing run
+  friend int64_t Deflate(TZipWriter& Zip);
 
  protected:
   // Adds one file of FilesList to the output; false when it cannot be added.
@@ -161,6 +143,8 @@ class TZipWriter : public TZipReader {
   // The compressor of one file reads its source and writes its output through the run, and
   // marks the entry it makes.
   friend class TDeflateState;
+  // A worker compresses ahead through a writer of its own.
+  friend class TPackAhead;
   struct TRunState;
 
   // The packing run.
@@ -187,14 +171,17 @@ class TZipWriter : public TZipReader {
   // messages and turns a cancel request into EUserCanceled.
   uint32_t WriteOutput(const uint8_t* Buf, uint32_t Size, uint32_t Count);
   uint8_t EncryptByte(uint8_t B);
+  // The progress of N more bytes read of the present file.
+  void ReportRead(int32_t N);
 
   void ProcessExistingEntries(TRunState& Run);
   void ExpandFilesList();
   // A listed item's size, from Listed when the caller found it, else from a search; none when
   // nothing of that name is on the disk.
   static std::optional<int64_t> ListedItemSize(const std::string& Item, const TFileSizes& Listed);
-  // Keeps Item when it passes the freshen filter; adds its size to TotalBytes.
-  bool TakeListedFile(const std::string& Item, int64_t Size);
+  // Keeps Item when it passes the freshen filter (a name of StoredKeys, the archive's entries'
+  // match keys); adds its size to TotalBytes.
+  bool TakeListedFile(const std::string& Item, int64_t Size, const std::unordered_set<std::string>& StoredKeys);
   // The stored name (folder part and name, backslashes) that a listed file would get.
   std::string StoredNameOf(const std::string& Item) const;
   // The folder part for FileName (short form already with Store83Names).
@@ -211,12 +198,19 @@ class TZipWriter : public TZipReader {
   // Refuses a run whose archive would hold more entries than the engine's lists, before any is written.
   void CheckEntryCount();
   static std::string EntryMatchKey(const TZipHeaderInfo& Entry);
-  bool ArchiveHoldsName(const std::string& Key) const;
   bool IsDuplicateName(const TZipHeaderInfo& Entry);
   void CheckArchiveRoom(const std::string& FName);
   // Answers the bytes read.
   int64_t ComputeFileCrc();
-  bool AddFileData(const std::string& FName, const TOpenFileFacts& Facts);
+  // Packed: the file's data made ahead by a worker, or nullptr when the run compresses it.
+  bool AddFileData(const std::string& FName, const TOpenFileFacts& Facts, const TPackedFile* Packed);
+  // Workers for the files of FilesList, where the run can take their work; else nullptr.
+  std::unique_ptr<TPackAhead> StartPackAhead();
+  // A worker's side: Source compressed as CompressInput would, its data held and each read's
+  // size kept in Packed.
+  void CompressAhead(const std::string& Source, TPackedFile& Packed);
+  // Writes what a worker made as CompressInput would have written it, with the same progress.
+  int64_t WritePacked(const TPackedFile& Packed);
   // Where the present file's data goes: its held entry, the archive, or its temporary file.
   TStream& DataOutput();
   // The entry's local header at its place: the start of the held entry, or the archive's
@@ -242,6 +236,8 @@ class TZipWriter : public TZipReader {
   TTimeZone TimeZone;  // read at the start of each run
   TMemoryStream HeldEntry;  // while Holding: the present entry's local header and data
   bool Holding = false;
+  const TPackedFile* PackedNow = nullptr;  // the worker's result for the file being added
+  std::vector<int32_t>* ReadLog = nullptr;  // a worker's: where ReadInput keeps each read's size
   int32_t VolumeSpace = 0;
   bool Updating = false;
   bool MakingSfx = false;
@@ -262,6 +258,11 @@ class TZipWriter : public TZipReader {
   // The old central records of the entries kept from the archive being updated.
   std::map<const TZipHeaderInfo*, std::string> KeptCentral;
   std::unique_ptr<TMultiZipInfo> FMultiZipInfo = std::make_unique<TMultiZipInfo>();
+  // Deletes where the buffers' type is known, so that only the compressor's units know it.
+  struct TDeflateBuffersDelete {
+    void operator()(TDeflateBuffers* Buffers) const;
+  };
+  std::unique_ptr<TDeflateBuffers, TDeflateBuffersDelete> FDeflateBuffers;
   // One run's short names: each folder looked up once, not once per file.
   mutable TPathNames FShortNames;
   bool FStorePaths = false;

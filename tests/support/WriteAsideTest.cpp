@@ -61,8 +61,14 @@ TEST(FileBeside, TakesTheTargetsPlaceThroughItsOpenHandle) {
     SCOPED_TRACE(WideToUtf8(C.Target));
     DWORD Error = 0;
     TFileHandle File;
-    const std::optional<std::wstring> Made = CreateUniqueFile(AnsiToWide(Dir.Path()), L"~fb", File, Error);
+    const std::optional<std::wstring> Made = CreateFileBeside(C.Target, L"~tst", File, Error);
     ASSERT_TRUE(Made) << Error;
+    EXPECT_EQ(FileDirW(*Made), FileDirW(C.Target));
+    // No 8.3 name, whose create would be compared with the short name of every file beside it.
+    wchar_t Short[MAX_PATH];
+    ASSERT_GT(GetShortPathNameW(Made->c_str(), Short, MAX_PATH), 0u);
+    const std::wstring Name = Made->substr(Made->rfind(L'\\') + 1);
+    EXPECT_EQ(std::wstring(Short).find(Name), std::wstring::npos) << WideToUtf8(Short);
     TFileBeside Output(*Made);
     DWORD Written;
     WriteFile(File.Get(), "new", 3, &Written, nullptr);

@@ -2,6 +2,7 @@
 // forms it picks, the length limits of its trees, encryption, and cancelling.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "DeflateHarness.h"
@@ -60,6 +61,8 @@ struct TRoundTripCase {
 
 TEST(Deflate, RoundTripsEveryLevelThroughInflate) {
   const std::string Random40k = RandomBytes(40000, 5);
+  // Repeats at the farthest distance a match may reach, and one byte beyond it.
+  const std::string AtReach = RandomBytes(MaxDistance, 6), BeyondReach = RandomBytes(MaxDistance + 1, 8);
   const TRoundTripCase Cases[] = {
       {"empty", ""},
       {"one byte", "x"},
@@ -71,6 +74,8 @@ TEST(Deflate, RoundTripsEveryLevelThroughInflate) {
       {"just before the slide", Text(65274)},
       {"window and one", Text(65537)},
       {"matches to stored bytes", Random40k + Random40k + Text(1000) + Random40k},
+      {"repeats at the window's reach", AtReach + AtReach + AtReach},
+      {"repeats beyond the window's reach", BeyondReach + BeyondReach},
   };
   TDeflateRig Rig;  // one writer for everything, as a packing run keeps it
   for (const TRoundTripCase& C : Cases)
@@ -145,46 +150,71 @@ void ExpectLimitedAndComplete(const TTreeNode* Tree, int Symbols, int Limit) {
   EXPECT_EQ(Kraft, 1u << MaxCodeBits);
 }
 
+enum TTreeKind { LiteralTreeKind, DistanceTreeKind, BitLengthTreeKind };
+
+}  // namespace
+
+// The compressor's parts on buffers of their own, reached as its units reach them.
+class TDeflateProbe {
+ public:
+  explicit TDeflateProbe(TZipWriter& Zip) : FBuffers(std::make_unique<TDeflateBuffers>()), FState(Zip, *FBuffers) {
+    FState.InitTreeDescriptors();
+    FState.InitTrees();
+  }
+  TTreeNode* Tree(TTreeKind Kind) { return Desc(Kind).DynamicTree; }
+  int MaxCode(TTreeKind Kind) { return Desc(Kind).MaxCode; }
+  void BuildTree(TTreeKind Kind) { FState.BuildTree(Desc(Kind)); }
+  // A refill of a window that does not slide, with ScanPos and Lookahead as given.
+  void FillWindow(uint16_t ScanPos, uint16_t Lookahead) {
+    FState.WindowSize = DeflateWindowBytes;
+    FState.Sliding = 0;
+    FState.ScanPos = ScanPos;
+    FState.Lookahead = Lookahead;
+    FState.FillWindow();
+  }
+
+ private:
+  TTreeDesc& Desc(TTreeKind Kind) {
+    return Kind == LiteralTreeKind ? FState.LiteralDesc : Kind == DistanceTreeKind ? FState.DistanceDesc : FState.BitLengthDesc;
+  }
+  std::unique_ptr<TDeflateBuffers> FBuffers;
+  TDeflateState FState;
+};
+
+namespace {
+
 TEST(Deflate, TreesKeepTheirLengthLimitsForSkewedFrequencies) {
   TDeflateRig Rig;
-  TZipHeaderInfo Entry;
-  Rig.Writer.CurrentEntry = &Entry;
-  TDeflateState State(Rig.Writer, *Rig.Writer.DeflateBuffers);
-  State.InitTreeDescriptors();
-  State.InitTrees();
+  TDeflateProbe Probe(Rig.Writer);
   // Frequencies 1, 1, 2, 4, ...: an unlimited tree would be a chain as deep as it has symbols.
-  State.LiteralTree[EndOfBlock].Freq = 0;
-  for (int N = 0; N < 16; ++N) State.LiteralTree[N].Freq = uint16_t(N == 0 ? 1 : 1 << (N - 1));
-  State.LiteralTree[16].Freq = 0x7FFF;  // depth 16 in all, within the 16-bit frequencies
-  State.BuildTree(State.LiteralDesc);
-  ExpectLimitedAndComplete(State.LiteralTree, LiteralSymbols, MaxCodeBits);
+  TTreeNode* Literals = Probe.Tree(LiteralTreeKind);
+  Literals[EndOfBlock].Freq = 0;
+  for (int N = 0; N < 16; ++N) Literals[N].Freq = uint16_t(N == 0 ? 1 : 1 << (N - 1));
+  Literals[16].Freq = 0x7FFF;  // depth 16 in all, within the 16-bit frequencies
+  Probe.BuildTree(LiteralTreeKind);
+  ExpectLimitedAndComplete(Literals, LiteralSymbols, MaxCodeBits);
 
-  for (int N = 0; N < 10; ++N) State.BitLengthTree[N].Freq = uint16_t(N == 0 ? 1 : 1 << (N - 1));
-  State.BuildTree(State.BitLengthDesc);
-  ExpectLimitedAndComplete(State.BitLengthTree, CodeLengthSymbols, MaxCodeLengthBits);
+  TTreeNode* BitLengths = Probe.Tree(BitLengthTreeKind);
+  for (int N = 0; N < 10; ++N) BitLengths[N].Freq = uint16_t(N == 0 ? 1 : 1 << (N - 1));
+  Probe.BuildTree(BitLengthTreeKind);
+  ExpectLimitedAndComplete(BitLengths, CodeLengthSymbols, MaxCodeLengthBits);
 }
 
 TEST(Deflate, TreeWithoutSymbolsStillGetsTwoCodes) {
   TDeflateRig Rig;
-  TDeflateState State(Rig.Writer, *Rig.Writer.DeflateBuffers);
-  State.InitTreeDescriptors();
-  State.InitTrees();
-  State.BuildTree(State.DistanceDesc);
-  EXPECT_EQ(State.DistanceDesc.MaxCode, 1);
-  EXPECT_EQ(State.DistanceTree[0].Len, 1);
-  EXPECT_EQ(State.DistanceTree[1].Len, 1);
+  TDeflateProbe Probe(Rig.Writer);
+  Probe.BuildTree(DistanceTreeKind);
+  EXPECT_EQ(Probe.MaxCode(DistanceTreeKind), 1);
+  EXPECT_EQ(Probe.Tree(DistanceTreeKind)[0].Len, 1);
+  EXPECT_EQ(Probe.Tree(DistanceTreeKind)[1].Len, 1);
 }
 
 TEST(Deflate, AWindowThatWouldOverrunRaisesInsteadOfReadingOn) {
   TDeflateRig Rig;
   Rig.Writer.CurrentFile = "C:\\in\\a.bin";
-  TDeflateState State(Rig.Writer, *Rig.Writer.DeflateBuffers);
-  State.WindowSize = DeflateWindowBytes;
-  State.Sliding = 0;
-  State.ScanPos = 0xFFF0;
-  State.Lookahead = 0x20;
+  TDeflateProbe Probe(Rig.Writer);
   try {
-    State.FillWindow();
+    Probe.FillWindow(0xFFF0, 0x20);
     FAIL() << "the read would have gone past the window";
   } catch (const EDeflateFault& E) {
     EXPECT_NE(std::string(E.what()).find("C:\\in\\a.bin"), std::string::npos) << E.what();

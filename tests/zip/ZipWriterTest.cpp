@@ -131,7 +131,6 @@ TEST(ZipWriter, DefaultsOfAFreshWriter) {
   EXPECT_TRUE(Info.CheckDiskLabels);
   EXPECT_TRUE(Info.WriteDiskLabels);
   EXPECT_FALSE(Writer.RunUnderWay());
-  EXPECT_FALSE(Writer.StaticTrees.Ready);
 }
 
 TEST(ZipWriter, PathSettingsFollowTheirInterlocks) {
@@ -720,6 +719,29 @@ TEST(ZipWriter, ShortNamesAreStoredWholeInTheirShortFormsByThePathSettings) {
     EXPECT_EQ(Writer.Zip(), 0) << Stored[0];
     EXPECT_EQ(FullNames(Writer), Stored);
   }
+}
+
+TEST(ZipWriter, AnUpdateReplacesEachEntryAtItsPlaceByTheListedFileOfItsName) {
+  TScratchDir Dir;
+  const std::string Archive =
+      Dir.WriteFile("a.zip", RawArchive({Entry("a.txt", "old a"), Entry("b.txt", "old b"), Entry("c.txt", "old c")}));
+  TStoringWriter Writer;
+  Writer.SetZipName(Archive);
+  Writer.ZipAction = zaReplace;
+  // Listed in another order than stored, one name in other letters, new files between them.
+  for (const char* Name : {"n1.txt", "c.txt", "n2.txt", "A.TXT"})
+    Writer.FilesList().Add(Dir.WriteFile(std::string("new\\") + Name, std::string(Name) + " new"));
+  EXPECT_EQ(Writer.Zip(), 4);
+  EXPECT_EQ(FullNames(Writer), (std::vector<std::string>{"A.TXT", "b.txt", "c.txt", "n1.txt", "n2.txt"}));
+  TZipReader Reader;
+  Reader.SetZipName(Archive);
+  Reader.OpenArchive();
+  EXPECT_EQ(StoredData(Reader, {Archive}),
+            (std::vector<std::string>{"A.TXT new", "old b", "c.txt new", "n1.txt new", "n2.txt new"}));
+  // The files that replaced entries leave the list; the new ones stay, in their order.
+  ASSERT_EQ(Writer.FilesList().Count(), 2);
+  EXPECT_EQ(ExtractFileName(Writer.FilesList()[0]), "n1.txt");
+  EXPECT_EQ(ExtractFileName(Writer.FilesList()[1]), "n2.txt");
 }
 
 TEST(ZipWriter, AnUpdateIsWrittenBesideTheArchiveAndPutInPlaceOnlyWhole) {
