@@ -78,6 +78,7 @@ void CheckNameInCabinet(const std::string& Name) {
 }
 
 void CheckOneCabinetHolds(int64_t FileCount, int64_t Bytes) {
+  if (FileCount == 0) throw Exception(SCabNoFiles);
   if (FileCount > MaxFilesInCabinet) throw Exception(Format(SCabTooManyFiles, FileCount));
   if (Bytes > MaxBytesInCabinet) throw Exception(Format(SCabTooMuchData, Bytes));
 }

@@ -13,7 +13,8 @@ enum TCabCompressionType { cctNone, cctMsZip, cctLzx };
 // What one cabinet holds: its file count field is 16 bits, and its offsets reach 2 GiB.
 constexpr int64_t MaxFilesInCabinet = 65535;
 constexpr int64_t MaxBytesInCabinet = 0x7FFFFFFF;
-// Raise naming the limit passed: a name of 256 bytes or more, more files or bytes than above.
+// Raise naming the limit passed: a name of 256 bytes or more, more files or bytes than above, or
+// no file at all.
 void CheckNameInCabinet(const std::string& Name);
 void CheckOneCabinetHolds(int64_t FileCount, int64_t Bytes);
 

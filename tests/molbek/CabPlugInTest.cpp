@@ -247,7 +247,7 @@ TEST(CabPlugIn, AFailedOrCancelledPackLeavesTheOldCabinetAndNoOpenFile) {
 
 // What one cabinet cannot hold is refused before anything is written, naming the limit: more
 // files than its 16-bit count (the same file selected again and again) and more than 2 GiB (a
-// sparse file).
+// sparse file); and a selection of folders without a file, whose cabinet no other reader takes.
 TEST(CabPlugIn, ASelectionBeyondOneCabinetIsRefusedBeforeWriting) {
   TScratchDir Scratch;
   std::string Small = Scratch.WriteFile("small.txt", "s");
@@ -264,7 +264,9 @@ TEST(CabPlugIn, ASelectionBeyondOneCabinetIsRefusedBeforeWriting) {
     const char* Message;
   };
   const TCase Cases[] = {{"TooManyFiles", std::vector<std::string>(65536, Small), "at most 65,535"},
-                         {"TooMuchData", {Small, Huge}, "at most 2 GiB"}};
+                         {"TooMuchData", {Small, Huge}, "at most 2 GiB"},
+                         {"NoFile", {Scratch / "empty"}, "holds no file"}};
+  ASSERT_TRUE(CreateDirectoryA((Scratch / "empty").c_str(), nullptr));
   for (const TCase& C : Cases) {
     std::string Cabinet = Scratch / (std::string(C.Name) + "\\out.cab");
     std::string Message = FailureMessage<EPlugInFailure>([&] { Pack(Cabinet, C.Files); });
