@@ -12,6 +12,7 @@
 #include "EntryGuard.h"
 #include "FileTools.h"
 #include "HostProgress.h"
+#include "LongPaths.h"
 #include "MessagePump.h"
 #include "OwnArchive.h"
 #include "SysTools.h"
@@ -72,13 +73,28 @@ std::string NameInCabinet(const std::string& File, const std::string& BaseFolder
   return ExtractFileName(File);
 }
 
+// A file listed by short names for those its path lacks in the ANSI code page goes in under its
+// own: the last components of Path, as many as Name has, in UTF-8.
+std::string OwnNameInCabinet(const std::string& Name, const std::wstring& Path) {
+  size_t Start = Path.size();
+  for (size_t Parts = std::count(Name.begin(), Name.end(), '\\') + 1; Parts > 0 && Start > 0; --Parts)
+    Start = Path.find_last_of(L'\\', Start - 1);
+  return WideToUtf8(Path.substr(Start == std::wstring::npos ? 0 : Start + 1));
+}
+
 // The names the selection goes in under, once every limit of one cabinet is known to hold:
-// nothing is written for a selection that cannot fit.
-std::vector<std::string> NamesInCabinet(const TStringList& Files, const std::string& BaseFolder, int64_t Bytes) {
+// nothing is written for a selection that cannot fit. A name beyond plain ASCII is in UTF-8,
+// which the cabinet marks, so that every reader takes it alike.
+std::vector<std::string> NamesInCabinet(const TStringList& Files, const TWideNames& WideNames,
+                                        const std::string& BaseFolder, int64_t Bytes) {
   CheckOneCabinetHolds(Files.Count(), Bytes);
   std::vector<std::string> Names;
   for (int I = 0; I < Files.Count(); ++I) {
     Names.push_back(NameInCabinet(Files[I], BaseFolder));
+    if (const auto Wide = WideNames.find(Files[I]); Wide != WideNames.end())
+      Names.back() = OwnNameInCabinet(Names.back(), Wide->second);
+    else if (!IsPlainAscii(Names.back()))
+      Names.back() = WideToUtf8(AnsiToWide(Names.back()));
     CheckNameInCabinet(Names.back());
   }
   return Names;
@@ -94,10 +110,12 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   TCABEvent Event(Progress, PackCaption, ExtractFileDir(Files[0]), Target);
   Event.Host.Report(0, Files[0], Event.Folder, ExtractFileDir(Target));
   // Expanded before the cabinet's new file exists beside it, so that only an older one is listed.
-  ExpandFolders(Files, -1);
+  // A file whose path the ANSI code page cannot hold is listed, and read, by its short names.
+  TWideNames WideNames;
+  ExpandFolders(Files, -1, &WideNames);
   TOwnArchive(Target).LeaveOut(Files);
   for (int I = 0; I < Files.Count(); ++I) Event.Total += std::max<int64_t>(GetFileSize64(Files[I]), 0);
-  std::vector<std::string> Names = NamesInCabinet(Files, Event.Folder, Event.Total);
+  std::vector<std::string> Names = NamesInCabinet(Files, WideNames, Event.Folder, Event.Total);
   std::string Cabinet = ExpandFileName(Target);
   if (!IsDirectory(ExtractFileDir(Cabinet))) CreateDirTree(ExtractFileDir(Cabinet));
   TWriteAside Output(Cabinet, "cab");
@@ -110,7 +128,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     Writer.Open(Output.Path());
     for (int I = 0; I < Files.Count(); ++I) {
       Event.FileName = Files[I];
-      Writer.AddFile(Files[I], Names[I], false);
+      Writer.AddFile(Files[I], Names[I], false, !IsPlainAscii(Names[I]));
       Event.Pump.PumpIfDue();
       if (Event.Host.Cancelled()) {
         Completed = false;

@@ -36,8 +36,10 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   Progress.Report(0, Files[0], ExtractFileDir(Files[0]), ExtractFileDir(Target));
   bool Completed = true;
   const bool Existed = FileExists(Target);
-  // Expanded before the archive exists, so that its temporary file is not listed either.
-  ExpandFolders(Files, -1);
+  // Expanded before the archive exists, so that its temporary file is not listed either. A file
+  // whose path the ANSI code page cannot hold is listed by its short names and packed by its own.
+  TWideNames WideNames;
+  ExpandFolders(Files, -1, &WideNames);
   TOwnArchive(Target).LeaveOut(Files);
   // Written beside the target, so a failed pack leaves an existing file of that name alone.
   TWriteAside Output(Target, "tar");
@@ -46,7 +48,10 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     TMessagePump Pump;
     Pump.Pump();
     for (int I = 0; I < Files.Count(); ++I) {
-      Writer.AddFile(Files[I], "");
+      if (const auto Wide = WideNames.find(Files[I]); Wide != WideNames.end())
+        Writer.AddFile(Wide->second);
+      else
+        Writer.AddFile(Files[I], "");
       Progress.ReportStep(CalcPercent(Files.Count(), I), Files[I], ExtractFileDir(Files[I]), Target);
       Pump.PumpIfDue();
       if (Progress.Cancelled()) {

@@ -16,6 +16,8 @@ inline constexpr const char* SCabNameLongerThanField = "The cabinet name or path
 inline constexpr const char* SNotACabinet = "The file %s is not a cabinet";
 inline constexpr const char* SCabNameTooLongForCabinet =
     "The name %s is too long for a cabinet, which holds names of up to 255 characters";
+// The readers of other programs refuse a cabinet that lists no file.
+inline constexpr const char* SCabNoFiles = "The selection holds no file, and a cabinet holds at least one";
 inline constexpr const char* SCabTooManyFiles = "The selection holds %lld files; a cabinet holds at most 65,535";
 inline constexpr const char* SCabTooMuchData =
     "The selection holds %lld bytes; a cabinet holds at most 2 GiB (2,147,483,647 bytes)";

@@ -105,6 +105,8 @@ constexpr TCOMP tcompTYPE_MSZIP = 1;
 constexpr TCOMP tcompTYPE_LZX = 3;
 constexpr TCOMP TCOMPfromLZXWindow(int Level) { return static_cast<TCOMP>(Level * 256 + tcompTYPE_LZX); }
 constexpr int cpuUNKNOWN = -1;
+// A file attribute of the cabinet (_A_NAME_IS_UTF): the file's name in it is in UTF-8.
+constexpr USHORT CabNameIsUtf8 = 0x80;
 
 // Status kinds of the FCI status callback.
 constexpr UINT statusFile = 0;

@@ -18,7 +18,6 @@
 #include "SysUtils.h"
 
 namespace {
-constexpr USHORT NameIsUtf8 = 0x80;  // _A_NAME_IS_UTF
 constexpr int MaxNextCabinetRequests = 8;  // a library that keeps asking for one cabinet is refused
 
 INT_PTR CABAPI FdiNotify(TFDINOTIFICATIONTYPE fdint, TFDINOTIFICATION* pfdin) {
@@ -47,7 +46,7 @@ std::string KeyOf(const std::string& Path) { return AnsiUpperCase(Path); }
 // A name as the events and messages give it: names marked UTF-8 are recoded to the ANSI code
 // page, and a character that it lacks is given by its code point, as "<U+03A9>".
 std::string NameOf(const std::string& Raw, USHORT Attribs) {
-  return (Attribs & NameIsUtf8) ? WideToAnsi(Utf8ToWide(Raw), TAnsiFallback::CodePoint) : Raw;
+  return (Attribs & CabNameIsUtf8) ? WideToAnsi(Utf8ToWide(Raw), TAnsiFallback::CodePoint) : Raw;
 }
 std::string NameOf(const TFDINOTIFICATION& N) { return NameOf(TextOf(N.psz1), N.attribs); }
 
@@ -79,7 +78,7 @@ std::wstring WithoutStepsBack(const std::wstring& Name) {
 
 // The name as the file system takes it, every character kept.
 std::wstring WideNameOf(const std::string& Raw, USHORT Attribs) {
-  return WithoutStepsBack((Attribs & NameIsUtf8) ? Utf8ToWide(Raw) : AnsiToWide(Raw));
+  return WithoutStepsBack((Attribs & CabNameIsUtf8) ? Utf8ToWide(Raw) : AnsiToWide(Raw));
 }
 
 // A file of a cabinet as the copy requests and the file tables both know it: its name, then a 0

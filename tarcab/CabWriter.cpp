@@ -28,6 +28,13 @@ LONG CABAPI FciStatus(UINT typeStatus, ULONG cb1, ULONG cb2, void* pv) {
   return CabCallback<LONG>(-1, [&] { return WriterOf(pv)->DoStatus(typeStatus, cb1, cb2); });
 }
 
+// The library takes the attributes of a file's entry from here: a name in UTF-8 is marked there.
+INT_PTR CABAPI WriterGetOpenInfo(char* pszName, USHORT* pdate, USHORT* ptime, USHORT* pattribs, int* err, void* pv) {
+  const INT_PTR Handle = FciGetOpenInfo(pszName, pdate, ptime, pattribs, err, pv);
+  if (Handle != -1 && WriterOf(pv)->AddingUtf8Name()) *pattribs |= CabNameIsUtf8;
+  return Handle;
+}
+
 // The library's text fields hold 255 characters and the 0.
 void SetText(char (&Field)[CabTextBytes], const std::string& Text) {
   if (Text.size() >= CabTextBytes) throw Exception(Format(SCabNameLongerThanField, Text.c_str()));
@@ -71,6 +78,7 @@ void CheckNameInCabinet(const std::string& Name) {
 }
 
 void CheckOneCabinetHolds(int64_t FileCount, int64_t Bytes) {
+  if (FileCount == 0) throw Exception(SCabNoFiles);
   if (FileCount > MaxFilesInCabinet) throw Exception(Format(SCabTooManyFiles, FileCount));
   if (Bytes > MaxBytesInCabinet) throw Exception(Format(SCabTooMuchData, Bytes));
 }
@@ -134,7 +142,7 @@ void TCabWriter::Open(const std::string& FileName) {
 }
 
 // Without a context (Open vetoed by the handler) the writer has nothing to add to.
-void TCabWriter::AddFile(const std::string& SrcFileName, const std::string& NameInCab, bool Execute) {
+void TCabWriter::AddFile(const std::string& SrcFileName, const std::string& NameInCab, bool Execute, bool NameIsUtf8) {
   if (OnBeforeFileAdd) {
     bool Skip = false;
     OnBeforeFileAdd(this, SrcFileName, Skip);
@@ -148,8 +156,9 @@ void TCabWriter::AddFile(const std::string& SrcFileName, const std::string& Name
   std::string Name = StripLeadingBackslash(NameInCab);
   CheckNameInCabinet(Name);
   TCabFilesScope Scope(FFiles);
+  FAddingUtf8Name = NameIsUtf8;
   bool Ok = FCIAddFile(FContext, const_cast<char*>(SrcFileName.c_str()), Name.data(), Execute ? TRUE : FALSE,
-                       FciGetNextCabinet, FciStatus, FciGetOpenInfo, FCompressionCode);
+                       FciGetNextCabinet, FciStatus, WriterGetOpenInfo, FCompressionCode);
   ++FCabinetFileCount;
   ++FFolderFileCount;
   CheckResult(Ok, SrcFileName);

@@ -13,7 +13,8 @@ enum TCabCompressionType { cctNone, cctMsZip, cctLzx };
 // What one cabinet holds: its file count field is 16 bits, and its offsets reach 2 GiB.
 constexpr int64_t MaxFilesInCabinet = 65535;
 constexpr int64_t MaxBytesInCabinet = 0x7FFFFFFF;
-// Raise naming the limit passed: a name of 256 bytes or more, more files or bytes than above.
+// Raise naming the limit passed: a name of 256 bytes or more, more files or bytes than above, or
+// no file at all.
 void CheckNameInCabinet(const std::string& Name);
 void CheckOneCabinetHolds(int64_t FileCount, int64_t Bytes);
 
@@ -67,7 +68,9 @@ class TCabWriter {
   // A failure of the library raises with its cause, unless a handler aborted: then the library's
   // failure is that abort, and Aborted() tells it.
   void Open(const std::string& FileName);
-  void AddFile(const std::string& SrcFileName, const std::string& NameInCab, bool Execute);
+  // NameIsUtf8: NameInCab is in UTF-8, and the cabinet marks it so; otherwise it is in the ANSI
+  // code page.
+  void AddFile(const std::string& SrcFileName, const std::string& NameInCab, bool Execute, bool NameIsUtf8 = false);
   void FlushFolder();
   void FlushCabinet(bool GetNextCab);
   void NewCabinet() { FlushCabinet(true); }
@@ -83,6 +86,7 @@ class TCabWriter {
   bool DoFilePlaced(const TCCAB& CCab, const std::string& FileName, int32_t Size, bool Continuation);
   bool DoGetNextCabinet(TCCAB& CCab, uint32_t PrevCabSize);
   LONG DoStatus(UINT TypeStatus, ULONG Value1, ULONG Value2);
+  bool AddingUtf8Name() const { return FAddingUtf8Name; }
 
  private:
   void CheckResult(bool Ok, const std::string& Subject);
@@ -96,6 +100,7 @@ class TCabWriter {
   TERF FErrorInfo{};
   TCCAB FCabParams{};
   int FCabinetFileCount = 0;
+  bool FAddingUtf8Name = false;  // the file being added has its name in UTF-8
   int FFolderFileCount = 0;
   int FProgressCountdown = 0;
   TCabCompressionType FCompressionType = cctLzx;

@@ -279,15 +279,17 @@ void WriteHeaderRecord(TStream& Stream, const TTarDirRec& DirRec, char TypeFlag)
 }
 }  // namespace
 
-void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec) {
+void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec, const std::string& Utf8Name) {
   if (DirRec.Size < 0 || DirRec.Size >= OctalField11Limit) RaiseTooLarge("size", DirRec.Name);
   if (DirRec.LinkName.size() > size_t(fLinkName.Width)) RaiseTooLarge("link name", DirRec.Name);
   UnixTimeOf(DirRec);  // refused before anything is written
   const char TypeFlag = DirRec.FileType < TarFileTypeCount ? TypeFlags[DirRec.FileType] : '\0';
-  if (FitsNameFields(DirRec.Name)) return WriteHeaderRecord(Stream, DirRec, TypeFlag);
-  // A name the fields cannot hold goes whole, in UTF-8, into a pax extended header before the
-  // entry's own, which holds its first 100 characters for readers without pax.
-  const std::string Records = PaxRecordOf("path", WideToUtf8(AnsiToWide(DirRec.Name)));
+  const bool Fits = FitsNameFields(DirRec.Name);
+  if (Utf8Name.empty() && Fits && IsPlainAscii(DirRec.Name)) return WriteHeaderRecord(Stream, DirRec, TypeFlag);
+  // The whole name goes, in UTF-8, into a pax extended header before the entry's own, which keeps
+  // the name in the ANSI code page, cut to 100 characters when the fields cannot hold it, for
+  // readers without pax.
+  const std::string Records = PaxRecordOf("path", Utf8Name.empty() ? WideToUtf8(AnsiToWide(DirRec.Name)) : Utf8Name);
   TTarDirRec Extended = DirRec;
   Extended.Name = "././@PaxHeader";
   Extended.Size = static_cast<int64_t>(Records.size());
@@ -296,7 +298,7 @@ void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec) {
   static const char Zeros[TarRecordBytes] = {};
   Stream.WriteBuffer(Zeros, static_cast<int32_t>(TarRecordCount(Extended.Size) * TarRecordBytes - Extended.Size));
   TTarDirRec Cut = DirRec;
-  Cut.Name = DirRec.Name.substr(0, fName.Width);
+  if (!Fits) Cut.Name = DirRec.Name.substr(0, fName.Width);
   WriteHeaderRecord(Stream, Cut, TypeFlag);
 }
 

@@ -102,9 +102,10 @@ void WriteOctalZ(char* Field, uint32_t Value);  // 8-byte field: 6 digits, blank
 void WriteOctal64(char* Field, uint64_t Value);  // 12-byte field: 11 digits, blank
 int64_t TarRecordCount(int64_t Size);
 // Builds DirRec's header record and writes it, after a pax extended header with the whole name
-// when the name fields cannot hold it; ETarError naming the entry when its link name, size or
-// time does not fit the header.
-void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec);
+// in UTF-8 when the name fields cannot hold it, it is not plain ASCII, or Utf8Name gives it
+// (DirRec's name then holds it in the ANSI code page); ETarError naming the entry when its link
+// name, size or time does not fit the header.
+void WriteTarHeader(TStream& Stream, const TTarDirRec& DirRec, const std::string& Utf8Name = "");
 
 // Where a header record keeps its type flag.
 constexpr int TarTypeFlagOffset = 156;

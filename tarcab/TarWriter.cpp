@@ -5,6 +5,8 @@
 #include <cstring>
 #include <exception>
 
+#include "LongPaths.h"
+
 namespace {
 constexpr size_t OutputBufferBytes = 1 << 20;
 }  // namespace
@@ -73,7 +75,14 @@ void TTarWriter::AddFile(const std::string& FileName, const std::string& TarName
   AddStream(Source, Name, StreamDateUtc(Source));
 }
 
-void TTarWriter::AddStream(TStream& Stream, const std::string& TarName, TDateTime FileDateUtc) {
+void TTarWriter::AddFile(const std::wstring& FileName) {
+  const std::string AnsiName = WideToAnsi(FileName);
+  TFileStream Source(FileName, fmOpenRead | fmShareDenyWrite);
+  AddStream(Source, ToTarName(AnsiName), StreamDateUtc(Source), ToTarName(WideToUtf8(FileName)));
+}
+
+void TTarWriter::AddStream(TStream& Stream, const std::string& TarName, TDateTime FileDateUtc,
+                           const std::string& Utf8Name) {
   TTarDirRec DirRec;
   DirRec.Name = TarName;
   DirRec.Size = Stream.Size() - Stream.Position();
@@ -87,7 +96,7 @@ void TTarWriter::AddStream(TStream& Stream, const std::string& TarName, TDateTim
   DirRec.GroupName = GroupName;
   DirRec.SpecialBits = SpecialBits;
   DirRec.Magic = Magic;
-  WriteTarHeader(FOutput, DirRec);
+  WriteTarHeader(FOutput, DirRec, Utf8Name);
   if (FOutput.WriteFrom(Stream, DirRec.Size) != DirRec.Size)
     throw EReadError(Format("Cannot read \"%s\": it ended before its %lld bytes", TarName.c_str(),
                             static_cast<long long>(DirRec.Size)));

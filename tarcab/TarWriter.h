@@ -42,8 +42,13 @@ class TTarWriter {
 
   // Appends FileName as a regular entry named TarName, or ToTarName(FileName) when it is empty.
   void AddFile(const std::string& FileName, const std::string& TarName = "");
+  // Appends FileName, whose path the ANSI code page cannot hold, as a regular entry named by that
+  // path: whole, in UTF-8, in a pax extended header, and with '?' for what the code page lacks in
+  // the entry's own header.
+  void AddFile(const std::wstring& FileName);
   // Appends the rest of Stream as a regular entry; EReadError naming it when it ends early.
-  void AddStream(TStream& Stream, const std::string& TarName, TDateTime FileDateUtc);
+  // Utf8Name, when given, is the whole name, which TarName holds only in the ANSI code page.
+  void AddStream(TStream& Stream, const std::string& TarName, TDateTime FileDateUtc, const std::string& Utf8Name = "");
   // Writes the two end records and hands everything to the archive.
   void Finish();
 

@@ -1,5 +1,7 @@
 // The upper half of the deflate compressor: the sliding window, hash chains and longest match,
-// the greedy and lazy loops by level, and the writer's input and output routines.
+// and the greedy and lazy loops by level.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,8 +21,8 @@ struct TDeflateConfig {
 // levels follow the chain of a rare string of the match so far, which reaches as far in fewer
 // candidates: their counts are those that give the sizes of the plain chain walk.
 constexpr TDeflateConfig DeflateConfig[10] = {
-    {0, 0, 0, 0},      {4, 4, 8, 4},       {4, 5, 16, 8},      {4, 6, 32, 32},     {4, 4, 16, 14},
-    {8, 16, 32, 24},   {8, 16, 128, 48},   {8, 32, 128, 128},  {8, 128, 258, 192}, {8, 258, 258, 256}};
+    {0, 0, 0, 0},      {4, 4, 8, 4},       {4, 5, 16, 8},      {4, 6, 32, 32},     {4, 4, 16, 6},
+    {8, 16, 32, 10},   {8, 16, 128, 32},   {8, 32, 128, 64},  {8, 128, 258, 192}, {8, 258, 258, 256}};
 constexpr int LastGreedyLevel = 3;
 constexpr uint16_t FastFlag = 4, MaximumFlag = 2;
 // A read result that means the end of the source.
@@ -41,9 +43,29 @@ inline unsigned MatchLength(const uint8_t* A, const uint8_t* B) {
   return MaxMatch;
 }
 
-// Each position of Table half a window lower, those that leave the window 0 (the empty
-// entry); two entries at a time: a lane with its top bit set loses it, any other becomes 0.
-void SlideDown(uint16_t* Table, uint32_t Entries) {
+inline uint16_t Load16(const uint8_t* P) {
+  uint16_t V;
+  std::memcpy(&V, P, 2);
+  return V;
+}
+
+const bool HasSse2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2") != 0;
+}();
+
+}  // namespace
+
+__attribute__((target("sse2"))) void SlideDownWide(uint16_t* Table, uint32_t Entries) {
+  const __m128i Half = _mm_set1_epi16(short(HalfWindowBytes));
+  for (uint32_t I = 0; I < Entries; I += 8) {
+    __m128i* const At = reinterpret_cast<__m128i*>(Table + I);
+    _mm_storeu_si128(At, _mm_subs_epu16(_mm_loadu_si128(At), Half));
+  }
+}
+
+void SlideDownNarrow(uint16_t* Table, uint32_t Entries) {
+  // A lane with its top bit set loses it, any other becomes 0.
   for (uint32_t I = 0; I < Entries; I += 2) {
     uint32_t W;
     std::memcpy(&W, Table + I, 4);
@@ -53,13 +75,10 @@ void SlideDown(uint16_t* Table, uint32_t Entries) {
   }
 }
 
-inline uint16_t Load16(const uint8_t* P) {
-  uint16_t V;
-  std::memcpy(&V, P, 2);
-  return V;
+void SlideDown(uint16_t* Table, uint32_t Entries) {
+  if (HasSse2) SlideDownWide(Table, Entries);
+  else SlideDownNarrow(Table, Entries);
 }
-
-}  // namespace
 
 void TDeflateState::InitTreeDescriptors() {
   LiteralDesc = {LiteralTree, Static.LiteralTree, ExtraLengthBits, EndOfBlock + 1, LiteralSymbols, MaxCodeBits, 0};
@@ -145,6 +164,7 @@ void TDeflateState::FillWindow() {
   } while (Lookahead < MinLookahead && !EndOfInput);
 }
 
+template <bool Lazy>
 uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
   uint16_t Chain = MaxChain;
   unsigned Best = PrevLength;
@@ -157,7 +177,7 @@ uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
   // than Best must hold those bytes there too, and a rarer string has a shorter chain.
   int Offset = 0;
   int Candidate = Cur;
-  if (EveryPositionInserted && Best >= MinMatch) {
+  if (Lazy && Best >= MinMatch) {
     // A lazy search must beat the match one position back: a longer match holds each string
     // of the scan's first Best + 1 bytes, so the chain whose latest string lies farthest back
     // is followed; none within reach means there is none to find.
@@ -179,7 +199,12 @@ uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
         MatchStart = uint16_t(Candidate);
         Best = Len;
         if (int32_t(Len) >= NiceLength) break;
-        if (EveryPositionInserted) Offset = RarestOffset(Candidate, Best);
+        if (Lazy) {
+          Candidate = RarestChain(Candidate, Best, Offset);
+          if (Candidate <= Limit) break;
+          Chain = uint16_t(Chain - 1);
+          continue;
+        }
       }
     }
     Candidate = Prev[(Candidate + Offset) & HashMask] - Offset;
@@ -190,17 +215,26 @@ uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
   return uint16_t(Best);
 }
 
-int TDeflateState::RarestOffset(int Candidate, unsigned Best) const {
-  // Requires: Candidate matches the scan for Best bytes, and every position up to ScanPos is
-  // in the chains. The string whose previous occurrence lies farthest back is taken; an empty
+int TDeflateState::RarestChain(int Candidate, unsigned Best, int& Offset) const {
+  // Requires: Candidate matches the scan for Best bytes, every position up to ScanPos is in the
+  // chains, and every candidate nearer than Candidate that could be longer has been tried. The
+  // string whose next occurrence lies farthest back is taken: those of the match through
+  // Candidate's chains, and the one that takes in the byte past it through its latest; an empty
   // chain (0) ends the search, rightly, as no earlier string can be longer.
   const int Last = std::min<int>(int(Best) - MinMatch, ScanPos - Candidate);
-  int Offset = 0, Next = Buf.PrevTable[Candidate & HashMask];
+  Offset = 0;
+  int Next = Buf.PrevTable[Candidate & HashMask];
   for (int K = 1; K <= Last; ++K) {
     const int N = Buf.PrevTable[(Candidate + K) & HashMask] - K;
     if (N < Next) Next = N, Offset = K;
   }
-  return Offset;
+  const int Past = int(Best) - MinMatch + 1;
+  const uint8_t* const Scan = Buf.Window + ScanPos + Past;
+  uint16_t Hash = 0;
+  for (int I = 0; I < MinMatch; ++I) UpdateHash(Hash, Scan[I]);
+  const int Latest = Buf.HeadTable[Hash] - Past;
+  if (Latest < Next && Latest < Candidate) Next = Latest, Offset = Past;
+  return Next;
 }
 
 void TDeflateState::CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const {
@@ -218,7 +252,7 @@ int64_t TDeflateState::DeflateFast() {
   while (Lookahead > 0) {
     InsertString(ScanPos, ChainHead);
     if (ChainHead != 0 && ScanPos - ChainHead <= MaxDistance)
-      MatchLen = std::min(LongestMatch(ChainHead), Lookahead);
+      MatchLen = std::min(LongestMatch<false>(ChainHead), Lookahead);
     bool Flush;
     if (MatchLen >= MinMatch) {
       CheckMatch(ScanPos, MatchStart, MatchLen);
@@ -258,7 +292,7 @@ int64_t TDeflateState::DeflateLazy() {
     PrevMatch = MatchStart;
     MatchLen = MinMatch - 1;
     if (ChainHead != 0 && PrevLength < MaxLazy && ScanPos - ChainHead <= MaxDistance) {
-      MatchLen = std::min(LongestMatch(ChainHead), Lookahead);
+      MatchLen = std::min(LongestMatch<true>(ChainHead), Lookahead);
       // A short match far back costs more than its literals.
       if (MatchLen == MinMatch && ScanPos - MatchStart > TooFar) MatchLen = MinMatch - 1;
     }
@@ -299,7 +333,6 @@ int64_t TDeflateState::Run() {
   InitTrees();
   InitMatcher();
   if (Zip.PackLevel <= LastGreedyLevel) return DeflateFast();
-  EveryPositionInserted = true;
   return DeflateLazy();
 }
 

@@ -39,6 +39,14 @@ constexpr int MaxCodeLengthBits = 7;
 constexpr uint16_t TallyEntries = 0x8000;
 constexpr uint16_t FlagBytes = TallyEntries / 8;
 
+// Each position of Table half a window lower, those that leave the window 0 (the empty entry):
+// a subtraction that stops at 0. Requires: Entries is a multiple of 8.
+void SlideDown(uint16_t* Table, uint32_t Entries);
+// The two ways SlideDown can take (eight entries at a time with SSE2, else two), for tests that
+// compare them.
+void SlideDownWide(uint16_t* Table, uint32_t Entries);
+void SlideDownNarrow(uint16_t* Table, uint32_t Entries);
+
 extern const uint8_t ExtraLengthBits[LengthCodes];
 extern const uint8_t ExtraDistanceBits[DistanceSymbols];
 extern const uint8_t CodeLengthExtraBits[CodeLengthSymbols];
@@ -140,8 +148,12 @@ class TDeflateState {
   // Count positions from Pos on, as InsertString each.
   void InsertStrings(uint16_t Pos, int Count);
   void FillWindow();
+  // Lazy: the lazy loop's search, whose chains hold every position up to ScanPos.
+  template <bool Lazy>
   uint16_t LongestMatch(uint16_t Cur);
-  int RarestOffset(int Candidate, unsigned Best) const;
+  // The first candidate of the chain to follow after Candidate, found Best long; Offset: the
+  // chain's string's place in the scan.
+  int RarestChain(int Candidate, unsigned Best, int& Offset) const;
   void CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const;
   int64_t FlushCurrentBlock(bool Eof);
   int64_t DeflateFast();
@@ -182,7 +194,6 @@ class TDeflateState {
   uint16_t PrevLength = 0;
   uint16_t InsertHash = 0;
   bool EndOfInput = false;
-  bool EveryPositionInserted = false;  // the lazy loop's chains hold every position
   uint16_t GoodLength = 0, MaxLazy = 0, MaxChain = 0;
   int32_t NiceLength = 0;
 

@@ -6,6 +6,9 @@
 #include <set>
 
 #include "CabTestCabinets.h"
+#include "Classes.h"
+#include "FileTools.h"
+#include "LongPaths.h"
 #include "PdlLibrary.h"
 #include "PlugInRun.h"
 #include "SysUtils.h"
@@ -50,6 +53,32 @@ TEST(CabPlugIn, PackKeepsTheFoldersBelowTheFirstItem) {
   ASSERT_EQ(Unpack(Scratch / "flat.cab", Scratch / "f"), prOk);
   EXPECT_EQ(NamesBelow(Scratch / "f"), std::vector<std::string>{"x.txt"});
   EXPECT_EQ(ReadWholeFile(Scratch / "f\\x.txt"), "other-x");
+}
+
+// Names beyond plain ASCII go in in UTF-8, marked so, whether the ANSI code page holds them or
+// not, and unpack under the names they had.
+TEST(CabPlugIn, PacksNamesBeyondPlainAsciiInUtf8) {
+  TScratchDir Scratch;
+  Scratch.WriteFile("sel\\caf\xe9.txt", "ansi");
+  Scratch.WriteFile("sel\\plain.txt", "plain");
+  const std::wstring Wide = AnsiToWide(Scratch / "sel\\") + L"\x65e5";
+  ASSERT_EQ(CreateFolderTree(Wide), 0);
+  TFileStream(Wide + L"\\\x0434.txt", fmCreate).WriteBuffer("wide", 4);
+  ASSERT_EQ(Pack(Scratch / "names.cab", {Scratch / "sel"}), prOk);
+  const std::string Bytes = ReadWholeFile(Scratch / "names.cab");
+  // Each name with the attributes' low byte two bytes before it.
+  const struct {
+    std::string Name;
+    bool Utf8;
+  } Expected[] = {{"sel\\caf\xc3\xa9.txt", true}, {"sel\\\xe6\x97\xa5\\\xd0\xb4.txt", true}, {"sel\\plain.txt", false}};
+  for (const auto& [Name, Utf8] : Expected) {
+    const size_t At = Bytes.find(Name + '\0');
+    ASSERT_NE(At, std::string::npos) << Name;
+    EXPECT_EQ((static_cast<unsigned char>(Bytes[At - 2]) & 0x80) != 0, Utf8) << Name;
+  }
+  ASSERT_EQ(Unpack(Scratch / "names.cab", Scratch / "out"), prOk);
+  EXPECT_EQ(ReadWholeFile(Scratch / "out\\sel\\caf\xe9.txt"), "ansi");
+  EXPECT_EQ(TFileStream(AnsiToWide(Scratch / "out\\sel\\") + L"\x65e5\\\x0434.txt", fmOpenRead).Size(), 4);
 }
 
 // A second pack over a cabinet that lies in the selected folder does not take the old one in.
@@ -218,7 +247,7 @@ TEST(CabPlugIn, AFailedOrCancelledPackLeavesTheOldCabinetAndNoOpenFile) {
 
 // What one cabinet cannot hold is refused before anything is written, naming the limit: more
 // files than its 16-bit count (the same file selected again and again) and more than 2 GiB (a
-// sparse file).
+// sparse file); and a selection of folders without a file, whose cabinet no other reader takes.
 TEST(CabPlugIn, ASelectionBeyondOneCabinetIsRefusedBeforeWriting) {
   TScratchDir Scratch;
   std::string Small = Scratch.WriteFile("small.txt", "s");
@@ -235,7 +264,9 @@ TEST(CabPlugIn, ASelectionBeyondOneCabinetIsRefusedBeforeWriting) {
     const char* Message;
   };
   const TCase Cases[] = {{"TooManyFiles", std::vector<std::string>(65536, Small), "at most 65,535"},
-                         {"TooMuchData", {Small, Huge}, "at most 2 GiB"}};
+                         {"TooMuchData", {Small, Huge}, "at most 2 GiB"},
+                         {"NoFile", {Scratch / "empty"}, "holds no file"}};
+  ASSERT_TRUE(CreateDirectoryA((Scratch / "empty").c_str(), nullptr));
   for (const TCase& C : Cases) {
     std::string Cabinet = Scratch / (std::string(C.Name) + "\\out.cab");
     std::string Message = FailureMessage<EPlugInFailure>([&] { Pack(Cabinet, C.Files); });

@@ -202,12 +202,16 @@ TEST(TarPlugIn, PacksPathsOverMaxPathWhole) {
   EXPECT_EQ(TFileStream(AnsiToWide(Scratch / "out\\") + Deep.substr(3) + L"\\deep.txt", fmOpenRead).Size(), 1);
 }
 
-// Files with names that the ANSI code page lacks are never dropped without a word.
-TEST(TarPlugIn, PackFailsClearlyOnNamesItCannotStore) {
+// Files below a selected folder whose names the ANSI code page lacks are packed and unpack under
+// those names.
+TEST(TarPlugIn, PacksNamesBeyondTheAnsiCodePage) {
   TScratchDir Scratch;
-  TFileStream(AnsiToWide(Scratch / "wide") + L"\x0434.txt", fmCreate);
-  std::string Message = FailureMessage<EPlugInFailure>([&] { Pack(Scratch / "wide.tar", {Scratch.Path()}); });
-  EXPECT_NE(Message.find("ANSI code page"), std::string::npos) << Message;
+  const std::wstring Folder = AnsiToWide(Scratch / "in\\") + L"\x65e5";
+  ASSERT_EQ(CreateFolderTree(Folder), 0);
+  TFileStream(Folder + L"\\\x0434.txt", fmCreate).WriteBuffer("d", 1);
+  ASSERT_EQ(Pack(Scratch / "wide.tar", {Scratch / "in"}), prOk);
+  ASSERT_EQ(Unpack(Scratch / "wide.tar", Scratch / "out"), prOk);
+  EXPECT_EQ(TFileStream(AnsiToWide(Scratch / "out\\") + Folder.substr(3) + L"\\\x0434.txt", fmOpenRead).Size(), 1);
 }
 
 struct THostileCase {

@@ -219,7 +219,8 @@ TEST(CabWriter, TheLimitsOfOneCabinetAreNamed) {
   const TCase Cases[] = {{65535, 0x7FFFFFFF, 255, nullptr},
                          {65536, 0, 1, "a cabinet holds at most 65,535"},
                          {1, 0x80000000ll, 1, "a cabinet holds at most 2 GiB"},
-                         {1, 0, 256, "holds names of up to 255 characters"}};
+                         {1, 0, 256, "holds names of up to 255 characters"},
+                         {0, 0, 1, "holds no file"}};
   for (const TCase& C : Cases) {
     std::string Message = FailureMessage<Exception>([&] {
       CheckOneCabinetHolds(C.Files, C.Bytes);

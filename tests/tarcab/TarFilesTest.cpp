@@ -269,14 +269,15 @@ TEST(TarWriter, StoresLongNamesInThePosixPrefix) {
   EXPECT_TRUE(Entries[0].first.ChecksumValid);
 }
 
-// A name that the name and prefix fields cannot hold goes whole into a pax extended header, in
-// UTF-8; the entry's own header holds its first 100 characters.
+// A name that the name and prefix fields cannot hold, or that is no plain ASCII, goes whole into
+// a pax extended header, in UTF-8; the entry's own header holds its first 100 characters.
 TEST(TarWriter, StoresNamesTheFieldsCannotHoldInAPaxHeader) {
   const std::string Names[] = {
       std::string(101, 'x'),                      // no slash to split at
       "dir/" + std::string(101, 'x'),             // last part over 100
       std::string(156, 'd') + "/x",               // prefix over 155
       "c:/" + std::string(300, 'a') + "/caf\xe9",  // ANSI, and longer than a record's worth of digits
+      "c:/data/caf\xe9.txt",                       // fits, but is no plain ASCII
   };
   for (const std::string& Name : Names) {
     std::string Archive = PackToMemory({{Name, "long"}, {"next", "n"}});
@@ -289,6 +290,28 @@ TEST(TarWriter, StoresNamesTheFieldsCannotHoldInAPaxHeader) {
     EXPECT_TRUE(Entries[0].first.ChecksumValid) << Name;
     EXPECT_EQ(Entries[1].first.Name, "next") << Name;
   }
+}
+
+// A file whose path the ANSI code page cannot hold is opened by that path and named by it in a
+// pax header; its own header has '?' for the characters the code page lacks.
+TEST(TarWriter, AddsAFileByAPathBeyondTheAnsiCodePage) {
+  TScratchDir Scratch;
+  const std::wstring Path = AnsiToWide(Scratch.Path()) + L"\\\x0434\x0430.txt";
+  TFileStream(Path, fmCreate).WriteBuffer("da", 2);
+  TMemoryStream Archive;
+  {
+    TTarWriter Writer(Archive);
+    Writer.AddFile(Path);
+  }
+  std::string Written = Bytes(Archive);
+  EXPECT_EQ(Written[156], 'x');
+  EXPECT_EQ(StrFromField(Written.data() + 1024, 100), ToTarName(Scratch.Path()) + "/??.txt");
+  auto Entries = ReadAll(Written);
+  ASSERT_EQ(Entries.size(), 1u);
+  std::wstring Expected = Path;
+  std::replace(Expected.begin(), Expected.end(), L'\\', L'/');
+  EXPECT_EQ(TarNameToWide(Entries[0].first.Name), Expected);
+  EXPECT_EQ(Entries[0].second, "da");
 }
 
 TEST(TarWriter, RefusesWhatAHeaderCannotHold) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "DeflateHarness.h"
 #include "ZipCrypt.h"
@@ -218,6 +219,19 @@ TEST(Deflate, AWindowThatWouldOverrunRaisesInsteadOfReadingOn) {
     FAIL() << "the read would have gone past the window";
   } catch (const EDeflateFault& E) {
     EXPECT_NE(std::string(E.what()).find("C:\\in\\a.bin"), std::string::npos) << E.what();
+  }
+}
+
+TEST(Deflate, BothWaysOfTheSlideLowerEveryPositionAlike) {
+  // Every 16-bit value: those below half a window leave it, the others drop by half a window.
+  std::vector<uint16_t> Wide(0x10000), Narrow(0x10000);
+  for (uint32_t V = 0; V < 0x10000; ++V) Wide[V] = Narrow[V] = uint16_t(V);
+  SlideDownWide(Wide.data(), uint32_t(Wide.size()));
+  SlideDownNarrow(Narrow.data(), uint32_t(Narrow.size()));
+  for (uint32_t V = 0; V < 0x10000; ++V) {
+    const uint16_t Expected = V >= HalfWindowBytes ? uint16_t(V - HalfWindowBytes) : 0;
+    ASSERT_EQ(Wide[V], Expected) << V;
+    ASSERT_EQ(Narrow[V], Expected) << V;
   }
 }
 
