@@ -83,10 +83,12 @@ int PackZipArchive(HWND Wnd, const std::string& Target, const char* FileList, TP
                         "); " + Target + " is kept");
     }
   }
+  // A cancel at the closing report comes after the archive is in place.
+  const bool Cancelled = Run.Host.Cancelled();
   Run.Host.Report(100, "", "", "");
-  if (!FailedItem.empty() && !Run.Host.Cancelled())
+  if (!FailedItem.empty() && !Cancelled)
     throw Exception(Target + " was not written: " + FailedItem + " could not be added (" + FailedReason + ")");
-  if (!Missing.empty() && !Run.Host.Cancelled())
+  if (!Missing.empty() && !Cancelled)
     throw Exception("These selected items were not found and are not in " + Target + ":" + Missing);
-  return Run.Host.Cancelled() ? prCancelled : prOk;
+  return Cancelled ? prCancelled : prOk;
 }

@@ -169,6 +169,20 @@ TEST(ZipPack, CancelledDialogOrRunWritesNothing) {
   EXPECT_EQ(RunPlugIn("ZIP", opPack, "", F.Archive, {}), prOk) << "an empty list shows no dialog";
 }
 
+// The closing report comes after the archive is in place: a cancel there changes nothing, and the
+// answer says what was done.
+TEST(ZipPack, ACancelAtTheClosingReportAnswersThatTheArchiveWasWritten) {
+  TPackFixture F;
+  const auto Accept = [](HWND W) { ClickButton(W, "OK"); };
+  ASSERT_EQ(F.Pack(Accept), prOk);
+  const std::string Made = ReadWholeFile(F.Archive);
+  ASSERT_TRUE(DeleteFileA(F.Archive.c_str()));
+  CancelAtReport = Reports.size();
+  EXPECT_EQ(F.Pack(Accept), prOk);
+  CancelAtReport = 0;
+  EXPECT_EQ(ReadWholeFile(F.Archive), Made);
+}
+
 TEST(ZipPack, AnItemThatCannotBeAddedFailsThePackAndNamesItWithTheReason) {
   TPackFixture F;
   F.Dir.WriteFile("in\\sub\\a.txt", "another a");
