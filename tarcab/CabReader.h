@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,8 +14,10 @@
 #include "CabComps.h"
 #include "CabHeader.h"
 #include "CabIntf.h"
+#include "DateUtils.h"
 #include "LeftOutEntries.h"
 #include "SafePath.h"
+#include "WriteAside.h"
 
 // Running a file taken out of a cabinet is not offered.
 enum TCabReaderOption : unsigned { croDontOverwriteReadOnlyFiles = 1 };
@@ -101,18 +104,18 @@ class TCabReader {
 
   // An output is written under a name of its own beside its target and takes the target's
   // place only once complete.
+  // Written is deleted when it goes, unless it was put in place: only once Handle is closed.
   struct TOpenOutput {
     std::string Name;
     std::wstring Target;
-    std::wstring Written;
+    std::unique_ptr<TFileBeside> Written;
     INT_PTR Handle;
-    uint32_t Size;          // as the cabinet gives it
+    uint32_t Size;         // as the cabinet gives it
     USHORT Attribs;
-    bool ReplacesReadOnly;  // the target exists and is read-only
-    DWORD WriteError = 0;   // why a write to it failed; 0 while none did
+    DWORD WriteError = 0;  // why a write to it failed; 0 while none did
   };
-  void Abandon(const TOpenOutput& Output);
-  bool PutInPlace(const TOpenOutput& Output);
+  void Abandon(TOpenOutput& Output);
+  void CloseOutput(const TOpenOutput& Output);
   struct TExpectedFile {
     std::string Name;
     int Count = 0;
@@ -150,5 +153,6 @@ class TCabReader {
   size_t FFolderLimit = 0;      // the most folders of the cabinets it has read in this copy
   int FNextCabinetRequests = 0;
   TLeftOutEntries FLeftOut;
+  TTimeZone FZone;  // read once per run
   bool FAborted = false;
 };
