@@ -36,7 +36,7 @@ UINT CABAPI ReaderWrite(INT_PTR hf, void* pv, UINT cb) {
       CopyingReader->WriteFailed(hf, CabLastIOError);
       return Written;
     }
-    return CopyingReader->DoWrite(Written) ? Written : UINT(-1);
+    return CopyingReader->DoWrite(hf, Written) ? Written : UINT(-1);
   });
 }
 
@@ -332,17 +332,22 @@ void TCabReader::CloseOutput(const TOpenOutput& Output) {
 
 void TCabReader::Abandon(TOpenOutput& Output) {
   CloseOutput(Output);
-  Output.Written.reset();
+  Output.Beside.reset();
   FLeftOut.Add(NameOf(Output.Name, Output.Attribs),
                Output.WriteError != 0 ? SysErrorMessage(Output.WriteError) : "its data is incomplete");
 }
 
+std::vector<TCabReader::TOpenOutput>::iterator TCabReader::OutputOf(INT_PTR Handle) {
+  return std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == Handle; });
+}
+
 void TCabReader::WriteFailed(INT_PTR Handle, DWORD Error) {
-  auto Open = std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == Handle; });
+  auto Open = OutputOf(Handle);
   if (Open != FOpenOutputs.end() && Open->WriteError == 0) Open->WriteError = Error != 0 ? Error : ERROR_WRITE_FAULT;
 }
 
-bool TCabReader::DoWrite(uint32_t Bytes) {
+bool TCabReader::DoWrite(INT_PTR Handle, uint32_t Bytes) {
+  if (auto Open = OutputOf(Handle); Open != FOpenOutputs.end()) Open->Written += Bytes;
   if (FAborted) return false;
   bool Abort = false;
   if (OnWrite) OnWrite(this, Bytes, Abort);
@@ -450,20 +455,17 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
 // each call by name would open it again, and costs a small file more than its data.
 INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
   std::wstring Target;
-  auto Open = std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == N.hf; });
-  if (Open != FOpenOutputs.end()) {
+  if (auto Open = OutputOf(N.hf); Open != FOpenOutputs.end()) {
     TOpenOutput Output = std::move(*Open);
     FOpenOutputs.erase(Open);
     // The library writes on after a refused write: a file stopped in its data is not kept. One
     // that ran out of data may be closed before it is whole.
-    LARGE_INTEGER Written{};
-    bool Whole = GetFileSizeEx(reinterpret_cast<HANDLE>(N.hf), &Written) && Written.QuadPart == Output.Size;
-    if (FAborted || !Whole) {
+    if (FAborted || Output.Written != Output.Size) {
       Abandon(Output);
       if (FAborted) return -1;
     } else {
       bool InfoSet = CabSetOutputInfo(N.hf, N.date, N.time, N.attribs, FZone);
-      DWORD Error = Output.Written->PutInPlace(reinterpret_cast<HANDLE>(N.hf), Output.Target);
+      DWORD Error = Output.Beside->PutInPlace(reinterpret_cast<HANDLE>(N.hf), Output.Target);
       CloseOutput(Output);
       int Ignored = 0;
       if (Error != 0) {

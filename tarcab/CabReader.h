@@ -76,8 +76,8 @@ class TCabReader {
   bool Aborted() const { return FAborted; }
 
   INT_PTR DoNotify(TFDINOTIFICATIONTYPE NotifyType, TFDINOTIFICATION& N);
-  // False when the write handler aborted.
-  bool DoWrite(uint32_t Bytes);
+  // Bytes were written to the output Handle; false when the write handler aborted.
+  bool DoWrite(INT_PTR Handle, uint32_t Bytes);
   // A write to the output Handle failed with the system's Error: the file is named with it.
   void WriteFailed(INT_PTR Handle, DWORD Error);
 
@@ -103,17 +103,19 @@ class TCabReader {
   bool Aborting(bool anAbort);
 
   // An output is written under a name of its own beside its target and takes the target's
-  // place only once complete.
-  // Written is deleted when it goes, unless it was put in place: only once Handle is closed.
+  // place only once complete. Beside is deleted when it goes unless it was put in place: only
+  // once Handle is closed.
   struct TOpenOutput {
     std::string Name;
     std::wstring Target;
-    std::unique_ptr<TFileBeside> Written;
+    std::unique_ptr<TFileBeside> Beside;
     INT_PTR Handle;
     uint32_t Size;         // as the cabinet gives it
     USHORT Attribs;
+    uint64_t Written = 0;  // bytes the library wrote to it
     DWORD WriteError = 0;  // why a write to it failed; 0 while none did
   };
+  std::vector<TOpenOutput>::iterator OutputOf(INT_PTR Handle);
   void Abandon(TOpenOutput& Output);
   void CloseOutput(const TOpenOutput& Output);
   struct TExpectedFile {
