@@ -31,11 +31,12 @@ class THandle {
 };
 
 // A name in the target's folder that no file of the run has yet: the target is replaced only by
-// a rename.
+// a rename. It is no 8.3 name, as the plug-ins' are not: creating an 8.3 name under Wine
+// compares it with the short name of every file in the folder.
 inline std::string BesideName(const std::string& Path) {
   static unsigned Counter = 0;
   char Name[16];
-  std::snprintf(Name, sizeof Name, "~flr%04X.tmp", ++Counter % 0x10000);
+  std::snprintf(Name, sizeof Name, "~flr-%04X.tmp", ++Counter % 0x10000);
   return Path.substr(0, Path.rfind('\\') + 1) + Name;
 }
 

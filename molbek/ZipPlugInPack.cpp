@@ -53,7 +53,7 @@ int PackZipArchive(HWND Wnd, const std::string& Target, const char* FileList, TP
   TZipRunProgress Run(TZipRunProgress::TKind::Pack, THostProgress(Progress, PackCaption), Target);
   Run.Host.Report(0, List[0], ParentFolder(List[0]), Target);
   std::string Missing;  // selected items gone from the disk, which the engine passes by
-  std::string FailedItem;
+  std::string FailedItem, FailedReason;
   {
     TZipWriter Zip;
     Zip.OnNoSuchFile = [&](TObject*, const std::string& Name) { Missing += "\n" + Name; };
@@ -69,6 +69,7 @@ int PackZipArchive(HWND Wnd, const std::string& Target, const char* FileList, TP
     const bool Fresh = !FileExists(Target);
     const bool Ran = ZipUnlessCancelled(Zip, Run.Host);
     FailedItem = Zip.FailedItem;
+    FailedReason = Zip.FailedReason.empty() ? "a handler left it out" : Zip.FailedReason;
     // A new archive that holds nothing of the selection is no result of it.
     if (Ran && Fresh && !Missing.empty() && Zip.GetEntryCount() == 0 && !DeleteFileA(Target.c_str()))
       throw Exception("Nothing of the selection was found, and the empty archive " + Target + " could not be removed");
@@ -78,14 +79,13 @@ int PackZipArchive(HWND Wnd, const std::string& Target, const char* FileList, TP
       if (Zip.CreateSfxArchive(Stub))
         RemoveArchiveBesideProgram(Target, Program);
       else if (!Run.Host.Cancelled())
-        throw Exception(Program + " was not written: " + Zip.FailedItem + " could not be added; " + Target + " is kept");
+        throw Exception(Program + " was not written: " + Zip.FailedItem + " could not be added (" + Zip.FailedReason +
+                        "); " + Target + " is kept");
     }
   }
   Run.Host.Report(100, "", "", "");
   if (!FailedItem.empty() && !Run.Host.Cancelled())
-    throw Exception(Target + " was not written: " + FailedItem +
-                    " could not be added (a folder without subfolders, a file that cannot be read, or a second file "
-                    "of the same stored name)");
+    throw Exception(Target + " was not written: " + FailedItem + " could not be added (" + FailedReason + ")");
   if (!Missing.empty() && !Run.Host.Cancelled())
     throw Exception("These selected items were not found and are not in " + Target + ":" + Missing);
   return Run.Host.Cancelled() ? prCancelled : prOk;

@@ -27,6 +27,7 @@ int64_t MaxDeflatedBytes(int64_t Bytes) { return Bytes + Bytes / 4096 * 5 + 1024
 bool TZipWriter::ZipOneFile(const std::string& FileName) {
   FileBytesRead = 0;
   CurrentFile = FileName;
+  FailedReason.clear();
   PendingEntry = std::make_unique<TZipHeaderInfo>();
   CurrentEntry = PendingEntry.get();
   std::string FName;
@@ -46,10 +47,21 @@ bool TZipWriter::ZipOneFile(const std::string& FileName) {
       // handle tells the attributes, date and size without a look-up by name.
       try {
         InStream = std::make_unique<TLFNFileStream>(FileName, fmOpenRead | fmShareDenyNone);
-      } catch (const EStreamError&) {
+      } catch (const EStreamError& Failure) {
+        // A folder does not open as a file; only then is it looked up.
+        FailedReason = FolderExistsW(AnsiToWide(FileName)) ? "it is a folder"
+                       : Failure.ErrorCode                 ? SysErrorMessage(Failure.ErrorCode)
+                                                           : Failure.what();
         return false;
       }
-      if (!GetOpenFileFacts(InStream->GetHandle(), Facts) || (Facts.Attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+      if (!GetOpenFileFacts(InStream->GetHandle(), Facts)) {
+        FailedReason = SysErrorMessage(GetLastError());
+        return false;
+      }
+      if (Facts.Attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        FailedReason = "it is a folder";
+        return false;
+      }
     }
     FName = NameFormOf(FileName);
     Added = AddFileData(FName, Facts, Packed);
@@ -75,6 +87,7 @@ bool TZipWriter::AddFileData(const std::string& FName, const TOpenFileFacts& Fac
   if (const std::wstring Wide = WideStoredNameOf(FName); !Wide.empty()) Entry.SetWideName(Wide);
   if (IsDuplicateName(Entry)) {
     TotalBytes -= Entry.UncompressedSize;
+    FailedReason = "another file has the same stored name";
     return false;
   }
   CheckArchiveRoom(FName);

@@ -56,6 +56,7 @@ int TZipWriter::BuildArchive() {
   TempArchiveName.clear();
   Updating = false;
   FailedItem.clear();
+  FailedReason.clear();
   TotalBytes = 0;
   DoneBytes = 0;
   TimeZone = TTimeZone();

@@ -27,7 +27,7 @@ void RefuseZip64(TStream& Stream, const TEndCentral& End, const std::string& Nam
   uint8_t Signature[4];
   Stream.SetPosition(Locator);
   if (Stream.Read(Signature, 4) == 4 && GetLE32(Signature) == Zip64LocatorSignature)
-    throw EFatalUnzipError(Name + " is a ZIP64 archive (over 65535 entries or 4 GB), which cannot be read");
+    throw EFatalUnzipError(Name + " is in the ZIP64 form (which some programs write for small archives too), which cannot be read");
 }
 
 // True when a central record's signature stands at Offset.

@@ -169,22 +169,30 @@ TEST(ZipPack, CancelledDialogOrRunWritesNothing) {
   EXPECT_EQ(RunPlugIn("ZIP", opPack, "", F.Archive, {}), prOk) << "an empty list shows no dialog";
 }
 
-TEST(ZipPack, AnItemThatCannotBeAddedFailsThePackAndNamesIt) {
+TEST(ZipPack, AnItemThatCannotBeAddedFailsThePackAndNamesItWithTheReason) {
   TPackFixture F;
   F.Dir.WriteFile("in\\sub\\a.txt", "another a");
+  // Held open by another program that shares it with nobody.
+  const std::string Locked = F.Dir.WriteFile("in\\locked.txt", "locked");
+  const TFileHandle Lock(CreateFileA(Locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(Lock);
   struct TCase {
     const char* Name;
     std::vector<const char*> Unticked;
     std::vector<std::string> Files;
     std::string Failed;
+    std::string Reason;
   };
+  const std::string Folder = "it is a folder";
   const TCase Cases[] = {
       // Without subfolders a selected folder stays a folder, which the engine cannot add.
-      {"folder", {"Process subdirectories"}, F.Files, F.Dir / "in\\sub"},
-      {"folder with a trailing backslash", {"Process subdirectories"}, {F.Dir / "in\\a.txt", F.Dir / "in\\sub\\"}, F.Dir / "in\\sub"},
-      {"trailing backslash, folder alone", {"Process subdirectories"}, {F.Dir / "in\\sub\\"}, F.Dir / "in\\sub"},
+      {"folder", {"Process subdirectories"}, F.Files, F.Dir / "in\\sub", Folder},
+      {"folder with a trailing backslash", {"Process subdirectories"}, {F.Dir / "in\\a.txt", F.Dir / "in\\sub\\"}, F.Dir / "in\\sub", Folder},
+      {"trailing backslash, folder alone", {"Process subdirectories"}, {F.Dir / "in\\sub\\"}, F.Dir / "in\\sub", Folder},
       // Without paths both files would be stored as a.txt.
-      {"same name", {"Relative paths", "Store paths"}, {F.Dir / "in\\a.txt", F.Dir / "in\\sub\\a.txt"}, F.Dir / "in\\sub\\a.txt"},
+      {"same name", {"Relative paths", "Store paths"}, {F.Dir / "in\\a.txt", F.Dir / "in\\sub\\a.txt"}, F.Dir / "in\\sub\\a.txt",
+       "another file has the same stored name"},
+      {"locked", {}, {F.Dir / "in\\a.txt", Locked}, Locked, SysErrorMessage(ERROR_SHARING_VIOLATION)},
   };
   for (const TCase& C : Cases) {
     TWindowDriver Driver(IsOptionsDialog, [&](HWND W) {
@@ -193,7 +201,7 @@ TEST(ZipPack, AnItemThatCannotBeAddedFailsThePackAndNamesIt) {
     });
     const std::string Message = FailureMessage<EPlugInFailure>([&] { RunPlugIn("ZIP", opPack, "", F.Archive, C.Files); });
     EXPECT_TRUE(Driver.Join());
-    EXPECT_EQ(Message.substr(0, Message.find(" could")), F.Archive + " was not written: " + C.Failed) << C.Name;
+    EXPECT_EQ(Message, F.Archive + " was not written: " + C.Failed + " could not be added (" + C.Reason + ")") << C.Name;
     EXPECT_FALSE(FileExists(F.Archive)) << C.Name;
   }
 }

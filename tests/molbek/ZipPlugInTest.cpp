@@ -225,7 +225,7 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
       // The second central record is overwritten: the directory stops after the first.
       {"short-directory", Locals + RawCentral(First, 0) + std::string(Size - RawCentral(First, 0).size(), 'x') + RawEnd(2, Size, Offset),
        "it ends after 1 of its 2 entries"},
-      {"zip64", Locals + Central + Zip64 + RawEnd(0xFFFF, Size, 0xFFFFFFFF), "is a ZIP64 archive"},
+      {"zip64", Locals + Central + Zip64 + RawEnd(0xFFFF, Size, 0xFFFFFFFF), "is in the ZIP64 form"},
       // Without an end record the local headers are scanned: what is whole comes out.
       {"cut", RawArchive({Stored("first", "1"), Stored("second", std::string(5000, 's'))}).substr(0, 200),
        "\"second\" (its local header is missing or damaged, or its data runs past the end of the entries)"},
