@@ -173,10 +173,10 @@ void CabSetFileTime(INT_PTR Handle, USHORT Date, USHORT Time) {
   if (FileTimeOfDosTime(uint32_t(Date) << 16 | Time, Utc)) SetFileTime(AsHandle(Handle), &Utc, nullptr, &Utc);
 }
 
-bool CabSetOutputInfo(INT_PTR Handle, USHORT Date, USHORT Time, USHORT Attribs) {
+bool CabSetOutputInfo(INT_PTR Handle, USHORT Date, USHORT Time, USHORT Attribs, const TTimeZone& Zone) {
   FILE_BASIC_INFO Info{};  // zero times and attributes are left as they are
   FILETIME Utc;
-  if (FileTimeOfDosTime(uint32_t(Date) << 16 | Time, Utc)) {
+  if (Zone.FileTimeOfDosTime(uint32_t(Date) << 16 | Time, Utc)) {
     Info.CreationTime.LowPart = Info.LastWriteTime.LowPart = Utc.dwLowDateTime;
     Info.CreationTime.HighPart = Info.LastWriteTime.HighPart = LONG(Utc.dwHighDateTime);
   }
@@ -198,22 +198,15 @@ BOOL CabGetTempFile(char* Dest, int Len) {
 }
 
 INT_PTR CabCreateFileBeside(const std::wstring& Target, std::wstring& Path, int& Err) {
-  INT_PTR Handle = -1;
   DWORD Error = 0;
-  const std::optional<std::wstring> Made = CreateFileBeside(
-      Target, L"~cab",
-      [&](const std::wstring& Candidate) {
-        int OpenError = 0;
-        Handle = CabFileOpen(Candidate, cabO_WRONLY | cabO_CREAT | cabO_EXCL | cabO_SEQUENTIAL, 0, OpenError);
-        return Handle == -1 ? DWORD(OpenError) : DWORD(0);
-      },
-      Error);
+  TFileHandle File;
+  const std::optional<std::wstring> Made = CreateFileBeside(Target, L"~cab", File, Error);
   if (!Made) {
     Err = int(Error);
     return -1;
   }
   Path = *Made;
-  return Handle;
+  return AsCabHandle(File.Release());
 }
 
 bool TCabFiles::Release(INT_PTR Handle) {

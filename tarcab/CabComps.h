@@ -8,6 +8,8 @@
 
 #include "CabIntf.h"
 
+class TTimeZone;
+
 // File routines of the callbacks: Windows file handles, -1 for none; Err receives the Windows
 // error of a failure. They raise nothing.
 INT_PTR CabFileOpen(const char* FileName, int OFlag, int PMode, int& Err);
@@ -23,13 +25,15 @@ bool CabSetFileInfo(const std::wstring& FileName, USHORT Date, USHORT Time, USHO
 // The creation and last-write time of an open file from a local DOS date and time; a time that
 // does not convert leaves them.
 void CabSetFileTime(INT_PTR Handle, USHORT Date, USHORT Time);
-// An output's times and attributes (as CabSetFileInfo sets them) through its own handle, in one
-// call: asking by name opens the file again. False when the file system refuses it.
-bool CabSetOutputInfo(INT_PTR Handle, USHORT Date, USHORT Time, USHORT Attribs);
+// An output's times (a local DOS date and time of Zone, read once per run: reading it costs more
+// than a small file's data) and attributes, as CabSetFileInfo sets them, through its own handle
+// in one call: asking by name opens the file again. False when the file system refuses it.
+bool CabSetOutputInfo(INT_PTR Handle, USHORT Date, USHORT Time, USHORT Attribs, const TTimeZone& Zone);
 // A fresh temporary file for the library, created under a name no other file has and kept: the
 // name is the library's until it deletes the file.
 BOOL CabGetTempFile(char* Dest, int Len);
-// A new empty file beside Target, created exclusively for writing; its path goes to Path.
+// A new empty file beside Target, created exclusively for writing, with the DELETE access that a
+// rename through the handle asks (the platform's create-new mode); its path goes to Path.
 INT_PTR CabCreateFileBeside(const std::wstring& Target, std::wstring& Path, int& Err);
 
 // What the library opened through the callbacks for one writer or reader and has not closed

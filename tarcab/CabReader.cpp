@@ -36,7 +36,7 @@ UINT CABAPI ReaderWrite(INT_PTR hf, void* pv, UINT cb) {
       CopyingReader->WriteFailed(hf, CabLastIOError);
       return Written;
     }
-    return CopyingReader->DoWrite(Written) ? Written : UINT(-1);
+    return CopyingReader->DoWrite(hf, Written) ? Written : UINT(-1);
   });
 }
 
@@ -200,6 +200,7 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   FKnownFolders.clear();
   FWrittenOutputs.clear();
   FLeftOut = {};
+  FZone = TTimeZone();
   FAborted = false;
   std::string Failure;
   std::string Current = OnlyThisCabinet ? FCabinetFileName : FirstCabinetOfSet(FCabinetFileName);
@@ -319,25 +320,34 @@ bool TCabReader::CopyCabinet(const std::string& Cabinet) {
 // Outputs the library left open when it stopped hold part of a file: they are removed, and the
 // targets they were to replace stay as they were.
 void TCabReader::CloseAbandonedOutputs() {
-  for (const TOpenOutput& Output : FOpenOutputs) Abandon(Output);
+  for (TOpenOutput& Output : FOpenOutputs) Abandon(Output);
   FOpenOutputs.clear();
   FFiles.CloseAll();
 }
 
-void TCabReader::Abandon(const TOpenOutput& Output) {
+void TCabReader::CloseOutput(const TOpenOutput& Output) {
   int Ignored;
   if (FFiles.Release(Output.Handle)) CabFileClose(Output.Handle, Ignored);
-  DeleteFileLong(Output.Written);
+}
+
+void TCabReader::Abandon(TOpenOutput& Output) {
+  CloseOutput(Output);
+  Output.Beside.reset();
   FLeftOut.Add(NameOf(Output.Name, Output.Attribs),
                Output.WriteError != 0 ? SysErrorMessage(Output.WriteError) : "its data is incomplete");
 }
 
+std::vector<TCabReader::TOpenOutput>::iterator TCabReader::OutputOf(INT_PTR Handle) {
+  return std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == Handle; });
+}
+
 void TCabReader::WriteFailed(INT_PTR Handle, DWORD Error) {
-  auto Open = std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == Handle; });
+  auto Open = OutputOf(Handle);
   if (Open != FOpenOutputs.end() && Open->WriteError == 0) Open->WriteError = Error != 0 ? Error : ERROR_WRITE_FAULT;
 }
 
-bool TCabReader::DoWrite(uint32_t Bytes) {
+bool TCabReader::DoWrite(INT_PTR Handle, uint32_t Bytes) {
+  if (auto Open = OutputOf(Handle); Open != FOpenOutputs.end()) Open->Written += Bytes;
   if (FAborted) return false;
   bool Abort = false;
   if (OnWrite) OnWrite(this, Bytes, Abort);
@@ -412,8 +422,9 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
     if (Given != Proposed) Target = FullPathW(AnsiToWide(Given));
   }
   // A folder is looked at once per run (files come folder by folder: the last one is at hand),
-  // and a file is tested for read-only only where it can exist already: each test costs a file
-  // system query for every file.
+  // and a file is tested for read-only only when such files are to stay, and only where it can
+  // exist already: each test costs a file system query for every file. The rename into place
+  // gives way to a read-only target itself.
   std::wstring_view Folder(Target.data(), Target.find_last_of(L'\\'));
   if (FLastFolder.empty() || Folder != FLastFolder) {
     FLastFolder.assign(Folder);
@@ -421,10 +432,11 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
     if (First && !FolderExistsW(FLastFolder)) Known->second = CreateFolderTree(FLastFolder) == 0;
     FLastFolderMade = Known->second;
   }
-  bool MayExist = !FLastFolderMade || !FWrittenOutputs.insert(PathKey(Target)).second;
-  DWORD Attributes = MayExist ? FileAttributesW(Target) : INVALID_FILE_ATTRIBUTES;
-  bool ReadOnly = Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY);
-  if (ReadOnly && (Options & croDontOverwriteReadOnlyFiles)) return 0;
+  if (Options & croDontOverwriteReadOnlyFiles) {
+    bool MayExist = !FLastFolderMade || !FWrittenOutputs.insert(PathKey(Target)).second;
+    DWORD Attributes = MayExist ? FileAttributesW(Target) : INVALID_FILE_ATTRIBUTES;
+    if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) return 0;
+  }
   int Err = 0;
   std::wstring Written;
   INT_PTR Handle = CabCreateFileBeside(Target, Written, Err);
@@ -434,50 +446,37 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
     return 0;
   }
   FFiles.Adopt(Handle);
-  FOpenOutputs.push_back(
-      {std::move(Raw), std::move(Target), std::move(Written), Handle, uint32_t(N.cb), N.attribs, ReadOnly});
+  FOpenOutputs.push_back({std::move(Raw), std::move(Target), std::make_unique<TFileBeside>(std::move(Written)), Handle,
+                          uint32_t(N.cb), N.attribs});
   return Handle;
 }
 
-// The complete output replaces its target; a read-only target gives way only for the rename.
-bool TCabReader::PutInPlace(const TOpenOutput& Output) {
-  DWORD Attributes = Output.ReplacesReadOnly ? FileAttributesW(Output.Target) : INVALID_FILE_ATTRIBUTES;
-  std::wstring Long = LongPathForm(Output.Target);
-  if (Attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Long.c_str(), Attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-  if (MoveFileLong(Output.Written, Output.Target)) return true;
-  DWORD Err = GetLastError();
-  if (Attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Long.c_str(), Attributes);
-  DeleteFileLong(Output.Written);
-  FLeftOut.Add(NameOf(Output.Name, Output.Attribs), SysErrorMessage(Err));
-  return false;
-}
-
+// The complete output takes its date, attributes and its target's place through its own handle:
+// each call by name would open it again, and costs a small file more than its data.
 INT_PTR TCabReader::NotifyCloseFile(TFDINOTIFICATION& N) {
-  // Times and attributes are set through the output's own handle: by name costs a file open each.
-  int Ignored = 0;
   std::wstring Target;
-  auto Open = std::find_if(FOpenOutputs.begin(), FOpenOutputs.end(), [&](auto& O) { return O.Handle == N.hf; });
-  // A library that ran out of data may close a file it has not written whole.
-  LARGE_INTEGER Written{};
-  bool Whole = Open != FOpenOutputs.end() && GetFileSizeEx(reinterpret_cast<HANDLE>(N.hf), &Written) &&
-               Written.QuadPart == Open->Size;
-  bool InfoSet = Whole && CabSetOutputInfo(N.hf, N.date, N.time, N.attribs);
-  if (Open != FOpenOutputs.end()) {
+  if (auto Open = OutputOf(N.hf); Open != FOpenOutputs.end()) {
     TOpenOutput Output = std::move(*Open);
     FOpenOutputs.erase(Open);
-    // The library writes on after a refused write: a file stopped in its data is not kept.
-    if (FAborted) {
+    // The library writes on after a refused write: a file stopped in its data is not kept. One
+    // that ran out of data may be closed before it is whole.
+    if (FAborted || Output.Written != Output.Size) {
       Abandon(Output);
-      return -1;
-    }
-    if (!Whole) {
-      Abandon(Output);
+      if (FAborted) return -1;
     } else {
-      if (FFiles.Release(N.hf)) CabFileClose(N.hf, Ignored);
-      if (!InfoSet) CabSetFileInfo(Output.Written, N.date, N.time, N.attribs, Ignored);
-      if (PutInPlace(Output)) Target = std::move(Output.Target);
+      bool InfoSet = CabSetOutputInfo(N.hf, N.date, N.time, N.attribs, FZone);
+      DWORD Error = Output.Beside->PutInPlace(reinterpret_cast<HANDLE>(N.hf), Output.Target);
+      CloseOutput(Output);
+      int Ignored = 0;
+      if (Error != 0) {
+        FLeftOut.Add(NameOf(Output.Name, Output.Attribs), SysErrorMessage(Error));
+      } else {
+        if (!InfoSet) CabSetFileInfo(Output.Target, N.date, N.time, N.attribs, Ignored);
+        Target = std::move(Output.Target);
+      }
     }
   } else if (FFiles.Release(N.hf)) {
+    int Ignored = 0;
     CabFileClose(N.hf, Ignored);
   }
   if (!OnCloseFile) return 1;

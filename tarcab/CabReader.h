@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,8 +14,10 @@
 #include "CabComps.h"
 #include "CabHeader.h"
 #include "CabIntf.h"
+#include "DateUtils.h"
 #include "LeftOutEntries.h"
 #include "SafePath.h"
+#include "WriteAside.h"
 
 // Running a file taken out of a cabinet is not offered.
 enum TCabReaderOption : unsigned { croDontOverwriteReadOnlyFiles = 1 };
@@ -73,8 +76,8 @@ class TCabReader {
   bool Aborted() const { return FAborted; }
 
   INT_PTR DoNotify(TFDINOTIFICATIONTYPE NotifyType, TFDINOTIFICATION& N);
-  // False when the write handler aborted.
-  bool DoWrite(uint32_t Bytes);
+  // Bytes were written to the output Handle; false when the write handler aborted.
+  bool DoWrite(INT_PTR Handle, uint32_t Bytes);
   // A write to the output Handle failed with the system's Error: the file is named with it.
   void WriteFailed(INT_PTR Handle, DWORD Error);
 
@@ -100,19 +103,21 @@ class TCabReader {
   bool Aborting(bool anAbort);
 
   // An output is written under a name of its own beside its target and takes the target's
-  // place only once complete.
+  // place only once complete. Beside is deleted when it goes unless it was put in place: only
+  // once Handle is closed.
   struct TOpenOutput {
     std::string Name;
     std::wstring Target;
-    std::wstring Written;
+    std::unique_ptr<TFileBeside> Beside;
     INT_PTR Handle;
-    uint32_t Size;          // as the cabinet gives it
+    uint32_t Size;         // as the cabinet gives it
     USHORT Attribs;
-    bool ReplacesReadOnly;  // the target exists and is read-only
-    DWORD WriteError = 0;   // why a write to it failed; 0 while none did
+    uint64_t Written = 0;  // bytes the library wrote to it
+    DWORD WriteError = 0;  // why a write to it failed; 0 while none did
   };
-  void Abandon(const TOpenOutput& Output);
-  bool PutInPlace(const TOpenOutput& Output);
+  std::vector<TOpenOutput>::iterator OutputOf(INT_PTR Handle);
+  void Abandon(TOpenOutput& Output);
+  void CloseOutput(const TOpenOutput& Output);
   struct TExpectedFile {
     std::string Name;
     int Count = 0;
@@ -150,5 +155,6 @@ class TCabReader {
   size_t FFolderLimit = 0;      // the most folders of the cabinets it has read in this copy
   int FNextCabinetRequests = 0;
   TLeftOutEntries FLeftOut;
+  TTimeZone FZone;  // read once per run
   bool FAborted = false;
 };
