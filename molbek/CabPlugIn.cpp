@@ -120,7 +120,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   if (!IsDirectory(ExtractFileDir(Cabinet))) CreateDirTree(ExtractFileDir(Cabinet));
   TWriteAside Output(Cabinet, "cab");
   bool Completed = true;
-  {
+  try {
     TCabWriter Writer;
     Writer.OnFileStatus = std::bind_front(&TCABEvent::FileStatus, &Event);
     Writer.SetCompressionType(cctMsZip);
@@ -138,6 +138,8 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     // The library stopped inside a file and would store what it had read of it under the
     // file's full name: a cancelled cabinet is abandoned rather than completed.
     Writer.Close(!Writer.Aborted());
+  } catch (const std::exception& Failure) {
+    throw Exception(Output.ForUser(Failure.what()));
   }
   if (Completed) Output.Replace();
   Event.Host.Report(100, "", "", "");

@@ -43,7 +43,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
   TOwnArchive(Target).LeaveOut(Files);
   // Written beside the target, so a failed pack leaves an existing file of that name alone.
   TWriteAside Output(Target, "tar");
-  {
+  try {
     TTarWriter Writer(Output.Path(), fmCreate);
     TMessagePump Pump;
     Pump.Pump();
@@ -63,6 +63,8 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     // A cancelled pack still ends as a complete archive of the files added so far, which
     // takes the place of no file that the user had.
     Writer.Finish();
+  } catch (const EWriteError& Failure) {
+    throw EWriteError(Output.ForUser(Failure.what()), Failure.ErrorCode);
   }
   if (Completed || !Existed) Output.Replace();
   Progress.Report(100, "", "", "");

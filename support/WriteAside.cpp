@@ -9,6 +9,13 @@
 TWriteAside::TWriteAside(const std::string& Target, const std::string& Prefix)
     : FTarget(ExpandFileName(Target)), FFile(ExtractFileDir(FTarget), Prefix) {}
 
+std::string TWriteAside::ForUser(const std::string& Failure) const {
+  std::string Message = Failure;
+  for (size_t At = 0; (At = Message.find(Path(), At)) != std::string::npos; At += FTarget.size())
+    Message.replace(At, Path().size(), FTarget);
+  return Message;
+}
+
 void TWriteAside::Replace(const std::string& Target) {
   if (!MoveFileLong(AnsiToWide(FFile.Path()), AnsiToWide(Target)))
     throw EFCreateError("Cannot create file \"" + Target + "\". " + SysErrorMessage(GetLastError()));

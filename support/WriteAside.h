@@ -19,6 +19,9 @@ class TWriteAside {
   const std::string& Target() const { return FTarget; }
   // EFCreateError naming the target, with the system's reason, when the rename fails.
   void Replace() { Replace(FTarget); }
+  // A failure's message with the target's name wherever it names the file beside it: the user
+  // knows the target, not the file written beside it.
+  std::string ForUser(const std::string& Message) const;
   // The same under another name in the target's folder (a volume of a set named after it).
   void Replace(const std::string& Target);
 

@@ -111,6 +111,12 @@ int TZipWriter::BuildArchive() {
       OutStream.reset();
     }
     Succeeded = Run.RunOk;
+  } catch (const EWriteError& Write) {
+    // The file being written is one of the run's own beside the archive: the user knows the archive.
+    // A write that takes fewer bytes than given, with no error of its own, has run out of room.
+    const DWORD Error = Write.ErrorCode ? Write.ErrorCode : DWORD(ERROR_DISK_FULL);
+    Failure = std::make_exception_ptr(
+        EWriteError(OutputTarget() + " could not be written: " + SysErrorMessage(Error), Error));
   } catch (...) {
     Failure = std::current_exception();
   }

@@ -39,6 +39,8 @@ while IFS='|' read -r type name make; do
   fi
   grep -q '^result: prOk' "$work/log" && fail "$type pack: answered prOk on a full disk"
   grep -qi 'disk.*full' "$work/log" || fail "$type pack: the message does not say the disk is full: $(tail -1 "$work/log")"
+  grep -q "$name" "$work/log" || fail "$type pack: the message does not name $name: $(tail -1 "$work/log")"
+  grep -q '\.tmp' "$work/log" && fail "$type pack: the message names a temporary file: $(tail -1 "$work/log")"
   [ "$(md5sum <"$disk/$name")" = "$before" ] || fail "$type pack: the archive was changed"
   [ -z "$(others "$disk" "$name" filler)" ] || fail "$type pack: left behind: $(others "$disk" "$name" filler)"
   echo "$type pack on a full disk: $(tail -1 "$work/log")"

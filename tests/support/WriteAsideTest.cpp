@@ -44,6 +44,14 @@ TEST(WriteAside, AFailedRenameNamesTheTargetAndLeavesNothingBeside) {
   EXPECT_EQ(NamesBelow(Dir.Path()), std::vector<std::string>{"a.zip\\"});
 }
 
+TEST(WriteAside, AFailureNamesTheTargetWhereItNamedTheFileBeside) {
+  TScratchDir Dir;
+  TWriteAside Output(Dir / "a.tar", "tst");
+  EXPECT_EQ(Output.ForUser("Cannot write to \"" + Output.Path() + "\"; " + Output.Path() + " is cut"),
+            "Cannot write to \"" + Dir / "a.tar" + "\"; " + Dir / "a.tar" + " is cut");
+  EXPECT_EQ(Output.ForUser("Out of memory"), "Out of memory");
+}
+
 // Put in place through the handle that wrote it, still open: over an older read-only file, or
 // not at all where a folder has the target's name, and then deleted once closed, also when the
 // file was given the read-only attribute.
