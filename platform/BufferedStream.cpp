@@ -54,6 +54,7 @@ bool TBufferedStream::FillBuffer() {
   int64_t Start = Inner().Position();
   int32_t Bytes = std::max(Inner().Read(FBuffer.data(), static_cast<int32_t>(FBuffer.size())), 0);
   CheckBelowLimit(Start + Bytes);
+  FBufferStart = Start;
   FPos = 0;
   FEnd = Bytes;
   FState = Bytes > 0 ? bsReading : bsIdle;
@@ -126,7 +127,10 @@ int32_t TBufferedStream::Write(const void* Buffer, int32_t Count) {
 }
 
 int64_t TBufferedStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  int64_t Current = Inner().Position() + BufferOffset();
+  // Reading, the position follows from the buffer, with no call on the inner stream: it stands
+  // at the buffer's end.
+  CheckOpen();
+  const int64_t Current = FState == bsReading ? FBufferStart + FPos : Inner().Position() + BufferOffset();
   int64_t New;
   switch (Origin) {
     case soBeginning: New = Offset; break;

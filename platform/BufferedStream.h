@@ -67,5 +67,6 @@ class TBufferedStream : public TStream {
   // ahead; writing, bytes 0..FPos are pending and FEnd is the buffer's end.
   int32_t FPos = 0;
   int32_t FEnd = 0;
+  int64_t FBufferStart = 0;  // reading: the inner stream's position of the buffer's first byte
   TState FState = bsIdle;
 };

@@ -162,8 +162,10 @@ void TZipWriter::ProcessExistingEntries(TRunState& Run) {
           return;
         }
         AddNewEntry(Run, Item);
+        continue;
       }
-      if (PackAnew) continue;
+      // The file is not read: only the entry's copy is done.
+      TotalBytes -= FListedBytes[FileName];
     }
     PendingEntry = std::make_unique<TZipHeaderInfo>();
     PendingEntry->Assign(Stored);

@@ -37,6 +37,7 @@ std::string WithoutTrailingDelimiter(const std::string& Item) {
 
 void TZipWriter::ExpandFilesList() {
   FShortNames = TPathNames();
+  FListedBytes.clear();
   TStringList& List = FilesList();
   std::vector<std::string> Masks;
   // The archive itself is never packed into itself, whether a mask or a selected folder names
@@ -98,6 +99,7 @@ std::optional<int64_t> TZipWriter::ListedItemSize(const std::string& Item, const
 bool TZipWriter::TakeListedFile(const std::string& Item, int64_t Size, const std::unordered_set<std::string>& StoredKeys) {
   if (ZipAction == zaFreshen && !StoredKeys.contains(MatchKeyOf(Item))) return false;
   TotalBytes += Size;
+  FListedBytes[Item] = Size;
   return true;
 }
 

@@ -182,7 +182,7 @@ class TZipWriter : public TZipReader {
   // nothing of that name is on the disk.
   static std::optional<int64_t> ListedItemSize(const std::string& Item, const TFileSizes& Listed);
   // Keeps Item when it passes the freshen filter (a name of StoredKeys, the archive's entries'
-  // match keys); adds its size to TotalBytes.
+  // match keys); adds its size to TotalBytes and keeps it in FListedBytes.
   bool TakeListedFile(const std::string& Item, int64_t Size, const std::unordered_set<std::string>& StoredKeys);
   // The stored name (folder part and name, backslashes) that a listed file would get.
   std::string StoredNameOf(const std::string& Item) const;
@@ -267,6 +267,9 @@ class TZipWriter : public TZipReader {
   std::unique_ptr<TDeflateBuffers, TDeflateBuffersDelete> FDeflateBuffers;
   // One run's short names: each folder looked up once, not once per file.
   mutable TPathNames FShortNames;
+  // The size that each listed file added to TotalBytes: an update that keeps the file's entry
+  // takes it off again.
+  TFileSizes FListedBytes;
   bool FStorePaths = false;
   bool FRelativePaths = false;
   bool FStoreVolumes = false;

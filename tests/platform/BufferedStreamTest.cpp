@@ -19,8 +19,13 @@ class TCountingStream : public TMemoryStream {
     ++Reads;
     return TMemoryStream::Read(Buffer, Count);
   }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+    ++Seeks;
+    return TMemoryStream::Seek(Offset, Origin);
+  }
   std::vector<int32_t> Writes;
   int Reads = 0;
+  int Seeks = 0;
   int64_t WriteLimit = INT64_MAX;
 };
 
@@ -132,12 +137,15 @@ TEST(BufferedStream, SeekWithinTheReadAheadKeepsIt) {
   // From position 2, inside the first 8192 bytes read ahead: forward, back, to its first byte
   // and to its last.
   const TSeekCase Inside[] = {{3, soCurrent, 5}, {-1, soCurrent, 1}, {0, soBeginning, 0}, {8191, soBeginning, 8191}};
+  const int SeeksBefore = Inner.Seeks;
   for (const TSeekCase& C : Inside) {
     EXPECT_EQ(Stream.Seek(C.Offset, C.Origin), C.Lands);
+    EXPECT_EQ(Stream.Position(), C.Lands);
     EXPECT_EQ(ReadByte(Stream), Data[C.Lands]) << C.Lands;
     EXPECT_EQ(Inner.Reads, 1) << C.Lands;
     Stream.Seek(2, soBeginning);
   }
+  EXPECT_EQ(Inner.Seeks, SeeksBefore) << "the position within the read-ahead is known without the inner stream";
   // Just past the read-ahead, and well beyond it: each refills from the inner stream.
   Stream.Seek(8192, soBeginning);
   EXPECT_EQ(ReadByte(Stream), Data[8192]);

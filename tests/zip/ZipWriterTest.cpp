@@ -876,30 +876,39 @@ TEST(ZipWriter, AFileThatGrowsWhileItIsPackedGetsTheSizeAndCrcOfWhatWasRead) {
   }
 }
 
+// Kept entries count by their stored bytes alone, whether or not their files are listed too (an
+// entry newer than its file is kept).
 TEST(ZipWriter, CopyingKeptEntriesReportsProgressAndTakesACancel) {
   TScratchDir Dir;
-  const std::string Old = RawArchive({Entry("one.bin", Filler(300000)), Entry("two.bin", Filler(300000, 'k'))});
+  std::vector<TEntrySpec> Specs = {Entry("one.bin", Filler(300000)), Entry("two.bin", Filler(300000, 'k'))};
+  for (TEntrySpec& Spec : Specs) Spec.DosDateTime = 0xF0210000;  // 2100-01-01
+  const std::string Old = RawArchive({Specs[0], Specs[1]});
   const std::string Archive = Dir.WriteFile("a.zip", Old);
+  const std::vector<std::string> Files = {Dir.WriteFile("in\\one.bin", Specs[0].Data),
+                                          Dir.WriteFile("in\\two.bin", Specs[1].Data)};
   const int TempsBefore = RunTempFiles();
-  for (const bool Cancel : {false, true}) {
-    SCOPED_TRACE(Cancel ? "cancelled" : "to the end");
-    TStoringWriter Writer;
-    Writer.SetZipName(Archive);
-    std::vector<int> Percents;
-    Writer.OnTotalPercentDone = [&](TObject* Sender, int Percent) {
-      Percents.push_back(Percent);
-      if (Cancel && Percent >= 50) static_cast<TZipReader*>(Sender)->RequestCancel();
-    };
-    if (Cancel)
-      EXPECT_EQ(FailureMessage<EUserCanceled>([&] { Writer.Zip(); }), "User Aborted Operation");
-    else
-      EXPECT_EQ(Writer.Zip(), 0);
-    ASSERT_GT(Percents.size(), 4u);
-    if (Cancel) EXPECT_LT(Percents.back(), 100);
-    else EXPECT_EQ(Percents.back(), 100);
-    EXPECT_TRUE(std::is_sorted(Percents.begin(), Percents.end()));
-    EXPECT_EQ(ReadWholeFile(Archive), Old);
-    EXPECT_EQ(NamesBelow(Dir.Path()), std::vector<std::string>{"a.zip"});
-    EXPECT_EQ(RunTempFiles(), TempsBefore);
-  }
+  for (const bool Listed : {false, true})
+    for (const bool Cancel : {false, true}) {
+      SCOPED_TRACE(std::string(Listed ? "files listed, " : "") + (Cancel ? "cancelled" : "to the end"));
+      TStoringWriter Writer;
+      Writer.SetZipName(Archive);
+      if (Listed)
+        for (const std::string& File : Files) Writer.FilesList().Add(File);
+      std::vector<int> Percents;
+      Writer.OnTotalPercentDone = [&](TObject* Sender, int Percent) {
+        Percents.push_back(Percent);
+        if (Cancel && Percent >= 50) static_cast<TZipReader*>(Sender)->RequestCancel();
+      };
+      if (Cancel)
+        EXPECT_EQ(FailureMessage<EUserCanceled>([&] { Writer.Zip(); }), "User Aborted Operation");
+      else
+        EXPECT_EQ(Writer.Zip(), 0);
+      ASSERT_GT(Percents.size(), 4u);
+      if (Cancel) EXPECT_LT(Percents.back(), 100);
+      else EXPECT_EQ(Percents.back(), 100);
+      EXPECT_TRUE(std::is_sorted(Percents.begin(), Percents.end()));
+      EXPECT_EQ(ReadWholeFile(Archive), Old);
+      EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"a.zip", "in\\", "in\\one.bin", "in\\two.bin"}));
+      EXPECT_EQ(RunTempFiles(), TempsBefore);
+    }
 }
