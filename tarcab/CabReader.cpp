@@ -96,6 +96,15 @@ bool IsBareFileName(const std::string& Name) {
   return !Name.empty() && Name.find_first_of("\\/:") == std::string::npos && Name != "." && Name != "..";
 }
 
+// Makes Folder, and the folders above it when they are missing too: true when this run made it.
+// Files come folder by folder, so a new folder's parent is mostly there already and one call
+// makes it, with no lookup of each level first. A folder that cannot be made shows when its
+// files cannot be created.
+bool MadeFolder(const std::wstring& Folder) {
+  if (CreateDirectoryW(LongPathForm(Folder).c_str(), nullptr)) return true;
+  return GetLastError() != ERROR_ALREADY_EXISTS && CreateFolderTree(Folder) == 0;
+}
+
 std::string FdiErrorText(int Error) {
   static const char* const Texts[] = {"no error",
                                       "the cabinet cannot be found",
@@ -429,7 +438,7 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
   if (FLastFolder.empty() || Folder != FLastFolder) {
     FLastFolder.assign(Folder);
     auto [Known, First] = FKnownFolders.try_emplace(PathKey(FLastFolder), false);
-    if (First && !FolderExistsW(FLastFolder)) Known->second = CreateFolderTree(FLastFolder) == 0;
+    if (First) Known->second = MadeFolder(FLastFolder);
     FLastFolderMade = Known->second;
   }
   if (Options & croDontOverwriteReadOnlyFiles) {

@@ -441,3 +441,25 @@ TEST(CabReader, ASetWhoseContinuedFilesDisagreeIsRefused) {
     EXPECT_NE(Message.find("The cabinet " + Next + " is damaged: " + C.Fault), std::string::npos) << Message;
   }
 }
+
+// Folders are made as the files come, from a target that may not exist yet; a file standing
+// where a folder must go costs that folder's files alone.
+TEST(CabReader, FoldersAreMadeAndAFileInAFoldersPlaceCostsItsFilesAlone) {
+  TScratchDir Dir;
+  TCabWriter Writer;
+  std::string Cabinet = PackInputs(
+      Dir, {{"a\\b\\c\\deep.txt", "d"}, {"a\\b\\next.txt", "n"}, {"taken\\lost.txt", "l"}, {"top.txt", "t"}}, Writer);
+  Dir.WriteFile("out\\new\\taken", "a file");
+  TCabReader Reader;
+  std::string Message = ExtractFailure(Reader, Cabinet, Dir / "out\\new");
+  EXPECT_NE(Message.find("lost.txt"), std::string::npos) << Message;
+  EXPECT_EQ(ReadWholeFile(Dir / "out\\new\\taken"), "a file");
+  EXPECT_EQ(NamesBelow(Dir / "out\\new"),
+            (std::vector<std::string>{"a\\", "a\\b\\", "a\\b\\c\\", "a\\b\\c\\deep.txt", "a\\b\\next.txt", "taken",
+                                      "top.txt"}));
+  TScratchDir Fresh;
+  Cabinet = PackInputs(Fresh, {{"x\\y\\z.txt", "z"}}, Writer);
+  TCabReader Second;
+  Second.Extract(Cabinet, Fresh / "not\\yet\\there", false);
+  EXPECT_EQ(ReadWholeFile(Fresh / "not\\yet\\there\\x\\y\\z.txt"), "z");
+}
