@@ -3,7 +3,7 @@
 // "unpack" writes the data alone; "unpack-fair" also gives each file the date and attributes
 // that the cabinet holds, as the plug-in (and cabextract) do, and makes each folder once;
 // "unpack-beside" also writes each file under a name of its own beside its target and renames it
-// into place, as the plug-in does.
+// into place through its handle, as the plug-in does.
 // Usage: cabminimal pack CABINET BASEDIR LISTFILE | cabminimal unpack|unpack-fair|unpack-beside CABINET TARGETDIR
 #include <fcntl.h>
 #include <io.h>
@@ -90,18 +90,21 @@ INT_PTR CABAPI Notify(TFDINOTIFICATIONTYPE type, TFDINOTIFICATION* n) {
     std::string Path = Target + "\\" + n->psz1;
     if (!Fair || MadeFolders.insert(Path.substr(0, Path.rfind('\\'))).second) MakeParents(Path);
     if (!Beside) return _open(Path.c_str(), _O_BINARY | _O_CREAT | _O_TRUNC | _O_WRONLY, _S_IREAD | _S_IWRITE);
+    // Made new with the access its rename through the handle needs, as the plug-in makes it.
     std::string Written = BesideName(Path);
-    INT_PTR File = _open(Written.c_str(), _O_BINARY | _O_CREAT | _O_EXCL | _O_WRONLY, _S_IREAD | _S_IWRITE);
+    HANDLE Made = CreateFileA(Written.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (Made == INVALID_HANDLE_VALUE) return -1;
+    INT_PTR File = _open_osfhandle(intptr_t(Made), _O_BINARY | _O_WRONLY);
     if (File != -1) OpenBeside[File] = {std::move(Written), std::move(Path)};
     return File;
   }
   if (type == fdintCLOSE_FILE_INFO) {
     if (Fair) SetDateAndAttributes(int(n->hf), n->date, n->time, n->attribs);
-    _close(int(n->hf));
     if (auto Open = OpenBeside.find(n->hf); Open != OpenBeside.end()) {
-      PutInPlace(Open->second.first, Open->second.second);
+      PutInPlace(HANDLE(_get_osfhandle(int(n->hf))), Open->second.second);
       OpenBeside.erase(Open);
     }
+    _close(int(n->hf));
     return TRUE;
   }
   return 0;
