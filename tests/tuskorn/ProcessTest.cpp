@@ -347,6 +347,9 @@ void LookAtWaitWindow(HWND W, TWaitWindowView& V) {
   PostMessageA(W, WM_SYSCOMMAND, SC_CLOSE, 0);
   if (Answer.Join()) V.Question = Answer.Caption + ": " + Answer.Text;
   V.SurvivedClose = IsWindowVisible(W);
+  // As a user clicks the host while the wait window is in front: the activation comes back to it
+  // from the closed question, which a loaded machine may hold back.
+  for (int Try = 0; Try < 200 && GetForegroundWindow() != W; ++Try) Sleep(25);
   SetForegroundWindow(HostWindow());
   for (int Try = 0; Try < 200 && !V.TookFocusBack; ++Try, Sleep(25)) V.TookFocusBack = GetForegroundWindow() == W;
 }
