@@ -138,7 +138,7 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
     // The library stopped inside a file and would store what it had read of it under the
     // file's full name: a cancelled cabinet is abandoned rather than completed.
     Writer.Close(!Writer.Aborted());
-  } catch (const std::exception& Failure) {
+  } catch (const Exception& Failure) {
     throw Exception(Output.ForUser(Failure.what()));
   }
   if (Completed) Output.Replace();

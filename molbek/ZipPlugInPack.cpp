@@ -69,7 +69,7 @@ int PackZipArchive(HWND Wnd, const std::string& Target, const char* FileList, TP
     const bool Fresh = !FileExists(Target);
     const bool Ran = ZipUnlessCancelled(Zip, Run.Host);
     FailedItem = Zip.FailedItem;
-    FailedReason = Zip.FailedReason.empty() ? "a handler left it out" : Zip.FailedReason;
+    FailedReason = Zip.FailedReason;
     // A new archive that holds nothing of the selection is no result of it.
     if (Ran && Fresh && !Missing.empty() && Zip.GetEntryCount() == 0 && !DeleteFileA(Target.c_str()))
       throw Exception("Nothing of the selection was found, and the empty archive " + Target + " could not be removed");

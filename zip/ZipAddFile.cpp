@@ -103,6 +103,7 @@ bool TZipWriter::AddFileData(const std::string& FName, const TOpenFileFacts& Fac
   if (OnStartZip) OnStartZip(this, FName, Entry, Skip);
   if (Skip) {
     TotalBytes -= Entry.UncompressedSize;
+    FailedReason = "its start event passed it by";
     return false;
   }
   // Without volumes the entry is held in memory while it is small, so that its final local

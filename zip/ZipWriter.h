@@ -90,7 +90,7 @@ class TZipWriter : public TZipReader {
   // The item whose file could not be added, which ended the last run without an archive;
   // empty after a run that wrote one.
   std::string FailedItem;
-  // Why FailedItem could not be added, where the run can tell; empty otherwise (a handler's skip).
+  // Why FailedItem could not be added; empty when a cancel stopped it.
   std::string FailedReason;
 
   void SetZipName(const std::string& Value) override;
