@@ -31,8 +31,7 @@ constexpr uint16_t ReadFailed = 0xFFFF;
 // Equal bytes at A and B from offset 2 on, up to MaxMatch in all (bytes 0 and 1 are known
 // equal); compared a machine word at a time (32 bits on this target: wider words take two
 // registers and a library call to find the first unequal byte).
-inline unsigned MatchLength(const uint8_t* A, const uint8_t* B) {
-  unsigned Len = 2;
+inline unsigned MatchLength(const uint8_t* A, const uint8_t* B, unsigned Len = 2) {
   while (Len < MaxMatch) {
     uint32_t X, Y;
     std::memcpy(&X, A + Len, 4);
@@ -48,6 +47,55 @@ inline uint16_t Load16(const uint8_t* P) {
   std::memcpy(&V, P, 2);
   return V;
 }
+
+inline uint32_t Load32(const uint8_t* P) {
+  uint32_t V;
+  std::memcpy(&V, P, 4);
+  return V;
+}
+
+// The greedy levels hash and match strings of 4 bytes: a 3-byte match costs about as many bits
+// as its literals, and taking one often hides a longer match that starts in it.
+constexpr unsigned FastMinMatch = 4;
+// After 2^SkipShift searches in a row without a match the greedy loop passes over positions
+// unsearched, one more per 2^SkipShift further misses, up to MaxSkip at a time: incompressible
+// data costs little more than its literals' tally.
+constexpr unsigned SkipShift = 5, MaxSkip = 8;
+
+// The greedy levels' hash of the string at P: its first 4 bytes through one load and a
+// multiplication, whose top bits mix every bit of them.
+inline uint32_t FastHash(const uint8_t* P) {
+  return (Load32(P) * 0x9E3779B1u) >> (32 - 15);
+}
+
+// The greedy levels' search along one chain; the chain's strings share a hash, not always
+// their bytes.
+struct TFastSearch {
+  const uint8_t* Window;
+  const uint16_t* Prev;
+  unsigned MaxChain, NiceLength;
+  // The longest match for the string at Pos among the chain from Candidate on, 0 when none has
+  // 3 bytes; Start its position.
+  unsigned Longest(unsigned Pos, unsigned Candidate, unsigned& Start) const {
+    const uint8_t* const Scan = Window + Pos;
+    const unsigned Limit = Pos > MaxDistance ? Pos - MaxDistance : 0;
+    const uint32_t First = Load32(Scan);
+    unsigned Best = FastMinMatch - 1, Chain = MaxChain;
+    do {
+      const uint8_t* const Match = Window + Candidate;
+      if (Load32(Match + Best - 3) == Load32(Scan + Best - 3) && Load32(Match) == First) {
+        const unsigned Len = MatchLength(Scan, Match, 4);
+        if (Len > Best) {
+          Start = Candidate;
+          Best = Len;
+          if (Len >= NiceLength) break;
+        }
+      }
+      Candidate = Prev[Candidate & HashMask];
+    } while (Candidate > Limit && --Chain != 0);
+    return Best >= FastMinMatch ? Best : 0;
+  }
+};
 
 const bool HasSse2 = [] {
   __builtin_cpu_init();
@@ -237,9 +285,15 @@ int TDeflateState::RarestChain(int Candidate, unsigned Best, int& Offset) const 
   return Next;
 }
 
-void TDeflateState::CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const {
-  if (!SameBytes(Buf.Window + Start, Buf.Window + Match, Length))
-    throw EInvalidMatch(Format("Start: %d, Match: %d, Length: %d", int(Start), int(Match), int(Length)));
+inline void TDeflateState::CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const {
+  // A word at a time, the last word ending at the match's end: a call per match would cost more
+  // than the comparison.
+  const uint8_t* const A = Buf.Window + Start;
+  const uint8_t* const B = Buf.Window + Match;
+  bool Same = Length >= 4 || SameBytes(A, B, Length);
+  for (unsigned I = 0; Same && I + 4 < Length; I += 4) Same = Load32(A + I) == Load32(B + I);
+  if (Same && Length >= 4) Same = Load32(A + Length - 4) == Load32(B + Length - 4);
+  if (!Same) throw EInvalidMatch(Format("Start: %d, Match: %d, Length: %d", int(Start), int(Match), int(Length)));
 }
 
 int64_t TDeflateState::FlushCurrentBlock(bool Eof) {
@@ -247,38 +301,68 @@ int64_t TDeflateState::FlushCurrentBlock(bool Eof) {
 }
 
 int64_t TDeflateState::DeflateFast() {
-  uint16_t ChainHead = 0, MatchLen = 0;
   PrevLength = MinMatch - 1;
-  while (Lookahead > 0) {
-    InsertString(ScanPos, ChainHead);
-    if (ChainHead != 0 && ScanPos - ChainHead <= MaxDistance)
-      MatchLen = std::min(LongestMatch<false>(ChainHead), Lookahead);
-    bool Flush;
-    if (MatchLen >= MinMatch) {
-      CheckMatch(ScanPos, MatchStart, MatchLen);
-      Flush = TallyMatch(uint16_t(ScanPos - MatchStart), uint8_t(MatchLen - MinMatch));
-      Lookahead = uint16_t(Lookahead - MatchLen);
-      if (MatchLen <= MaxLazy) {
-        InsertStrings(uint16_t(ScanPos + 1), MatchLen - 1);
-        ScanPos = uint16_t(ScanPos + MatchLen);
-      } else {
-        // Long matches are not inserted; the hash starts again behind them.
-        ScanPos = uint16_t(ScanPos + MatchLen);
-        InsertHash = Buf.Window[ScanPos];
-        UpdateHash(InsertHash, Buf.Window[ScanPos + 1]);
-      }
-      MatchLen = 0;
+  uint8_t* const Window = Buf.Window;
+  uint16_t* const Head = Buf.HeadTable;
+  uint16_t* const Prev = Buf.PrevTable;
+  // A chain of 0 (level 0) walks until a match or the window's end.
+  const TFastSearch Search{Window, Prev, MaxChain == 0 ? 0xFFFFu : MaxChain, unsigned(NiceLength)};
+  const unsigned InsertLimit = MaxLazy;
+  // In locals: each tally stores bytes, which the compiler must take to change any member.
+  unsigned Pos = ScanPos, Ahead = Lookahead, Misses = 0;
+  bool BlockHasMatch = false;
+  auto EndBlock = [&](unsigned End) {
+    ScanPos = uint16_t(End);
+    FlushCurrentBlock(false);
+    BlockStart = ScanPos;
+    BlockHasMatch = false;
+  };
+  auto Tally = [&](unsigned Dist, unsigned LitOrLen) {
+    ScanPos = uint16_t(Pos);  // the early end of a block reads it
+    BlockHasMatch |= Dist != 0;
+    if (TallyMatch(uint16_t(Dist), uint8_t(LitOrLen))) EndBlock(Pos + (Dist == 0 ? 1 : LitOrLen + MinMatch));
+  };
+  while (Ahead > 0) {
+    const uint32_t H = FastHash(Window + Pos);
+    const unsigned Candidate = Head[H];
+    Prev[Pos & HashMask] = uint16_t(Candidate);
+    Head[H] = uint16_t(Pos);
+    unsigned Len = 0, Start = 0;
+    if (Candidate != 0 && Pos - Candidate <= MaxDistance) Len = std::min(Search.Longest(Pos, Candidate, Start), Ahead);
+    if (Len >= MinMatch) {
+      CheckMatch(uint16_t(Pos), uint16_t(Start), uint16_t(Len));
+      Tally(Pos - Start, Len - MinMatch);
+      if (Len <= InsertLimit)
+        for (unsigned P = Pos + 1; P != Pos + Len; ++P) {
+          const uint32_t HP = FastHash(Window + P);
+          Prev[P & HashMask] = Head[HP];
+          Head[HP] = uint16_t(P);
+        }
+      Pos += Len;
+      Ahead -= Len;
+      Misses = 0;
     } else {
-      Flush = TallyMatch(0, Buf.Window[ScanPos]);
-      --Lookahead;
-      ++ScanPos;
+      // Past a long stretch without matches, positions are passed over unsearched as literals.
+      unsigned Step = std::min(1 + (++Misses >> SkipShift), std::min(MaxSkip, Ahead));
+      do {
+        Tally(0, Window[Pos]);
+        ++Pos;
+        --Ahead;
+      } while (--Step != 0);
     }
-    if (Flush) {
-      FlushCurrentBlock(false);
-      BlockStart = ScanPos;
+    if (Ahead < MinLookahead) {
+      // A block of literals alone that the slide would cut off from its first bytes ends before
+      // it, so that it can still go out stored.
+      if (Pos >= SlidePoint && BlockStart >= 0 && BlockStart < int32_t(HalfWindowBytes) && !BlockHasMatch) EndBlock(Pos);
+      ScanPos = uint16_t(Pos);
+      Lookahead = uint16_t(Ahead);
+      FillWindow();
+      Pos = ScanPos;
+      Ahead = Lookahead;
     }
-    if (Lookahead < MinLookahead) FillWindow();
   }
+  ScanPos = uint16_t(Pos);
+  Lookahead = uint16_t(Ahead);
   return FlushCurrentBlock(true);
 }
 
