@@ -397,12 +397,13 @@ void TDeflateState::SendDynamicTrees(int LCodes, int DCodes, int BLCodes) {
 
 template <typename TNode>
 void TDeflateState::BuildOutputCodes(const TNode* LTree, const TNode* DTree) {
+  for (int N = 0; N <= EndOfBlock; ++N) CodeOut[N] = {LTree[N].Code, NodeLen(LTree[N])};
   for (int L = 0; L < 256; ++L) {
     const int Code = Static.LengthCodeTable[L];
     const TNode& Node = LTree[Code + EndOfBlock + 1];
     const int Extra = ExtraLengthBits[Code];
     const uint32_t ExtraValue = uint32_t(L - Static.LengthBaseTable[Code]) & ((1u << Extra) - 1);
-    LengthOut[L] = {Node.Code | ExtraValue << NodeLen(Node), uint32_t(NodeLen(Node) + Extra)};
+    CodeOut[LengthOut + L] = {Node.Code | ExtraValue << NodeLen(Node), uint32_t(NodeLen(Node) + Extra)};
   }
   for (int Code = 0; Code < DistanceSymbols; ++Code) {
     const int Len = NodeLen(DTree[Code]);
@@ -436,15 +437,20 @@ void TDeflateState::CompressBlock(const TNode* LTree, const TNode* DTree) {
     Bits >>= Count & 24;
     Count &= 7;
   };
+  const auto PutCode = [&](const TCodeOut& Code) { Put(Code.Bits, int(Code.Count)); };
   Put(0, 0);  // up to 16 bits came from SendBits
   if (Out >= Full) Out = WriteFullOutBuffer(Out);
-  for (const uint32_t *Symbol = Buf.Symbols, *const End = SymbolEnd; Symbol != End; ++Symbol) {
-    const uint32_t S = *Symbol;
-    if (!IsMatchSymbol(S)) {
-      Put(LTree[S].Code, NodeLen(LTree[S]));
-    } else {
-      const TLengthOut& Length = LengthOut[S & 0xFF];
-      Put(Length.Bits, int(Length.Count));
+  for (const uint32_t *Symbol = Buf.Symbols, *const End = SymbolEnd; Symbol != End;) {
+    // An entry puts at most 6 bytes, and stores 4 past them: OutBuffer has room for that from
+    // any place before Full, so this many entries go without a look at the room left.
+    const uint32_t* const Stop = Symbol + std::min<ptrdiff_t>(End - Symbol, (Full - Out + 5) / 6);
+    for (; Symbol != Stop; ++Symbol) {
+      const uint32_t S = *Symbol;
+      if (!IsMatchSymbol(S)) {
+        PutCode(CodeOut[S]);
+        continue;
+      }
+      PutCode(CodeOut[LengthOut + (S & 0xFF)]);
       const TDistanceOut& Distance = DistanceOut[(S >> SymbolCodeShift) & 0x1F];
       const uint32_t Extra = (S >> SymbolDistanceShift) - uint32_t(Distance.First);
       if (Distance.Count <= 24) {
@@ -454,10 +460,9 @@ void TDeflateState::CompressBlock(const TNode* LTree, const TNode* DTree) {
         Put(Extra, Distance.Count - Distance.CodeCount);
       }
     }
-    // An entry puts at most 6 bytes and stores 4 past them: OutBuffer has room for both.
     if (Out >= Full) Out = WriteFullOutBuffer(Out);
   }
-  Put(LTree[EndOfBlock].Code, NodeLen(LTree[EndOfBlock]));
+  PutCode(CodeOut[EndOfBlock]);
   if (Out >= Full) Out = WriteFullOutBuffer(Out);
   OutCount = uint16_t(Out - OutBuffer);
   BitBuffer = uint16_t(Bits);

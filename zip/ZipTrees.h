@@ -196,9 +196,10 @@ class TDeflateState {
   uint32_t* SymbolEnd = nullptr;
   uint32_t* SymbolCheck = nullptr;
 
-  // The codes of the block being sent: of each match length - 3 its length symbol's code with
-  // the extra bits above it; of each distance code its code and where its extra bits start.
-  struct TLengthOut {
+  // The codes of the block being sent: of each literal and the end of the block, then of each
+  // match length - 3 its length symbol's code with the extra bits above it; of each distance
+  // code its code and where its extra bits start.
+  struct TCodeOut {
     uint32_t Bits, Count;
   };
   struct TDistanceOut {
@@ -206,7 +207,8 @@ class TDeflateState {
     uint8_t CodeCount, Count;  // bits of the code; of the code and its extra bits
     int32_t First;             // the code's first distance
   };
-  TLengthOut LengthOut[256];
+  static constexpr int LengthOut = EndOfBlock + 1;  // where the lengths start in CodeOut
+  TCodeOut CodeOut[LengthOut + 256];
   TDistanceOut DistanceOut[DistanceSymbols];
 
   // Matcher.
