@@ -69,6 +69,11 @@ inline uint32_t StringHash(const uint8_t* P) {
   return (Load32(P) * 0x9E3779B1u) >> (32 - 15);
 }
 
+// Files up to this many bytes clear what they used of the head table: hashing their strings
+// again costs less than clearing the whole table.
+constexpr unsigned SmallFileBytes = 4096;
+static_assert(SmallFileBytes < MaxDistance);
+
 // The greedy levels' search along one chain; the chain's strings share a hash, not always
 // their bytes.
 struct TFastSearch {
@@ -206,7 +211,8 @@ void TDeflateState::InitMatcher() {
     Sliding = 1;
     WindowSize = DeflateWindowBytes;
   }
-  std::fill(std::begin(Buf.HeadTable), std::end(Buf.HeadTable), 0);
+  if (!Buf.HeadsClear) std::fill(std::begin(Buf.HeadTable), std::end(Buf.HeadTable), 0);
+  Buf.HeadsClear = false;
   // A level outside 0-9 is taken as the nearest one.
   const int Level = std::clamp(Zip.PackLevel, 0, 9);
   const TDeflateConfig& Config = DeflateConfig[Level];
@@ -265,6 +271,13 @@ inline void TDeflateState::CheckMatch(uint16_t Start, uint16_t Match, uint16_t L
 }
 
 int64_t TDeflateState::FlushCurrentBlock(bool Eof) {
+  // The buckets of a small file's strings are cleared at its end, while its bytes are still in
+  // the window (the next file would otherwise clear the whole table). Below MaxDistance the
+  // window has never slid.
+  if (Eof && ScanPos < SmallFileBytes) {
+    for (unsigned Pos = 0; Pos < ScanPos; ++Pos) Buf.HeadTable[StringHash(Buf.Window + Pos)] = 0;
+    Buf.HeadsClear = true;
+  }
   return FlushBlock(BlockStart >= 0 ? Buf.Window + BlockStart : nullptr, uint32_t(ScanPos - BlockStart), Eof);
 }
 
