@@ -507,7 +507,12 @@ int64_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool 
   }
   InitBlock();
   if (Eof) {
-    std::memset(Buf.Window, 0, DeflateWindowBytes - 1);
+    // The window starts each file cleared, so that its bytes past the file's end, which a
+    // search compares, are the same for every file. A file that never slid wrote only its
+    // first bytes.
+    const uint32_t Written =
+        Zip.FileBytesRead < SlidePoint ? uint32_t(Zip.FileBytesRead) : DeflateWindowBytes - 1;
+    std::memset(Buf.Window, 0, Written);
     AlignBitOutput();
     CompressedBits += 7;
   }
