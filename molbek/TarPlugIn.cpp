@@ -148,6 +148,10 @@ class TUnpackRun {
   std::string Extract(const TTarDirRec& DirRec) {
     // A volume label names the archive, whatever its text: no file stands for it.
     if (DirRec.FileType == tftVolumeHeader) return DirRec.Name;
+    // The tail of a file whose start lies in another volume: under the file's name it would pass
+    // for the whole file.
+    if (DirRec.FileType == tftMultivol)
+      return LeaveOut(DirRec, "it is the rest of a file begun in an earlier volume, which this archive does not hold");
     TEntryPath Output = FPaths.Check(TarNameToWide(DirRec.Name));
     if (Output.Verdict == TEntryVerdict::ParentStep) return LeaveOut(DirRec, "its path leads out of the target folder");
     // The target folder itself is there already.
