@@ -60,8 +60,8 @@ struct TDeflateBuffers {
   uint8_t Window[DeflateWindowBytes];
   uint16_t PrevTable[HalfWindowBytes];  // by position and 7FFFh: the previous one of its hash
   uint16_t HeadTable[HashBuckets];      // by hash: the latest position; 0 is the empty entry
-  // The block's literals and matches in order, one word each (TallyEntry), read in turn when
-  // the block goes out.
+  // The block's literals and matches in order, one word each (as IsMatchSymbol tells), read in
+  // turn when the block goes out.
   uint32_t Symbols[TallyEntries];
 };
 
