@@ -159,6 +159,32 @@ const bool HasSse2 = [] {
   return __builtin_cpu_supports("sse2") != 0;
 }();
 
+// The tables of the fixed code, the same in every block that uses it: built once, since a small
+// entry would spend more on building them than on its data.
+struct TFixedTables {
+  THuffmanTable Literals, Distances;
+  int LiteralBits = 7, DistanceBits = 5;
+};
+
+TFixedTables BuildFixedTables() {
+  TFixedTables Fixed;
+  uint16_t Lengths[MaxSymbols];
+  std::fill(Lengths, Lengths + 144, 8);
+  std::fill(Lengths + 144, Lengths + 256, 9);
+  std::fill(Lengths + 256, Lengths + 280, 7);
+  std::fill(Lengths + 280, Lengths + 288, 8);
+  BuildHuffmanTable(Lengths, 288, 257, LengthBase, LengthExtra, Fixed.Literals, Fixed.LiteralBits);
+  std::fill(Lengths, Lengths + 30, 5);
+  // Incomplete on purpose: distance codes 30 and 31 are left out, and decode as invalid.
+  BuildHuffmanTable(Lengths, 30, 0, DistanceBase, DistanceExtra, Fixed.Distances, Fixed.DistanceBits);
+  return Fixed;
+}
+
+const TFixedTables& FixedTables() {
+  static const TFixedTables Fixed = BuildFixedTables();
+  return Fixed;
+}
+
 // One entry's inflate: its bit buffer and window position. Blocks build their own tables.
 class TInflater {
  public:
@@ -225,18 +251,8 @@ class TInflater {
   }
 
   uint16_t InflateFixed() {
-    uint16_t Lengths[MaxSymbols];
-    std::fill(Lengths, Lengths + 144, 8);
-    std::fill(Lengths + 144, Lengths + 256, 9);
-    std::fill(Lengths + 256, Lengths + 280, 7);
-    std::fill(Lengths + 280, Lengths + 288, 8);
-    int LiteralBits = 7, DistanceBits = 5;
-    uint16_t Result = BuildHuffmanTable(Lengths, 288, 257, LengthBase, LengthExtra, FLiterals, LiteralBits);
-    if (Result != htComplete) return Result;
-    std::fill(Lengths, Lengths + 30, 5);
-    Result = BuildHuffmanTable(Lengths, 30, 0, DistanceBase, DistanceExtra, FDistances, DistanceBits);
-    if (Result > htIncomplete) return Result;  // codes 30 and 31 are left out on purpose
-    return InflateCodes(FLiterals, FDistances, LiteralBits, DistanceBits, false);
+    const TFixedTables& Fixed = FixedTables();
+    return InflateCodes(Fixed.Literals, Fixed.Distances, Fixed.LiteralBits, Fixed.DistanceBits, false);
   }
 
   uint16_t InflateDynamic() {
@@ -402,7 +418,8 @@ class TInflater {
   }
 
   // A match of Length from From, Distance (1..7) behind To, that words of 8 cannot copy.
-  [[gnu::always_inline]] static void CopyNear(uint8_t* To, const uint8_t* From, uint32_t Length, uint32_t Distance) {
+  [[gnu::always_inline]] static void CopyNear(uint8_t* To, const uint8_t* From, uint32_t Length,
+                                              uint32_t Distance) {
     if (Distance == 1) {
       std::memset(To, *From, Length);
     } else if (Distance >= 4 && Length >= 4) {
@@ -419,8 +436,9 @@ class TInflater {
   // those bounds run out; at an invalid distance code the length is already taken. Everything
   // the loop changes lives in locals, so that a byte stored into the window forces no reload.
   template <bool LongMatches, bool Wide>
-  [[gnu::always_inline]] TFast FastCodes(TDecodeBits& Bits, uint32_t& PosRef, uint32_t& LeftRef, const THuffmanEntry* LiteralTable,
-                  const THuffmanEntry* DistanceTable, int LiteralBits, int DistanceBits) {
+  [[gnu::always_inline]] TFast FastCodes(TDecodeBits& Bits, uint32_t& PosRef, uint32_t& LeftRef,
+                                         const THuffmanEntry* LiteralTable, const THuffmanEntry* DistanceTable,
+                                         int LiteralBits, int DistanceBits) {
     const uint32_t Room = std::min(WindowBytes - PosRef, LeftRef);
     if (FState.InLeft <= 0 || Room < MaxMatch || LiteralBits > MaxFastLiteralBits) return fsCareful;
     const uint32_t Avail = std::min<uint32_t>(FState.InCount, uint32_t(FState.InLeft));
