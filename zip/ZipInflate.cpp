@@ -153,6 +153,32 @@ void FreeHuffmanTable(THuffmanTable& Table) { THuffmanTable().swap(Table); }
 
 namespace {
 
+// The tables of the fixed code, the same in every block that uses it: built once, since a small
+// entry would spend more on building them than on its data.
+struct TFixedTables {
+  THuffmanTable Literals, Distances;
+  int LiteralBits = 7, DistanceBits = 5;
+};
+
+TFixedTables BuildFixedTables() {
+  TFixedTables Fixed;
+  uint16_t Lengths[MaxSymbols];
+  std::fill(Lengths, Lengths + 144, 8);
+  std::fill(Lengths + 144, Lengths + 256, 9);
+  std::fill(Lengths + 256, Lengths + 280, 7);
+  std::fill(Lengths + 280, Lengths + 288, 8);
+  BuildHuffmanTable(Lengths, 288, 257, LengthBase, LengthExtra, Fixed.Literals, Fixed.LiteralBits);
+  std::fill(Lengths, Lengths + 30, 5);
+  // Incomplete on purpose: distance codes 30 and 31 are left out, and decode as invalid.
+  BuildHuffmanTable(Lengths, 30, 0, DistanceBase, DistanceExtra, Fixed.Distances, Fixed.DistanceBits);
+  return Fixed;
+}
+
+const TFixedTables& FixedTables() {
+  static const TFixedTables Fixed = BuildFixedTables();
+  return Fixed;
+}
+
 // One entry's inflate: its bit buffer and window position. Blocks build their own tables.
 class TInflater {
  public:
@@ -219,18 +245,8 @@ class TInflater {
   }
 
   uint16_t InflateFixed() {
-    uint16_t Lengths[MaxSymbols];
-    std::fill(Lengths, Lengths + 144, 8);
-    std::fill(Lengths + 144, Lengths + 256, 9);
-    std::fill(Lengths + 256, Lengths + 280, 7);
-    std::fill(Lengths + 280, Lengths + 288, 8);
-    int LiteralBits = 7, DistanceBits = 5;
-    uint16_t Result = BuildHuffmanTable(Lengths, 288, 257, LengthBase, LengthExtra, FLiterals, LiteralBits);
-    if (Result != htComplete) return Result;
-    std::fill(Lengths, Lengths + 30, 5);
-    Result = BuildHuffmanTable(Lengths, 30, 0, DistanceBase, DistanceExtra, FDistances, DistanceBits);
-    if (Result > htIncomplete) return Result;  // codes 30 and 31 are left out on purpose
-    return InflateCodes(FLiterals, FDistances, LiteralBits, DistanceBits, false);
+    const TFixedTables& Fixed = FixedTables();
+    return InflateCodes(Fixed.Literals, Fixed.Distances, Fixed.LiteralBits, Fixed.DistanceBits, false);
   }
 
   uint16_t InflateDynamic() {
