@@ -5,7 +5,7 @@
 #include <cstring>
 
 TBufferedStream::TBufferedStream(TStream& Inner, std::string Name, int32_t BufferSize)
-    : FInner(&Inner), FName(std::move(Name)), FBuffer(static_cast<size_t>(BufferSize)) {}
+    : FInner(&Inner), FName(std::move(Name)), FBufferSize(BufferSize) {}
 
 TBufferedStream::~TBufferedStream() {
   if (FState != bsWriting || !FInner) return;
@@ -40,8 +40,30 @@ int64_t TBufferedStream::BufferOffset() const {
   return 0;
 }
 
-int64_t TBufferedStream::LogicalSize() {
-  return std::max(Inner().Position() + BufferOffset(), Inner().Size());
+int64_t TBufferedStream::LogicalSize() { return std::max(InnerPosition() + BufferOffset(), Inner().Size()); }
+
+uint8_t* TBufferedStream::Buffer() {
+  if (!FBuffer) FBuffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(FBufferSize));
+  return FBuffer.get();
+}
+
+int64_t TBufferedStream::InnerPosition() {
+  if (FInnerPosition < 0) FInnerPosition = Inner().Position();
+  return FInnerPosition;
+}
+
+int32_t TBufferedStream::InnerWrite(const uint8_t* Source, int32_t Count) {
+  const int64_t Start = InnerPosition();
+  CheckBelowLimit(Start + Count);
+  FInnerPosition = -1;  // a failure leaves it unknown
+  const int32_t Done = std::max(Inner().Write(Source, Count), 0);
+  FInnerPosition = Start + Done;
+  return Done;
+}
+
+void TBufferedStream::RaiseWriteError() const {
+  throw EWriteError("Cannot write to " + (FName.empty() ? std::string("the stream") : "\"" + FName + "\"") +
+                    "; the disk may be full");
 }
 
 void TBufferedStream::CheckBelowLimit(int64_t Position) const {
@@ -51,8 +73,10 @@ void TBufferedStream::CheckBelowLimit(int64_t Position) const {
 }
 
 bool TBufferedStream::FillBuffer() {
-  int64_t Start = Inner().Position();
-  int32_t Bytes = std::max(Inner().Read(FBuffer.data(), static_cast<int32_t>(FBuffer.size())), 0);
+  int64_t Start = InnerPosition();
+  FInnerPosition = -1;
+  int32_t Bytes = std::max(Inner().Read(Buffer(), FBufferSize), 0);
+  FInnerPosition = Start + Bytes;
   CheckBelowLimit(Start + Bytes);
   FBufferStart = Start;
   FPos = 0;
@@ -62,12 +86,21 @@ bool TBufferedStream::FillBuffer() {
 }
 
 int32_t TBufferedStream::ReadDirect(uint8_t* Dest, int32_t Count) {
-  int64_t Start = Inner().Position();
+  int64_t Start = InnerPosition();
+  FInnerPosition = -1;
   int32_t Bytes = std::max(Inner().Read(Dest, Count), 0);
+  FInnerPosition = Start + Bytes;
   CheckBelowLimit(Start + Bytes);
   FPos = FEnd = 0;
   FState = bsIdle;
   return Bytes;
+}
+
+int32_t TBufferedStream::WriteDirect(const uint8_t* Source, int32_t Count) {
+  FPos = FEnd = 0;
+  FState = bsIdle;
+  if (InnerWrite(Source, Count) != Count) RaiseWriteError();
+  return Count;
 }
 
 bool TBufferedStream::FlushBuffer() {
@@ -75,14 +108,11 @@ bool TBufferedStream::FlushBuffer() {
   FPos = 0;
   FState = bsIdle;
   if (Pending == 0) return true;
-  CheckBelowLimit(Inner().Position() + Pending);
-  return Inner().Write(FBuffer.data(), Pending) == Pending;
+  return InnerWrite(FBuffer.get(), Pending) == Pending;
 }
 
 void TBufferedStream::Flush() {
-  if (FState == bsWriting && !FlushBuffer())
-    throw EWriteError("Cannot write to " + (FName.empty() ? std::string("the stream") : "\"" + FName + "\"") +
-                      "; the disk may be full");
+  if (FState == bsWriting && !FlushBuffer()) RaiseWriteError();
 }
 
 int32_t TBufferedStream::Read(void* Buffer, int32_t Count) {
@@ -91,10 +121,10 @@ int32_t TBufferedStream::Read(void* Buffer, int32_t Count) {
   uint8_t* Dest = static_cast<uint8_t*>(Buffer);
   int32_t Total = 0;
   while (Count > 0) {
-    if (FPos == FEnd && Count >= static_cast<int32_t>(FBuffer.size())) return Total + ReadDirect(Dest, Count);
+    if (FPos == FEnd && Count >= FBufferSize) return Total + ReadDirect(Dest, Count);
     if (FPos == FEnd && !FillBuffer()) break;
     int32_t Bytes = std::min(Count, FEnd - FPos);
-    std::memcpy(Dest, FBuffer.data() + FPos, static_cast<size_t>(Bytes));
+    std::memcpy(Dest, FBuffer.get() + FPos, static_cast<size_t>(Bytes));
     FPos += Bytes;
     Dest += Bytes;
     Count -= Bytes;
@@ -105,16 +135,17 @@ int32_t TBufferedStream::Read(void* Buffer, int32_t Count) {
 
 int32_t TBufferedStream::Write(const void* Buffer, int32_t Count) {
   // Read-ahead bytes are dropped: the write lands at the logical position.
-  if (FState == bsReading) Inner().Seek(BufferOffset(), soCurrent);
+  if (FState == bsReading) FInnerPosition = Inner().Seek(BufferOffset(), soCurrent);
+  const uint8_t* Src = static_cast<const uint8_t*>(Buffer);
+  if (FState != bsWriting && Count >= FBufferSize) return WriteDirect(Src, Count);
   if (FState != bsWriting) {
     FPos = 0;
-    FEnd = static_cast<int32_t>(FBuffer.size());
+    FEnd = FBufferSize;
   }
-  const uint8_t* Src = static_cast<const uint8_t*>(Buffer);
   int32_t Total = 0;
   while (Count > 0) {
     int32_t Bytes = std::min(Count, FEnd - FPos);
-    std::memcpy(FBuffer.data() + FPos, Src, static_cast<size_t>(Bytes));
+    std::memcpy(this->Buffer() + FPos, Src, static_cast<size_t>(Bytes));
     FPos += Bytes;
     FState = bsWriting;
     Src += Bytes;
@@ -130,7 +161,7 @@ int64_t TBufferedStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   // Reading, the position follows from the buffer, with no call on the inner stream: it stands
   // at the buffer's end.
   CheckOpen();
-  const int64_t Current = FState == bsReading ? FBufferStart + FPos : Inner().Position() + BufferOffset();
+  const int64_t Current = FState == bsReading ? FBufferStart + FPos : InnerPosition() + BufferOffset();
   int64_t New;
   switch (Origin) {
     case soBeginning: New = Offset; break;
@@ -148,7 +179,8 @@ int64_t TBufferedStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     return New;
   }
   if (FState == bsWriting && !FlushBuffer()) throw EStreamError(ErrorText(btSeekError));
-  Inner().Seek(New, soBeginning);
+  FInnerPosition = -1;  // a failure leaves it unknown
+  FInnerPosition = Inner().Seek(New, soBeginning);
   FPos = FEnd = 0;
   FState = bsIdle;
   return New;
@@ -157,6 +189,7 @@ int64_t TBufferedStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 void TBufferedStream::SetSize(int64_t NewSize) {
   CheckBelowLimit(NewSize);
   Flush();
+  FInnerPosition = -1;
   Inner().SetSize(NewSize);
   FPos = FEnd = 0;
   FState = bsIdle;

@@ -2,8 +2,8 @@
 // and writes reach it in large blocks, with random access for reading and writing.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "Classes.h"
 
@@ -15,7 +15,8 @@ class TBufferedStream : public TStream {
   static constexpr int32_t DefaultBufferSize = 8192;
 
   // Inner stays the caller's; Name names the stream in errors. A stream that is only written
-  // front to back may take a larger buffer, for fewer and larger writes.
+  // front to back may take a larger buffer, for fewer and larger writes. The buffer is taken
+  // when it is first needed: a stream written by writes of its size never takes one.
   explicit TBufferedStream(TStream& Inner, std::string Name = "", int32_t BufferSize = DefaultBufferSize);
   // Writes pending bytes, but cannot report a failure there: writers call Flush (or Close)
   // before they free the stream.
@@ -40,6 +41,8 @@ class TBufferedStream : public TStream {
  protected:
   // After this the stream refuses every call (its inner stream is gone).
   void DetachInner() { FInner = nullptr; }
+  // For an inner stream just opened: its position is then known without asking it.
+  void InnerAtStart() { FInnerPosition = 0; }
   // EStreamError once the inner stream is gone.
   void CheckOpen() const;
   const std::string& Name() const { return FName; }
@@ -56,13 +59,23 @@ class TBufferedStream : public TStream {
   int64_t LogicalSize();
   bool FillBuffer();
   // A read of at least a buffer's size, once the buffer is used up, goes straight to Dest:
-  // one inner call and no copy.
+  // one inner call and no copy; so does a write of that size with nothing pending.
   int32_t ReadDirect(uint8_t* Dest, int32_t Count);
+  int32_t WriteDirect(const uint8_t* Source, int32_t Count);
   bool FlushBuffer();
+  uint8_t* Buffer();
+  // The inner stream's position, asked for only when the stream has not followed it: under
+  // some systems each query is two calls.
+  int64_t InnerPosition();
+  // Writes to the inner stream, following its position; the count it took.
+  int32_t InnerWrite(const uint8_t* Source, int32_t Count);
+  [[noreturn]] void RaiseWriteError() const;
 
   TStream* FInner;
   std::string FName;
-  std::vector<uint8_t> FBuffer;
+  int32_t FBufferSize;
+  std::unique_ptr<uint8_t[]> FBuffer;
+  int64_t FInnerPosition = -1;  // -1 while not known
   // Invariant: 0 <= FPos <= FEnd <= the buffer's size. Reading, bytes FPos..FEnd are read
   // ahead; writing, bytes 0..FPos are pending and FEnd is the buffer's end.
   int32_t FPos = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "Classes.h"
@@ -102,14 +103,18 @@ bool IsPlainAscii(const std::string& S) {
 }
 
 std::wstring PathKey(std::wstring Path) {
-  CharUpperBuffW(Path.data(), static_cast<DWORD>(Path.size()));
+  MakePathKey(Path);
   return Path;
 }
 
-std::wstring FileDirW(const std::wstring& Path) {
+void MakePathKey(std::wstring& Path) { CharUpperBuffW(Path.data(), static_cast<DWORD>(Path.size())); }
+
+std::wstring FileDirW(const std::wstring& Path) { return Path.substr(0, FileDirLength(Path)); }
+
+size_t FileDirLength(const std::wstring& Path) {
   const size_t Slash = Path.rfind(L'\\');
-  if (Slash == std::wstring::npos) return std::wstring();
-  return Path.substr(0, Slash == 2 && Path[1] == L':' ? Slash + 1 : Slash);
+  if (Slash == std::wstring::npos) return 0;
+  return Slash == 2 && Path[1] == L':' ? Slash + 1 : Slash;
 }
 
 std::wstring FullPathW(const std::wstring& Path) {
@@ -174,11 +179,25 @@ namespace {
 // The system's own form of a path (\??\C:\..., \??\UNC\srv\share\...), full and normalised as
 // the calls by name make it: the calls on a handle take no other.
 std::wstring NtPathForm(const std::wstring& Path) {
-  const std::wstring Long = LongPathForm(Path);
-  if (Long.starts_with(L"\\\\?\\")) return L"\\??\\" + Long.substr(4);
-  const std::wstring Full = FullPathW(Long);
-  if (Full.size() > 2 && IsSeparator(Full[0]) && IsSeparator(Full[1])) return L"\\??\\UNC\\" + Full.substr(2);
-  return L"\\??\\" + Full;
+  // A plain path, the common case, is made full by one call into a buffer of its own; the full
+  // path of a file written is asked for by every rename of a run.
+  wchar_t Plain[MAX_PATH];
+  DWORD Length = 0;
+  if (Path.size() < PlainPathLimit && !Path.starts_with(L"\\\\?\\")) Length = GetFullPathNameW(Path.c_str(), MAX_PATH, Plain, nullptr);
+  std::wstring_view Full(Plain, Length < MAX_PATH ? Length : 0);
+  std::wstring Long;
+  if (Full.empty()) {
+    Long = LongPathForm(Path);
+    if (Long.starts_with(L"\\\\?\\")) return L"\\??\\" + Long.substr(4);
+    Long = FullPathW(Long);
+    Full = Long;
+  }
+  const bool Unc = Full.size() > 2 && IsSeparator(Full[0]) && IsSeparator(Full[1]);
+  std::wstring Result;
+  Result.reserve(Full.size() + 8);
+  Result = Unc ? L"\\??\\UNC\\" : L"\\??\\";
+  Result += Full.substr(Unc ? 2 : 0);
+  return Result;
 }
 }  // namespace
 

@@ -37,9 +37,13 @@ constexpr size_t MaxWidePathLength = 32767 - 8;
 
 // The form under which a path is known where Windows compares names without case.
 std::wstring PathKey(std::wstring Path);
+// The same in place, for a caller that keeps one buffer for many keys.
+void MakePathKey(std::wstring& Path);
 
 // The folder part of Path, without its trailing backslash unless it is a root ("C:\").
 std::wstring FileDirW(const std::wstring& Path);
+// The length of that part: where it ends in Path.
+size_t FileDirLength(const std::wstring& Path);
 
 // The full path of Path ("/" as "\", "." and ".." resolved against the current folder).
 std::wstring FullPathW(const std::wstring& Path);

@@ -2,8 +2,6 @@
 #include "TempFile.h"
 
 #include <atomic>
-#include <cwchar>
-#include <iterator>
 
 #include "Classes.h"
 #include "Handles.h"
@@ -14,6 +12,8 @@ namespace {
 constexpr unsigned NameCount = 0x10000;  // four hexadecimal digits
 
 bool IsTaken(DWORD Error) { return Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS; }
+
+wchar_t HexDigit(unsigned Value) { return L"0123456789ABCDEF"[Value]; }
 }  // namespace
 
 std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix,
@@ -21,12 +21,19 @@ std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const s
                                              DWORD& Error) {
   // Shared by every run of the process, so that two runs at once try different names first.
   static std::atomic<unsigned> Counter = GetTickCount();
-  const std::wstring Stem = Folder.empty() || Folder.back() == L'\\' ? Folder + Prefix : Folder + L'\\' + Prefix;
+  // Every name tried is made in one buffer: a run of many files comes here for each of them.
+  std::wstring Path;
+  Path.reserve(Folder.size() + Prefix.size() + 10);
+  Path = Folder;
+  if (!Folder.empty() && Folder.back() != L'\\') Path += L'\\';
+  Path += Prefix;
+  const size_t Stem = Path.size();
   Error = ERROR_FILE_EXISTS;
   for (unsigned Tried = 0; Tried < NameCount && IsTaken(Error); ++Tried) {
-    wchar_t Digits[8];
-    std::swprintf(Digits, std::size(Digits), L"%04X", ++Counter % NameCount);
-    std::wstring Path = Stem + Digits + L".tmp";
+    Path.resize(Stem);
+    const unsigned Number = ++Counter % NameCount;
+    for (int Shift = 12; Shift >= 0; Shift -= 4) Path += HexDigit((Number >> Shift) & 15);
+    Path += L".tmp";
     Error = Create(Path);
     if (Error == 0) return Path;
   }

@@ -16,8 +16,11 @@ void RefuseReadOnlyTarget(const std::string& Target) {
     throw EFCreateError("Cannot create file \"" + Target + "\". The file is read-only.");
 }
 
+// Its folder must be there: the file beside it would fail in it, and be named instead.
 std::string WritableTarget(const std::string& Target) {
   RefuseReadOnlyTarget(Target);
+  if (!FolderExistsW(AnsiToWide(ExtractFileDir(Target))))
+    throw EFCreateError("Cannot create file \"" + Target + "\". " + SysErrorMessage(ERROR_PATH_NOT_FOUND));
   return Target;
 }
 }  // namespace

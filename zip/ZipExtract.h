@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "DateUtils.h"
@@ -40,6 +41,9 @@ struct TExtractState {
   TTargetFolders Folders;
   TTimeZone Zone;  // of the entries' local dates
   std::optional<TEntryPathChecker> Paths;  // below the run's destination
+  // The stored folder (ANSI) of an entry before, and its folder below the destination.
+  std::optional<std::string> FolderOf;
+  std::wstring Folder;
   // Volume << 32 | offset of every entry's local header and of the central directory, sorted.
   std::vector<uint64_t> Starts;
   uint64_t CentralStart = 0;  // the central directory's, in the same form

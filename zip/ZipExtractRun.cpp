@@ -24,13 +24,13 @@
 namespace {
 
 // An extracted file is only written front to back: a large buffer saves the system a call
-// for every 16000-byte block of output. A small entry takes a buffer of its own size, since a
-// large one costs a fresh mapping and its page faults for every file.
+// for every 16000-byte block of output. A smaller entry takes a buffer of its own size (a
+// large one would cost a fresh mapping and its page faults for every file), which its output
+// passes by when it comes in one block.
 constexpr int32_t ExtractedFileBufferBytes = 256 * 1024;
-constexpr int32_t SmallestFileBufferBytes = 4096;
 
 int32_t FileBufferBytes(const TZipHeaderInfo& Entry) {
-  return std::clamp<int32_t>(Entry.UncompressedSize, SmallestFileBufferBytes, ExtractedFileBufferBytes);
+  return std::clamp<int32_t>(Entry.UncompressedSize, 1, ExtractedFileBufferBytes);
 }
 
 // Only these attribute bits are taken from an entry; the rest (Unix modes, directory,
@@ -78,6 +78,19 @@ std::wstring RelativeFolder(const TZipReader& Reader, const TZipHeaderInfo& Entr
     Start = End + 1;
   }
   return Result;
+}
+
+// RelativeFolder of the work entry, taken over from the entry before it when both are stored in
+// the same folder: the entries of a folder mostly come one after another.
+const std::wstring& EntryFolder(const TZipReader& Reader, TExtractState& Run) {
+  const TZipHeaderInfo& Entry = Reader.WorkEntry;
+  // A name beyond the code page has a folder of its own, which its ANSI form does not tell.
+  const bool Plain = Entry.WideName.empty();
+  if (!Plain || Run.FolderOf != Entry.Directory()) {
+    Run.Folder = Reader.RecreateDirs ? RelativeFolder(Reader, Entry) : std::wstring();
+    Run.FolderOf = Plain ? std::optional(Entry.Directory()) : std::nullopt;
+  }
+  return Run.Folder;
 }
 
 // Where something starts on a volume: an entry's local header, or the central directory.
@@ -347,7 +360,7 @@ void TZipReader::ExtractEntry(int Index) {
     if (const std::optional<TSkipReason> Bad = ReadLocalHeader(*this, Run)) return PassBy(*this, Run, *Bad, Index);
 
   // Paths are made wide; the handlers see their ANSI form.
-  const std::wstring Folder = RecreateDirs ? RelativeFolder(*this, WorkEntry) : std::wstring();
+  const std::wstring& Folder = EntryFolder(*this, Run);
   if (IsFolder) {
     // The stored folder may come to nothing, which is the destination itself.
     const TEntryPath Target =
@@ -363,7 +376,7 @@ void TZipReader::ExtractEntry(int Index) {
     return PassBy(*this, Run, *Why, Index);
   std::wstring Wide = std::move(Checked.Path);
   std::string Target = WideToAnsi(Wide);
-  Run.Folders.Require(FileDirW(Wide));
+  Run.Folders.RequireFolderOf(Wide);
 
   if (WorkEntry.IsEncrypted() && !CheckPassword(*this, Run, Index)) return;
   Run.InLeft = WorkEntry.CompressedSize;

@@ -11,15 +11,22 @@
 #include "LongPaths.h"
 #include "SysTools.h"
 
+// Every file is at its start when the stream takes it.
 TLFNFileStream::TLFNFileStream(const std::string& FileName, uint16_t Mode, int32_t BufferSize)
-    : TOwnedFile{std::make_unique<TFileStream>(FileName, Mode)}, TS_BufferStream(*File, FileName, BufferSize) {}
+    : TOwnedFile{std::make_unique<TFileStream>(FileName, Mode)}, TS_BufferStream(*File, FileName, BufferSize) {
+  InnerAtStart();
+}
 
 TLFNFileStream::TLFNFileStream(const std::wstring& FileName, uint16_t Mode, int32_t BufferSize)
-    : TOwnedFile{std::make_unique<TFileStream>(FileName, Mode)}, TS_BufferStream(*File, File->FileName(), BufferSize) {}
+    : TOwnedFile{std::make_unique<TFileStream>(FileName, Mode)}, TS_BufferStream(*File, File->FileName(), BufferSize) {
+  InnerAtStart();
+}
 
 TLFNFileStream::TLFNFileStream(TFileHandle File, const std::wstring& FileName, int32_t BufferSize)
     : TOwnedFile{std::make_unique<TFileStream>(std::move(File), FileName)},
-      TS_BufferStream(*this->File, this->File->FileName(), BufferSize) {}
+      TS_BufferStream(*this->File, this->File->FileName(), BufferSize) {
+  InnerAtStart();
+}
 
 void TLFNFileStream::Close() {
   if (!File) return;

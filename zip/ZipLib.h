@@ -21,7 +21,7 @@ class TLFNFileStream : private ziplib_detail::TOwnedFile, public TS_BufferStream
   TLFNFileStream(const std::string& FileName, uint16_t Mode, int32_t BufferSize = DefaultBufferSize);
   // A name beyond the ANSI code page; errors name it in its ANSI form.
   TLFNFileStream(const std::wstring& FileName, uint16_t Mode, int32_t BufferSize = DefaultBufferSize);
-  // Takes over File, opened by the caller as FileName.
+  // Takes over File, opened by the caller as FileName and not yet read, written or moved.
   TLFNFileStream(TFileHandle File, const std::wstring& FileName, int32_t BufferSize);
   // Writes pending bytes and closes the file; EWriteError when they cannot all be written.
   // Every later call raises.

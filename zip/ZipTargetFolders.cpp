@@ -5,9 +5,14 @@
 
 #include "LongPaths.h"
 
-size_t TTargetFolders::NameHash(const std::wstring& Target) { return std::hash<std::wstring>{}(PathKey(Target)); }
+size_t TTargetFolders::NameHash(const std::wstring& Target) const {
+  FKey = Target;
+  MakePathKey(FKey);
+  return std::hash<std::wstring>{}(FKey);
+}
 
 void TTargetFolders::Require(const std::wstring& Folder) {
+  if (FLastMade && Folder == FLastFolder) return;
   // Up to the deepest folder the run knows by the names alone, then each missing level made
   // once, from the top: a folder of a deep tree costs the levels it adds, and no level is
   // looked up by its full path first. A level that is there already is not one the run made.
@@ -21,16 +26,36 @@ void TTargetFolders::Require(const std::wstring& Folder) {
     const bool Made = CreateDirectoryW(LongPathForm(*Level).c_str(), nullptr);
     FFolders.emplace(PathKey(*Level), Made);
   }
+  // The map's values stay where they are as it grows.
+  const auto Known = FFolders.find(PathKey(Folder));
+  FLastFolder = Folder;
+  FLastMade = Known == FFolders.end() ? nullptr : &Known->second;
+}
+
+void TTargetFolders::RequireFolderOf(const std::wstring& Target) {
+  if (!InLastFolder(Target)) Require(FileDirW(Target));
+}
+
+bool TTargetFolders::InLastFolder(const std::wstring& Target) const {
+  return FLastMade && FileDirLength(Target) == FLastFolder.size() && Target.starts_with(FLastFolder);
+}
+
+const bool* TTargetFolders::MadeByRun(const std::wstring& Target) const {
+  if (InLastFolder(Target)) return FLastMade;
+  FKey.assign(Target, 0, FileDirLength(Target));
+  MakePathKey(FKey);
+  const auto Folder = FFolders.find(FKey);
+  return Folder == FFolders.end() ? nullptr : &Folder->second;
 }
 
 bool TTargetFolders::MayExist(const std::wstring& Target) const {
   // A short-name alias ("NAME~1.TXT") may stand for a long name written before.
   if (Target.find(L'~') != std::wstring::npos) return true;
-  const auto Folder = FFolders.find(PathKey(FileDirW(Target)));
-  return Folder == FFolders.end() || !Folder->second || FWritten.contains(NameHash(Target));
+  const bool* Made = MadeByRun(Target);
+  return !Made || !*Made || FWritten.contains(NameHash(Target));
 }
 
 void TTargetFolders::Written(const std::wstring& Target) {
-  const auto Folder = FFolders.find(PathKey(FileDirW(Target)));
-  if (Folder != FFolders.end() && Folder->second) FWritten.insert(NameHash(Target));
+  const bool* Made = MadeByRun(Target);
+  if (Made && *Made) FWritten.insert(NameHash(Target));
 }

@@ -11,14 +11,24 @@ class TTargetFolders {
  public:
   // Makes Folder (and the folders above it) unless it is there or the run has seen it.
   void Require(const std::wstring& Folder);
+  // The same for the folder that Target is in.
+  void RequireFolderOf(const std::wstring& Target);
   // False only when Target, a file in a folder the run made, is not one the run has written.
   bool MayExist(const std::wstring& Target) const;
   void Written(const std::wstring& Target);
 
  private:
-  static size_t NameHash(const std::wstring& Target);
+  // Whether the run made the folder that Target is in; nullptr when the run has not seen it.
+  const bool* MadeByRun(const std::wstring& Target) const;
+  bool InLastFolder(const std::wstring& Target) const;
+  size_t NameHash(const std::wstring& Target) const;
   std::unordered_map<std::wstring, bool> FFolders;  // folder's PathKey -> made by this run
   // Hashes of the keys of targets written in folders made by this run: a hash shared with
   // another name only costs that name a lookup, and the set stays small for many entries.
   std::unordered_set<size_t> FWritten;
+  // The folder required last, as it was given, and its entry: the entries of one folder mostly
+  // come one after another, and they then cost no key of their own.
+  std::wstring FLastFolder;
+  const bool* FLastMade = nullptr;
+  mutable std::wstring FKey;  // the buffer that every key is made in
 };

@@ -196,25 +196,21 @@ bool TDeflateState::BlockFull() {
   return Matches < Entries / 2 && OutBytes < InBytes / 2;
 }
 
-bool TDeflateState::NodeSmaller(const TTreeNode* Tree, int N, int M) const {
-  return Tree[N].Freq < Tree[M].Freq || (Tree[N].Freq == Tree[M].Freq && Depth[N] <= Depth[M]);
-}
-
-void TDeflateState::HeapSiftDown(const TTreeNode* Tree, int K) {
+void TDeflateState::HeapSiftDown(int K) {
   const int V = Heap[K];
   for (int J = K << 1; J <= HeapLen; J <<= 1) {
-    if (J < HeapLen && NodeSmaller(Tree, Heap[J + 1], Heap[J])) ++J;
-    if (NodeSmaller(Tree, V, Heap[J])) break;
+    if (J < HeapLen && NodeSmaller(Heap[J + 1], Heap[J])) ++J;
+    if (NodeSmaller(V, Heap[J])) break;
     Heap[K] = Heap[J];
     K = J;
   }
   Heap[K] = V;
 }
 
-int TDeflateState::HeapRemoveTop(const TTreeNode* Tree) {
+int TDeflateState::HeapRemoveTop() {
   const int Top = Heap[1];
   Heap[1] = Heap[HeapLen--];
-  HeapSiftDown(Tree, 1);
+  HeapSiftDown(1);
   return Top;
 }
 
@@ -226,7 +222,7 @@ void TDeflateState::BuildTree(TTreeDesc& Desc) {
   for (int N = 0; N < Desc.Elements; ++N) {
     if (Tree[N].Freq != 0) {
       Heap[++HeapLen] = MaxCode = N;
-      Depth[N] = 0;
+      HeapKey[N] = uint32_t(Tree[N].Freq) << 8;
     } else {
       Tree[N].Len = 0;
     }
@@ -236,24 +232,25 @@ void TDeflateState::BuildTree(TTreeDesc& Desc) {
     const int New = MaxCode < 2 ? ++MaxCode : 0;
     Heap[++HeapLen] = New;
     Tree[New].Freq = 1;
-    Depth[New] = 0;
+    HeapKey[New] = 1 << 8;
     --OptimalBits;
     if (Desc.StaticTree) StaticBits -= Desc.StaticTree[New].Length;
   }
   Desc.MaxCode = MaxCode;
-  for (int K = HeapLen / 2; K >= 1; --K) HeapSiftDown(Tree, K);
+  for (int K = HeapLen / 2; K >= 1; --K) HeapSiftDown(K);
 
   int Node = Desc.Elements;
   do {
-    const int N = HeapRemoveTop(Tree);
+    const int N = HeapRemoveTop();
     const int M = Heap[1];
     Heap[--HeapMax] = N;
     Heap[--HeapMax] = M;
     Tree[Node].Freq = uint16_t(Tree[N].Freq + Tree[M].Freq);
-    Depth[Node] = uint8_t(std::max(Depth[N], Depth[M]) + 1);
+    const uint32_t Height = std::max(HeapKey[N] & 0xFF, HeapKey[M] & 0xFF) + 1;
+    HeapKey[Node] = uint32_t(Tree[Node].Freq) << 8 | (Height & 0xFF);
     Tree[N].Dad = Tree[M].Dad = uint16_t(Node);
     Heap[1] = Node++;
-    HeapSiftDown(Tree, 1);
+    HeapSiftDown(1);
   } while (HeapLen >= 2);
   Heap[--HeapMax] = Heap[1];
 
@@ -507,7 +504,12 @@ int64_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool 
   }
   InitBlock();
   if (Eof) {
-    std::memset(Buf.Window, 0, DeflateWindowBytes - 1);
+    // The window starts each file cleared, so that its bytes past the file's end, which a
+    // search compares, are the same for every file. A file that never slid wrote only its
+    // first bytes.
+    const uint32_t Written =
+        Zip.FileBytesRead < SlidePoint ? uint32_t(Zip.FileBytesRead) : DeflateWindowBytes - 1;
+    std::memset(Buf.Window, 0, Written);
     AlignBitOutput();
     CompressedBits += 7;
   }

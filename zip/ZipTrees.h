@@ -60,8 +60,8 @@ struct TDeflateBuffers {
   uint16_t PrevTable[HalfWindowBytes];  // by position and 7FFFh: the previous one of its hash
   uint16_t HeadTable[HashBuckets];      // by hash: the latest position; 0 is the empty entry
   bool HeadsClear = false;              // HeadTable is all 0: the last file cleared what it used
-  // The block's literals and matches in order, one word each (TallyEntry), read in turn when
-  // the block goes out.
+  // The block's literals and matches in order, one word each (as IsMatchSymbol tells), read in
+  // turn when the block goes out.
   uint32_t Symbols[TallyEntries];
 };
 
@@ -183,7 +183,9 @@ class TDeflateState {
   TTreeDesc LiteralDesc{}, DistanceDesc{}, BitLengthDesc{};
   int32_t Heap[HeapNodes];  // 1..HeapLen a heap; HeapMax..572 the nodes taken out of it
   int32_t HeapLen = 0, HeapMax = 0;
-  uint8_t Depth[HeapNodes];
+  // Of each node while a tree is built: its frequency above the height of its subtree, so that
+  // one comparison orders the heap (the less frequent first, of equals the lower).
+  uint32_t HeapKey[HeapNodes];
   uint16_t BitLengthCount[MaxCodeBits + 1];  // codes of each length, while a tree is built
   uint32_t OptimalBits = 0, StaticBits = 0;
   uint64_t CompressedBits = 0;  // of the whole file: 32 bits would wrap at 512 MiB
@@ -227,9 +229,9 @@ class TDeflateState {
   uint8_t* WriteFullOutBuffer(uint8_t* Out);
   template <typename TNode>
   void BuildOutputCodes(const TNode* LTree, const TNode* DTree);
-  bool NodeSmaller(const TTreeNode* Tree, int N, int M) const;
-  void HeapSiftDown(const TTreeNode* Tree, int K);
-  int HeapRemoveTop(const TTreeNode* Tree);
+  bool NodeSmaller(int N, int M) const { return HeapKey[N] <= HeapKey[M]; }
+  void HeapSiftDown(int K);
+  int HeapRemoveTop();
   void ScanTree(TTreeNode* Tree, int MaxCode);
   void SendTree(TTreeNode* Tree, int MaxCode);
   void SendDynamicTrees(int LCodes, int DCodes, int BLCodes);

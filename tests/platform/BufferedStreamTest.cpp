@@ -12,7 +12,9 @@ class TCountingStream : public TMemoryStream {
  public:
   int32_t Write(const void* Buffer, int32_t Count) override {
     Writes.push_back(Count);
-    int32_t Taken = std::min<int64_t>(Count, std::max<int64_t>(WriteLimit - Position(), 0));
+    // Its own look at the position is not a seek that reaches it.
+    const int64_t At = TMemoryStream::Seek(0, soCurrent);
+    int32_t Taken = std::min<int64_t>(Count, std::max<int64_t>(WriteLimit - At, 0));
     return TMemoryStream::Write(Buffer, Taken);
   }
   int32_t Read(void* Buffer, int32_t Count) override {
@@ -103,6 +105,26 @@ TEST(BufferedStream, LargeReadsSkipTheBufferAndLargerBuffersWriteLess) {
     EXPECT_EQ(Target.Bytes(), Data);
   }
   EXPECT_EQ(Target.Writes, (std::vector<int32_t>{65536, 100000 - 65536}));
+}
+
+// A write of a buffer's size or more with nothing pending goes to the inner stream as it is;
+// the inner position is asked for once and then followed.
+TEST(BufferedStream, AWriteOfABufferOrMoreWithNothingPendingPassesTheBufferBy) {
+  TCountingStream Target;
+  TBufferedStream Stream(Target, "", 100);
+  std::vector<uint8_t> Data = Pattern(500);
+  Stream.WriteBuffer(Data.data(), 100);
+  EXPECT_EQ(Target.Writes, std::vector<int32_t>{100});
+  Stream.WriteBuffer(Data.data() + 100, 50);
+  Stream.WriteBuffer(Data.data() + 150, 200);  // pending bytes first: through the buffer
+  EXPECT_EQ(Target.Writes, (std::vector<int32_t>{100, 100, 100}));
+  EXPECT_EQ(Stream.Position(), 350);
+  Stream.Flush();
+  Stream.WriteBuffer(Data.data() + 350, 150);
+  EXPECT_EQ(Target.Writes, (std::vector<int32_t>{100, 100, 100, 50, 150}));
+  EXPECT_EQ(Target.Bytes(), Data);
+  EXPECT_EQ(Stream.Position(), 500);
+  EXPECT_EQ(Target.Seeks, 1) << "the position of the inner stream is followed, not asked for each write";
 }
 
 TEST(BufferedStream, SeekFromTheEndCountsBackWhateverTheSign) {

@@ -33,3 +33,15 @@ TEST(MessagePump, PumpsOnlyOnceTheIntervalHasPassed) {
     EXPECT_FALSE(Waiting()) << I;
   }
 }
+
+TEST(MessagePump, APumpOfAnotherOnTheThreadCounts) {
+  TMessagePump Engine(1000);
+  Sleep(1100);  // the engine's own interval has passed
+  TMessagePump Progress(60 * 60 * 1000);
+  Progress.Pump();
+  Post();
+  Engine.PumpIfDue();
+  EXPECT_TRUE(Waiting()) << "the thread pumped within the engine's interval";
+  Engine.Pump();
+  EXPECT_FALSE(Waiting());
+}

@@ -64,6 +64,14 @@ TEST(WriteAside, AReadOnlyTargetIsRefusedAndStaysAsItWas) {
   for (const std::string& Name : {Target, Volume}) SetFileAttributesA(Name.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST(WriteAside, ATargetInAFolderThatIsNotThereIsNamed) {
+  TScratchDir Dir;
+  const std::string Target = Dir / "gone\\a.tar";
+  const std::string Message = FailureMessage<EFCreateError>([&] { TWriteAside Output(Target, "tst"); });
+  EXPECT_EQ(Message, "Cannot create file \"" + Target + "\". " + SysErrorMessage(ERROR_PATH_NOT_FOUND));
+  EXPECT_TRUE(NamesBelow(Dir.Path()).empty());
+}
+
 TEST(WriteAside, AFailureNamesTheTargetWhereItNamedTheFileBeside) {
   TScratchDir Dir;
   TWriteAside Output(Dir / "a.tar", "tst");

@@ -327,6 +327,26 @@ TEST(Deflate, SendsEachLiteralAndMatchAsItWasTallied) {
   }
 }
 
+TEST(Deflate, AFileGivesTheSameBytesWhateverTheRunCompressedBefore) {
+  // Its last string has two earlier occurrences, told apart only by the byte past the end: a
+  // search that met a byte of an earlier file there would take the farther one.
+  const std::string File = "abcdefghQ" + Text(50) + "abcdefghZ" + Text(40) + "abcdefgh";
+  const TRoundTripCase Before[] = {
+      {"a longer file with the byte that tells them apart", File + "Q" + Text(300)},
+      {"a file that slid the window", Text(200000) + File + "Q"},
+      {"an empty file", ""},
+  };
+  for (int Level : {1, 6}) {
+    const std::string Alone = TDeflateRig().RunBytes(File, Level).Data;
+    for (const TRoundTripCase& C : Before) {
+      SCOPED_TRACE(std::string("after ") + C.Name + " at level " + std::to_string(Level));
+      TDeflateRig Rig;
+      Rig.RunBytes(C.Data, Level);
+      EXPECT_TRUE(Rig.RunBytes(File, Level).Data == Alone);
+    }
+  }
+}
+
 TEST(Deflate, AWindowThatWouldOverrunRaisesInsteadOfReadingOn) {
   TDeflateRig Rig;
   Rig.Writer.CurrentFile = "C:\\in\\a.bin";

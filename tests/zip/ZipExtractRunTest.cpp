@@ -266,6 +266,18 @@ TEST(ZipExtractRun, AppliesTheOverwriteRuleToANameTheRunWroteItself) {
   EXPECT_EQ(Run.Read("new\\sub\\a.txt"), "first");
 }
 
+// Entries of a folder that was there and of one the run made take turns: each keeps its own
+// knowledge, so a file that was there still meets the rule and so does a name written twice.
+TEST(ZipExtractRun, FoldersThatWereThereAndFoldersTheRunMadeTakeTurns) {
+  TRun Run(RawArchive({Stored("was/a.txt", "a"), Stored("new/b.txt", "b"), Stored("was/c.txt", "new c"),
+                       Stored("new/B.txt", "second b"), Stored("was/d.txt", "d")}));
+  Run.Dir.WriteFile("out\\was\\c.txt", "old c");
+  Run.Reader.OverwriteMode = Never;
+  EXPECT_EQ(Run.Reader.UnZip(), 3);
+  EXPECT_EQ(Run.Events(), "start a.txt, end a.txt, start b.txt, end b.txt, skip1 c.txt, skip1 B.txt, start d.txt, end d.txt");
+  EXPECT_EQ(Run.Read("was\\c.txt") + Run.Read("new\\b.txt"), "old cb");
+}
+
 TEST(ZipExtractRun, PromptsWithTheEntryNameAndTakesTheAnswer) {
   for (const char* Answer : {"Yes", "No"}) {
     TRun Run(RawArchive({Stored("docs/a.txt", "new")}));
