@@ -54,10 +54,11 @@ inline uint32_t Load32(const uint8_t* P) {
   return V;
 }
 
-// The strings the chains hold, and the shortest match: 4 bytes in the greedy loop, where a
-// 3-byte match costs about as many bits as its literals and taking one often hides a longer
-// match that starts in it; 3 in the lazy loop, which weighs a match against the next one.
-constexpr unsigned GreedyBytes = 4, LazyBytes = 3;
+// The chains hold strings of 4 bytes. The greedy loop takes no shorter match: a 3-byte match
+// costs about as many bits as its literals, and taking one often hides a longer match that
+// starts in it; the lazy loop, which weighs a match against the next one, takes 3-byte matches
+// near enough to pay too.
+constexpr unsigned ChainBytes = 4, NearBytes = 3;
 // After 2^SkipShift searches in a row without a match the greedy loop passes over positions
 // unsearched, one more per 2^SkipShift further misses, up to MaxSkip at a time: incompressible
 // data costs little more than its literals' tally.
@@ -69,6 +70,10 @@ template <unsigned Bytes>
 inline uint32_t StringHash(const uint8_t* P) {
   return ((Bytes == 4 ? Load32(P) : Load32(P) << 8) * 0x9E3779B1u) >> (32 - 15);
 }
+
+// The lazy levels also keep the latest position of each 3-byte string's hash, for the short
+// matches near enough to pay (a longer match is on the chains of 4-byte strings).
+inline uint32_t NearHash(const uint8_t* P) { return ((Load32(P) << 8) * 0x9E3779B1u) >> (32 - 13); }
 
 // Files up to this many bytes clear what they used of the head table: hashing their strings
 // again costs less than clearing the whole table.
@@ -88,17 +93,17 @@ struct TFastSearch {
   const uint16_t* Prev;
   unsigned MaxChain, NiceLength;
   // The longest match for the string at Pos among the chain from Candidate on, 0 when none has
-  // GreedyBytes; Start its position.
+  // ChainBytes; Start its position.
   unsigned Longest(unsigned Pos, unsigned Candidate, unsigned& Start) const {
     const uint8_t* const Scan = Window + Pos;
     const unsigned Limit = Pos > MaxDistance ? Pos - MaxDistance : 0;
     const uint32_t First = Load32(Scan);
-    unsigned Best = GreedyBytes - 1, Chain = MaxChain;
+    unsigned Best = ChainBytes - 1, Chain = MaxChain;
     do {
       const uint8_t* const Match = Window + Candidate;
       // Most candidates fail one of these two tests: at the length to beat, and at the start.
-      if (Load32(Match + Best - (GreedyBytes - 1)) == Load32(Scan + Best - (GreedyBytes - 1)) && Load32(Match) == First) {
-        const unsigned Len = MatchLength(Scan, Match, GreedyBytes);
+      if (Load32(Match + Best - (ChainBytes - 1)) == Load32(Scan + Best - (ChainBytes - 1)) && Load32(Match) == First) {
+        const unsigned Len = MatchLength(Scan, Match, ChainBytes);
         if (Len > Best) {
           Start = Candidate;
           Best = Len;
@@ -107,7 +112,7 @@ struct TFastSearch {
       }
       Candidate = Prev[Candidate & HashMask];
     } while (Candidate > Limit && --Chain != 0);
-    return Best >= GreedyBytes ? Best : 0;
+    return Best >= ChainBytes ? Best : 0;
   }
 };
 
@@ -118,7 +123,17 @@ struct TLazySearch {
   const uint8_t* Window;
   const uint16_t* Head;
   const uint16_t* Prev;
+  const uint16_t* Near;
   unsigned MaxChain, GoodLength, NiceLength;
+
+  // A 3-byte match for the string at Pos no more than TooFar back, the latest one of its hash;
+  // 0 when there is none. Start: its position.
+  unsigned NearMatch(unsigned Pos, unsigned& Start) const {
+    const unsigned Latest = Near[NearHash(Window + Pos)];
+    if (Latest == 0 || Pos - Latest > TooFar || ((Load32(Window + Latest) ^ Load32(Window + Pos)) & 0xFFFFFF) != 0) return 0;
+    Start = Latest;
+    return NearBytes;
+  }
 
   // The longest match for the string at Pos, from the chain at Candidate (its head), when it is
   // longer than Best (the match one position back); Best otherwise. Start: its position.
@@ -128,22 +143,22 @@ struct TLazySearch {
     unsigned Chain = Best >= GoodLength ? MaxChain >> 2 : MaxChain;
     // The chain followed is that of the string Offset bytes into the scan.
     int Offset = 0;
-    if (Best >= LazyBytes) {
+    if (Best >= ChainBytes) {
       // A longer match holds each string of the scan's first Best + 1 bytes: the chain whose
       // latest string lies farthest back is followed; none within reach, none to find.
-      for (int K = 1; K <= int(Best - LazyBytes) + 1; ++K) {
-        const int Latest = Head[StringHash<LazyBytes>(Scan + K)] - K;
+      for (int K = 1; K <= int(Best - ChainBytes) + 1; ++K) {
+        const int Latest = Head[StringHash<ChainBytes>(Scan + K)] - K;
         if (Latest < Candidate) Candidate = Latest, Offset = K;
       }
       if (Candidate <= Limit) return Best;
     }
-    const uint16_t First = Load16(Scan);
+    const uint32_t First = Load32(Scan);
     do {
       const uint8_t* const Match = Window + Candidate;
       // Most candidates fail one of these two tests: at the length to beat, and at the start.
-      // The hash does not tell byte 2: the comparison from there on does.
-      if (Load16(Match + Best - 1) == Load16(Scan + Best - 1) && Load16(Match) == First) {
-        const unsigned Len = MatchLength(Scan, Match, 2);
+      const unsigned Tail = std::max(Best, ChainBytes - 1) - (ChainBytes - 1);
+      if (Load32(Match + Tail) == Load32(Scan + Tail) && Load32(Match) == First) {
+        const unsigned Len = MatchLength(Scan, Match, ChainBytes);
         if (Len > Best) {
           Start = unsigned(Candidate);
           Best = Len;
@@ -162,15 +177,15 @@ struct TLazySearch {
   // could be longer has been tried. An empty chain (0) ends the search, rightly, as no earlier
   // string can be longer.
   int RarestChain(unsigned Pos, int Candidate, unsigned Best, int& Offset) const {
-    const int Last = std::min<int>(int(Best - LazyBytes), int(Pos) - Candidate);
+    const int Last = std::min<int>(int(Best - ChainBytes), int(Pos) - Candidate);
     Offset = 0;
     int Next = Prev[Candidate & HashMask];
     for (int K = 1; K <= Last; ++K) {
       const int N = Prev[(Candidate + K) & HashMask] - K;
       if (N < Next) Next = N, Offset = K;
     }
-    const int Past = int(Best - LazyBytes) + 1;
-    const int Latest = Head[StringHash<LazyBytes>(Window + Pos + Past)] - Past;
+    const int Past = int(Best - ChainBytes) + 1;
+    const int Latest = Head[StringHash<ChainBytes>(Window + Pos + Past)] - Past;
     if (Latest < Next && Latest < Candidate) Next = Latest, Offset = Past;
     return Next;
   }
@@ -256,6 +271,7 @@ void TDeflateState::FillWindow() {
       BlockStart -= int32_t(HalfWindowBytes);
       SlideDown(Buf.HeadTable, HashBuckets);
       SlideDown(Buf.PrevTable, HalfWindowBytes);
+      SlideDown(Buf.NearTable, NearBuckets);
       More = uint16_t(More + HalfWindowBytes);
     }
     if (EndOfInput) return;
@@ -283,8 +299,7 @@ int64_t TDeflateState::FlushCurrentBlock(bool Eof) {
   // the window (the next file would otherwise clear the whole table). Below MaxDistance the
   // window has never slid.
   if (Eof && ScanPos < SmallFileBytes) {
-    if (Zip.PackLevel <= LastGreedyLevel) ClearHeads<GreedyBytes>(Buf.HeadTable, Buf.Window, ScanPos);
-    else ClearHeads<LazyBytes>(Buf.HeadTable, Buf.Window, ScanPos);
+    ClearHeads<ChainBytes>(Buf.HeadTable, Buf.Window, ScanPos);
     Buf.HeadsClear = true;
   }
   return FlushBlock(BlockStart >= 0 ? Buf.Window + BlockStart : nullptr, uint32_t(ScanPos - BlockStart), Eof);
@@ -322,7 +337,7 @@ int64_t TDeflateState::DeflateFast() {
   unsigned Pos = ScanPos, Ahead = Lookahead, Misses = 0;
   BlockHasMatch = false;
   while (Ahead > 0) {
-    const uint32_t H = StringHash<GreedyBytes>(Window + Pos);
+    const uint32_t H = StringHash<ChainBytes>(Window + Pos);
     const unsigned Candidate = Head[H];
     Prev[Pos & HashMask] = uint16_t(Candidate);
     Head[H] = uint16_t(Pos);
@@ -333,7 +348,7 @@ int64_t TDeflateState::DeflateFast() {
       TallyAt(uint16_t(Pos), uint16_t(Pos - Start), uint8_t(Len - MinMatch), uint16_t(Pos + Len));
       if (Len <= InsertLimit)
         for (unsigned P = Pos + 1; P != Pos + Len; ++P) {
-          const uint32_t HP = StringHash<GreedyBytes>(Window + P);
+          const uint32_t HP = StringHash<ChainBytes>(Window + P);
           Prev[P & HashMask] = Head[HP];
           Head[HP] = uint16_t(P);
         }
@@ -363,34 +378,45 @@ int64_t TDeflateState::DeflateLazy() {
   uint8_t* const Window = Buf.Window;
   uint16_t* const Head = Buf.HeadTable;
   uint16_t* const Prev = Buf.PrevTable;
-  const TLazySearch Search{Window, Head, Prev, MaxChain, GoodLength, unsigned(NiceLength)};
+  uint16_t* const Near = Buf.NearTable;
+  std::fill(std::begin(Buf.NearTable), std::end(Buf.NearTable), 0);
+  const TLazySearch Search{Window, Head, Prev, Near, MaxChain, GoodLength, unsigned(NiceLength)};
   const unsigned SearchBelow = MaxLazy;
-  auto Insert = [&](unsigned P) {
-    const uint32_t H = StringHash<LazyBytes>(Window + P);
+  // The chains' insertion, which answers the chain's head before; the near table's comes
+  // after a search.
+  auto InsertChain = [&](unsigned P) {
+    const uint32_t H = StringHash<ChainBytes>(Window + P);
     const unsigned Latest = Head[H];
     Prev[P & HashMask] = uint16_t(Latest);
     Head[H] = uint16_t(P);
     return Latest;
   };
+  auto InsertNear = [&](unsigned P) { Near[NearHash(Window + P)] = uint16_t(P); };
   // In locals, as in the greedy loop; the slide lowers MatchStart with the window.
   unsigned Pos = ScanPos, Ahead = Lookahead, MatchLen = MinMatch - 1, Start = MatchStart, Misses = 0;
   bool MatchAvailable = false;  // the byte at Pos - 1 is not decided yet
   BlockHasMatch = false;
   while (Ahead > 0) {
     if (Zip.CancelRequested) return -1;
-    const unsigned ChainHead = Insert(Pos);
+    const unsigned ChainHead = InsertChain(Pos);
     const unsigned PrevLen = MatchLen, PrevMatch = Start;
     MatchLen = MinMatch - 1;
-    if (ChainHead != 0 && PrevLen < SearchBelow && Pos - ChainHead <= MaxDistance) {
-      MatchLen = std::min(Search.Longest(Pos, int(ChainHead), PrevLen, Start), Ahead);
+    if (PrevLen < SearchBelow) {
+      if (ChainHead != 0 && Pos - ChainHead <= MaxDistance)
+        MatchLen = std::min(Search.Longest(Pos, int(ChainHead), PrevLen, Start), Ahead);
       // A short match far back costs more than its literals.
       if (MatchLen == MinMatch && Pos - Start > TooFar) MatchLen = MinMatch - 1;
+      if (MatchLen < MinMatch && PrevLen < MinMatch) MatchLen = std::min(Search.NearMatch(Pos, Start), Ahead);
     }
+    InsertNear(Pos);
     if (MatchLen >= MinMatch) Misses = 0;
     if (PrevLen >= MinMatch && MatchLen <= PrevLen) {
       CheckMatch(uint16_t(Pos - 1), uint16_t(PrevMatch), uint16_t(PrevLen));
       TallyAt(uint16_t(Pos), uint16_t(Pos - 1 - PrevMatch), uint8_t(PrevLen - MinMatch), uint16_t(Pos + PrevLen - 1));
-      for (const unsigned End = Pos + PrevLen - 1; ++Pos != End;) Insert(Pos);
+      for (const unsigned End = Pos + PrevLen - 1; ++Pos != End;) {
+        InsertChain(Pos);
+        InsertNear(Pos);
+      }
       Ahead -= PrevLen - 1;
       MatchAvailable = false;
       MatchLen = MinMatch - 1;

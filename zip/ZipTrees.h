@@ -18,6 +18,7 @@ constexpr uint32_t DeflateWindowBytes = 0x10000;
 constexpr uint32_t HalfWindowBytes = 0x8000;
 constexpr uint32_t HashBuckets = 0x8000;
 constexpr uint16_t HashMask = 0x7FFF;
+constexpr uint32_t NearBuckets = 0x2000;
 constexpr uint16_t MinMatch = 3;
 constexpr uint16_t MaxMatch = 258;
 constexpr uint16_t MinLookahead = MaxMatch + MinMatch + 1;              // 262
@@ -60,6 +61,7 @@ struct TDeflateBuffers {
   uint16_t PrevTable[HalfWindowBytes];  // by position and 7FFFh: the previous one of its hash
   uint16_t HeadTable[HashBuckets];      // by hash: the latest position; 0 is the empty entry
   bool HeadsClear = false;              // HeadTable is all 0: the last file cleared what it used
+  uint16_t NearTable[NearBuckets];      // lazy levels: by hash of 3 bytes, the latest position
   // The block's literals and matches in order, one word each (as IsMatchSymbol tells), read in
   // turn when the block goes out.
   uint32_t Symbols[TallyEntries];
