@@ -1,7 +1,7 @@
 // The least a TAR pack or unpack of a folder costs in file calls: the same calls the plug-in makes
-// for each file (list, open, read, create, write, close) and nothing else, with plain ustar
-// headers; unpack-beside writes each file under a name of its own beside its target and renames
-// it into place through its handle, as the plug-in does.
+// for each file (list, open, read, create, write, the entry's time, close) and nothing else, with
+// plain ustar headers; unpack-beside writes each file under a name of its own beside its target
+// and renames it into place through its handle, as the plug-in does.
 // Usage: tarfloor pack ARCHIVE FOLDER | tarfloor unpack|unpack-beside ARCHIVE FOLDER
 #include <windows.h>
 
@@ -16,6 +16,8 @@
 namespace {
 constexpr size_t RecordBytes = 512;
 constexpr size_t BufferBytes = 1 << 20;  // as the plug-in's archive buffer
+// The header's times are seconds since 1970, the system's ticks of 100 ns since 1601.
+constexpr unsigned long long SecondsFrom1601To1970 = 11644473600ULL, TicksPerSecond = 10000000ULL;
 
 // The ustar header fields the floor writes and reads: offset, width.
 constexpr size_t NameAt = 0, NameWidth = 100, ModeAt = 100, SizeAt = 124, MTimeAt = 136, ChecksumAt = 148,
@@ -79,7 +81,7 @@ class TArchiveWriter {
     WriteOctal(Header + ModeAt, 8, 0644);
     WriteOctal(Header + SizeAt, 12, Size);
     ULARGE_INTEGER Ticks{{Written.dwLowDateTime, Written.dwHighDateTime}};
-    WriteOctal(Header + MTimeAt, 12, Ticks.QuadPart / 10000000ULL - 11644473600ULL);
+    WriteOctal(Header + MTimeAt, 12, Ticks.QuadPart / TicksPerSecond - SecondsFrom1601To1970);
     Header[TypeAt] = '0';
     std::memcpy(Header + MagicAt, "ustar\0" "00", 8);
     std::memset(Header + ChecksumAt, ' ', 8);
@@ -213,6 +215,11 @@ void Unpack(const std::string& Archive, const std::string& Target, bool Beside) 
       if (File.Get() == INVALID_HANDLE_VALUE) Fail("create " + Written);
       Reader.Take(static_cast<size_t>(Size),
                   [&](const char* Data, size_t Bytes) { WriteAll(File.Get(), Data, Bytes); });
+      const unsigned long long Seconds = std::strtoull(Field(Header, MTimeAt, 12).c_str(), nullptr, 8);
+      ULARGE_INTEGER Ticks;
+      Ticks.QuadPart = (Seconds + SecondsFrom1601To1970) * TicksPerSecond;
+      const FILETIME Time{Ticks.LowPart, Ticks.HighPart};
+      SetFileTime(File.Get(), nullptr, nullptr, &Time);
       if (Beside) PutInPlace(File.Get(), Path);
       Reader.Take(Padded - static_cast<size_t>(Size), [](const char*, size_t) {});
       continue;

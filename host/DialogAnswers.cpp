@@ -213,14 +213,16 @@ TDialogAnswerer::TDialogAnswerer(std::vector<TDialogAnswer> Answers, bool Unatte
       FMarkWindow(CreateMarkWindow(MarkWindowProc)),
       FStop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   Active = this;
-  FThread.Reset(CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
+  // With no answer to give and someone to see the windows, every dialog is that user's: a thread
+  // would only look through the desktop's windows 40 times a second, and slow the run it watches.
+  if (!FAnswers.empty() || FUnattended) FThread.Reset(CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
 }
 
 TDialogAnswerer::~TDialogAnswerer() {
   SetEvent(FStop.Get());
   // The answering thread may wait on a message sent to this thread's windows.
   HANDLE Thread = FThread.Get();
-  while (MsgWaitForMultipleObjectsEx(1, &Thread, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + 1) {
+  while (Thread && MsgWaitForMultipleObjectsEx(1, &Thread, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + 1) {
     MSG Msg;
     PeekMessageA(&Msg, nullptr, 0, 0, PM_NOREMOVE);
   }

@@ -72,10 +72,11 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
 }
 
 // The first pass: every entry's header position, up to the end or to damage, whose message is
-// kept so that the entries before it are still extracted.
+// kept so that the entries before it are still extracted, and whether any entry is a link.
 struct TArchiveIndex {
   std::vector<int64_t> Positions;
   std::optional<std::string> Damage;
+  bool HasLinks = false;
 };
 
 TArchiveIndex IndexEntries(TTarArchive& Archive) {
@@ -83,7 +84,10 @@ TArchiveIndex IndexEntries(TTarArchive& Archive) {
   Archive.Reset();
   TTarDirRec DirRec;
   try {
-    while (Archive.FindNext(DirRec)) Index.Positions.push_back(DirRec.HeaderPos);
+    while (Archive.FindNext(DirRec)) {
+      Index.Positions.push_back(DirRec.HeaderPos);
+      Index.HasLinks = Index.HasLinks || DirRec.FileType == tftLink || DirRec.FileType == tftSymbolicLink;
+    }
   } catch (const ETarError& E) {
     Index.Damage = E.what();
   }
@@ -132,18 +136,23 @@ void MarkSparse(HANDLE File) {
   DeviceIoControl(File, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &Returned, nullptr);
 }
 
-// One unpack run: where entries go, which files it has written (the targets a link may copy),
-// and what it left out.
+// One unpack run: where entries go, which files it has written (the targets a link may copy,
+// kept only when the archive holds links), and what it left out.
 class TUnpackRun {
  public:
-  TUnpackRun(TTarArchive& Archive, const std::string& Target) : FArchive(Archive), FTargetDir(AnsiToWide(Target)) {}
+  TUnpackRun(TTarArchive& Archive, const std::string& Target, bool HasLinks)
+      : FArchive(Archive), FPaths(AnsiToWide(Target)), FKeepWritten(HasLinks) {}
 
   // Writes the entry that FindNext just decoded, unless it must not or cannot be written;
   // answers the path it stands for in the progress report.
   std::string Extract(const TTarDirRec& DirRec) {
     // A volume label names the archive, whatever its text: no file stands for it.
     if (DirRec.FileType == tftVolumeHeader) return DirRec.Name;
-    TEntryPath Output = CheckEntryPath(FTargetDir, TarNameToWide(DirRec.Name));
+    // The tail of a file whose start lies in another volume: under the file's name it would pass
+    // for the whole file.
+    if (DirRec.FileType == tftMultivol)
+      return LeaveOut(DirRec, "it is the rest of a file begun in an earlier volume, which this archive does not hold");
+    TEntryPath Output = FPaths.Check(TarNameToWide(DirRec.Name));
     if (Output.Verdict == TEntryVerdict::ParentStep) return LeaveOut(DirRec, "its path leads out of the target folder");
     // The target folder itself is there already.
     if (IsFolderEntry(DirRec) && IsTopFolder(DirRec.Name)) return DirRec.Name;
@@ -203,7 +212,7 @@ class TUnpackRun {
     }
     if (FILETIME Time; DateTimeToFileTime(DirRec.DateTime, Time)) SetFileTime(Handle.Get(), nullptr, nullptr, &Time);
     if (const DWORD Failure = Output->PutInPlace(Handle.Get(), Path)) return LeaveOutFor(DirRec, Failure);
-    FWritten.insert(PathKey(Path));
+    if (FKeepWritten) FWritten.insert(PathKey(Path));
   }
 
   void LeaveOutFor(const TTarDirRec& DirRec, DWORD Error) { LeaveOut(DirRec, SysErrorMessage(Error)); }
@@ -244,7 +253,7 @@ class TUnpackRun {
   // Links become copies of a file that this run writes below the target; one whose target comes
   // later in the archive waits for the end of the run.
   void CopyLinkTarget(const TTarDirRec& DirRec, const std::string& LinkTarget, const std::wstring& Output) {
-    TEntryPath Target = CheckEntryPath(FTargetDir, TarNameToWide(LinkTarget));
+    TEntryPath Target = FPaths.Check(TarNameToWide(LinkTarget));
     if (Target.Verdict == TEntryVerdict::Accepted && PathKey(Target.Path) == PathKey(Output)) return;
     if (Target.Verdict != TEntryVerdict::Accepted) {
       LeaveOut(DirRec, "its target \"" + DirRec.LinkName + "\" lies outside the target folder");
@@ -270,7 +279,8 @@ class TUnpackRun {
   };
 
   TTarArchive& FArchive;
-  std::wstring FTargetDir;
+  TEntryPathChecker FPaths;
+  bool FKeepWritten;
   std::set<std::wstring> FWritten;
   std::wstring FLastFolder;
   std::vector<TWaitingLink> FWaitingLinks;
@@ -284,7 +294,7 @@ int Unpack(const std::string& Source, const std::string& Target, TProgressProc P
   TTarArchive Archive(Source, fmOpenRead | fmShareDenyWrite);
   TArchiveIndex Index = IndexEntries(Archive);
   int Count = static_cast<int>(Index.Positions.size());
-  TUnpackRun Run(Archive, Target);
+  TUnpackRun Run(Archive, Target, Index.HasLinks);
   TTarDirRec DirRec;
   TMessagePump Pump;
   Pump.Pump();

@@ -59,8 +59,10 @@ class TLeftOut {
       Message = "The directory of " + Archive + " is damaged: it ends after " + IntToStr(Read) + " of its " +
                 IntToStr(Listed) + " entries, and the others were not extracted.";
     if (FReader.Rebuilt)
-      Message = "The directory of " + Archive + " is missing or damaged: " + IntToStr(FReader.GetEntryCount()) +
-                " entries were found by their own headers, and any after the damage are missing.";
+      Message = "The directory of " + Archive + " is missing or damaged: " +
+                (FReader.GetEntryCount() == 1 ? std::string("1 entry was found by its own header")
+                                              : IntToStr(FReader.GetEntryCount()) + " entries were found by their own headers") +
+                ", and any after the damage are missing.";
     if (FEntries.Count() != 0) {
       if (!Message.empty()) Message += "\n";
       Message += FEntries.Message(Archive);

@@ -208,6 +208,8 @@ std::string OemToAnsi(const std::string& S) {
   return Result;
 }
 
+bool OemHolds(const std::string& S) { return IsPlainAscii(S) || OemToAnsi(AnsiToOem(S)) == S; }
+
 static unsigned char FoldAsciiLetter(char C) {
   unsigned char B = static_cast<unsigned char>(C);
   return B >= 'a' && B <= 'z' ? static_cast<unsigned char>(B - 'a' + 'A') : B;

@@ -64,6 +64,9 @@ int StrToIntDef(const std::string& S, int Default);
 // Between the system's ANSI and OEM code pages (names stored in archives are OEM).
 std::string AnsiToOem(const std::string& S);
 std::string OemToAnsi(const std::string& S);
+// Whether S comes back from the OEM code page as it was: the ANSI page holds characters, the
+// euro sign among them, that the OEM page lacks.
+bool OemHolds(const std::string& S);
 // Folds only the letters a to z to A to Z, compares byte by byte: the difference of the first
 // folded bytes that differ, else of the lengths. The same in every locale.
 int CompareTextOrdinal(const std::string& A, const std::string& B);

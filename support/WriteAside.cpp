@@ -6,8 +6,27 @@
 #include "LongPaths.h"
 #include "SysUtils.h"
 
+namespace {
+// A read-only file is one the user asked to keep: it is refused before any writing, not by the
+// rename at the end, which some systems let through, dropping the attribute without a word.
+void RefuseReadOnlyTarget(const std::string& Target) {
+  const DWORD Attributes = FileAttributesW(AnsiToWide(Target));
+  if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY) &&
+      !(Attributes & FILE_ATTRIBUTE_DIRECTORY))
+    throw EFCreateError("Cannot create file \"" + Target + "\". The file is read-only.");
+}
+
+// Its folder must be there: the file beside it would fail in it, and be named instead.
+std::string WritableTarget(const std::string& Target) {
+  RefuseReadOnlyTarget(Target);
+  if (!FolderExistsW(AnsiToWide(ExtractFileDir(Target))))
+    throw EFCreateError("Cannot create file \"" + Target + "\". " + SysErrorMessage(ERROR_PATH_NOT_FOUND));
+  return Target;
+}
+}  // namespace
+
 TWriteAside::TWriteAside(const std::string& Target, const std::string& Prefix)
-    : FTarget(ExpandFileName(Target)), FFile(ExtractFileDir(FTarget), Prefix) {}
+    : FTarget(WritableTarget(ExpandFileName(Target))), FFile(ExtractFileDir(FTarget), Prefix) {}
 
 std::string TWriteAside::ForUser(const std::string& Failure) const {
   std::string Message = Failure;
@@ -17,6 +36,7 @@ std::string TWriteAside::ForUser(const std::string& Failure) const {
 }
 
 void TWriteAside::Replace(const std::string& Target) {
+  RefuseReadOnlyTarget(Target);
   if (!MoveFileLong(AnsiToWide(FFile.Path()), AnsiToWide(Target)))
     throw EFCreateError("Cannot create file \"" + Target + "\". " + SysErrorMessage(GetLastError()));
   FFile.Release();

@@ -235,6 +235,8 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
     std::string Next = NeighbourOf(Current, true);
     Current = Next.empty() || FVisited.contains(KeyOf(Next)) ? "" : Next;
   }
+  // Stopped in the last file, the library still answers success: the cut file is the cancel's.
+  if (FAborted) return;
   NameFilesNotExtracted();
   if (FLeftOut.Count() > 0) Failure += (Failure.empty() ? "" : "\n") + FLeftOut.Message(FCabinetFileName);
   if (!Failure.empty()) throw Exception(Failure);

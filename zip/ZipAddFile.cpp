@@ -84,7 +84,10 @@ bool TZipWriter::AddFileData(const std::string& FName, const TOpenFileFacts& Fac
   Entry.InternalAttributes = 2;
   Entry.DiskNumberStart = static_cast<uint16_t>(CurrentDisk);
   if (StorePaths()) Entry.SetDirectory(StoredPathOf(FName));
-  if (const std::wstring Wide = WideStoredNameOf(FName); !Wide.empty()) Entry.SetWideName(Wide);
+  if (const std::wstring Wide = WideStoredNameOf(FName); !Wide.empty())
+    Entry.SetWideName(Wide);
+  else if (!OemHolds(Entry.FullName()))  // in OEM bytes it would come back as another name
+    Entry.SetWideName(AnsiToWide(Entry.FullName()));
   if (IsDuplicateName(Entry)) {
     TotalBytes -= Entry.UncompressedSize;
     FailedReason = "another file has the same stored name";

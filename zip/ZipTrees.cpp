@@ -175,39 +175,42 @@ void TDeflateState::InitBlock() {
   for (int N = 0; N < CodeLengthSymbols; ++N) BitLengthTree[N].Freq = 0;
   LiteralTree[EndOfBlock].Freq = 1;
   OptimalBits = StaticBits = 0;
-  TallyCount = MatchCount = FlagCount = 0;
-  PendingFlags = 0;
-  FlagBit = 1;
+  SymbolEnd = Buf.Symbols;
+  SymbolCheck = Buf.Symbols + EarlyEndStep;
 }
 
-bool TDeflateState::BlockPaysOffEarly() const {
-  uint32_t OutBits = uint32_t(TallyCount) * 8;
-  for (int Code = 0; Code < DistanceSymbols; ++Code)
+bool TDeflateState::BlockFull() {
+  const int Entries = BlockEntryCount();
+  if (Entries == BlockEntries) return true;
+  SymbolCheck = Buf.Symbols + std::min(Entries + EarlyEndStep, BlockEntries);
+  if (Zip.PackLevel <= 2) return false;
+  // Each match counted its distance code once.
+  int Matches = 0;
+  uint32_t OutBits = uint32_t(Entries) * 8;
+  for (int Code = 0; Code < DistanceSymbols; ++Code) {
+    Matches += DistanceTree[Code].Freq;
     OutBits += uint32_t(DistanceTree[Code].Freq) * (5 + ExtraDistanceBits[Code]);
+  }
   const int32_t OutBytes = int32_t(OutBits >> 3);
   const int32_t InBytes = int32_t(ScanPos) - BlockStart;
-  return MatchCount < TallyCount / 2 && OutBytes < InBytes / 2;
+  return Matches < Entries / 2 && OutBytes < InBytes / 2;
 }
 
-bool TDeflateState::NodeSmaller(const TTreeNode* Tree, int N, int M) const {
-  return Tree[N].Freq < Tree[M].Freq || (Tree[N].Freq == Tree[M].Freq && Depth[N] <= Depth[M]);
-}
-
-void TDeflateState::HeapSiftDown(const TTreeNode* Tree, int K) {
+void TDeflateState::HeapSiftDown(int K) {
   const int V = Heap[K];
   for (int J = K << 1; J <= HeapLen; J <<= 1) {
-    if (J < HeapLen && NodeSmaller(Tree, Heap[J + 1], Heap[J])) ++J;
-    if (NodeSmaller(Tree, V, Heap[J])) break;
+    if (J < HeapLen && NodeSmaller(Heap[J + 1], Heap[J])) ++J;
+    if (NodeSmaller(V, Heap[J])) break;
     Heap[K] = Heap[J];
     K = J;
   }
   Heap[K] = V;
 }
 
-int TDeflateState::HeapRemoveTop(const TTreeNode* Tree) {
+int TDeflateState::HeapRemoveTop() {
   const int Top = Heap[1];
   Heap[1] = Heap[HeapLen--];
-  HeapSiftDown(Tree, 1);
+  HeapSiftDown(1);
   return Top;
 }
 
@@ -219,7 +222,7 @@ void TDeflateState::BuildTree(TTreeDesc& Desc) {
   for (int N = 0; N < Desc.Elements; ++N) {
     if (Tree[N].Freq != 0) {
       Heap[++HeapLen] = MaxCode = N;
-      Depth[N] = 0;
+      HeapKey[N] = uint32_t(Tree[N].Freq) << 8;
     } else {
       Tree[N].Len = 0;
     }
@@ -229,24 +232,25 @@ void TDeflateState::BuildTree(TTreeDesc& Desc) {
     const int New = MaxCode < 2 ? ++MaxCode : 0;
     Heap[++HeapLen] = New;
     Tree[New].Freq = 1;
-    Depth[New] = 0;
+    HeapKey[New] = 1 << 8;
     --OptimalBits;
     if (Desc.StaticTree) StaticBits -= Desc.StaticTree[New].Length;
   }
   Desc.MaxCode = MaxCode;
-  for (int K = HeapLen / 2; K >= 1; --K) HeapSiftDown(Tree, K);
+  for (int K = HeapLen / 2; K >= 1; --K) HeapSiftDown(K);
 
   int Node = Desc.Elements;
   do {
-    const int N = HeapRemoveTop(Tree);
+    const int N = HeapRemoveTop();
     const int M = Heap[1];
     Heap[--HeapMax] = N;
     Heap[--HeapMax] = M;
     Tree[Node].Freq = uint16_t(Tree[N].Freq + Tree[M].Freq);
-    Depth[Node] = uint8_t(std::max(Depth[N], Depth[M]) + 1);
+    const uint32_t Height = std::max(HeapKey[N] & 0xFF, HeapKey[M] & 0xFF) + 1;
+    HeapKey[Node] = uint32_t(Tree[Node].Freq) << 8 | (Height & 0xFF);
     Tree[N].Dad = Tree[M].Dad = uint16_t(Node);
     Heap[1] = Node++;
-    HeapSiftDown(Tree, 1);
+    HeapSiftDown(1);
   } while (HeapLen >= 2);
   Heap[--HeapMax] = Heap[1];
 
@@ -389,50 +393,74 @@ void TDeflateState::SendDynamicTrees(int LCodes, int DCodes, int BLCodes) {
 }
 
 template <typename TNode>
+void TDeflateState::BuildOutputCodes(const TNode* LTree, const TNode* DTree) {
+  for (int N = 0; N <= EndOfBlock; ++N) CodeOut[N] = {LTree[N].Code, NodeLen(LTree[N])};
+  for (int L = 0; L < 256; ++L) {
+    const int Code = Static.LengthCodeTable[L];
+    const TNode& Node = LTree[Code + EndOfBlock + 1];
+    const int Extra = ExtraLengthBits[Code];
+    const uint32_t ExtraValue = uint32_t(L - Static.LengthBaseTable[Code]) & ((1u << Extra) - 1);
+    CodeOut[LengthOut + L] = {Node.Code | ExtraValue << NodeLen(Node), uint32_t(NodeLen(Node) + Extra)};
+  }
+  for (int Code = 0; Code < DistanceSymbols; ++Code) {
+    const int Len = NodeLen(DTree[Code]);
+    DistanceOut[Code] = {DTree[Code].Code, uint8_t(Len), uint8_t(Len + ExtraDistanceBits[Code]),
+                         Static.DistanceBaseTable[Code] + 1};
+  }
+}
+
+uint8_t* TDeflateState::WriteFullOutBuffer(uint8_t* Out) {
+  Zip.WriteOutput(OutBuffer, 1, OutBufferBytes);
+  const size_t Rest = size_t(Out - (OutBuffer + OutBufferBytes));
+  std::memmove(OutBuffer, OutBuffer + OutBufferBytes, Rest);
+  return OutBuffer + Rest;
+}
+
+template <typename TNode>
 void TDeflateState::CompressBlock(const TNode* LTree, const TNode* DTree) {
-  // SendBits on a copy of the bit buffer and of the output position held in locals, words going
-  // out at the same points: the members would be stored and loaded again around every code.
+  BuildOutputCodes(LTree, DTree);
+  // The bit buffer and the output position in locals: the members would be stored and loaded
+  // again around every code. Each Put stores four bytes and keeps the bits of the last,
+  // incomplete one, so that fewer than 8 bits wait between Puts and a Put may add 24.
   uint32_t Bits = BitBuffer;
   int Count = BitCount;
   uint8_t* Out = OutBuffer + OutCount;
-  uint8_t* const LastWord = OutBuffer + OutSize - 2;
-  const auto Send = [&](uint32_t Value, int Length) {
+  uint8_t* const Full = OutBuffer + OutBufferBytes;
+  const auto Put = [&](uint32_t Value, int Length) {
     Bits |= Value << Count;
     Count += Length;
-    if (Count > 16) {
-      if (Out > LastWord) {
-        OutCount = uint16_t(Out - OutBuffer);
-        FlushByteBuffer(0, 0);
-        Out = OutBuffer;
-      }
-      Out[0] = uint8_t(Bits);
-      Out[1] = uint8_t(Bits >> 8);
-      Out += 2;
-      Bits >>= 16;
-      Count -= 16;
-    }
+    std::memcpy(Out, &Bits, 4);
+    Out += Count >> 3;
+    Bits >>= Count & 24;
+    Count &= 7;
   };
-  const auto SendSymbol = [&](int Symbol, const TNode* Tree) { Send(Tree[Symbol].Code, NodeLen(Tree[Symbol])); };
-  const uint8_t* const Literals = Buf.LiteralBuffer;
-  const uint16_t* Distances = Buf.DistanceBuffer;
-  const uint8_t* FlagBytes = Buf.FlagBuffer;
-  uint32_t Flags = 0;
-  for (int LX = 0; LX < TallyCount; ++LX, Flags >>= 1) {
-    if ((LX & 7) == 0) Flags = *FlagBytes++;
-    const uint8_t L = Literals[LX];
-    if ((Flags & 1) == 0) {
-      SendSymbol(L, LTree);
-      continue;
+  const auto PutCode = [&](const TCodeOut& Code) { Put(Code.Bits, int(Code.Count)); };
+  Put(0, 0);  // up to 16 bits came from SendBits
+  if (Out >= Full) Out = WriteFullOutBuffer(Out);
+  for (const uint32_t *Symbol = Buf.Symbols, *const End = SymbolEnd; Symbol != End;) {
+    // An entry puts at most 6 bytes, and stores 4 past them: OutBuffer has room for that from
+    // any place before Full, so this many entries go without a look at the room left.
+    const uint32_t* const Stop = Symbol + std::min<ptrdiff_t>(End - Symbol, (Full - Out + 5) / 6);
+    for (; Symbol != Stop; ++Symbol) {
+      const uint32_t S = *Symbol;
+      if (!IsMatchSymbol(S)) {
+        PutCode(CodeOut[S]);
+        continue;
+      }
+      PutCode(CodeOut[LengthOut + (S & 0xFF)]);
+      const TDistanceOut& Distance = DistanceOut[(S >> SymbolCodeShift) & 0x1F];
+      const uint32_t Extra = (S >> SymbolDistanceShift) - uint32_t(Distance.First);
+      if (Distance.Count <= 24) {
+        Put(Distance.Code | Extra << Distance.CodeCount, Distance.Count);
+      } else {
+        Put(Distance.Code, Distance.CodeCount);
+        Put(Extra, Distance.Count - Distance.CodeCount);
+      }
     }
-    int Code = Static.LengthCodeTable[L];
-    SendSymbol(Code + EndOfBlock + 1, LTree);
-    if (ExtraLengthBits[Code] > 0) Send(uint16_t(L - Static.LengthBaseTable[Code]), ExtraLengthBits[Code]);
-    const uint16_t D = *Distances++;
-    Code = DistanceCode(D);
-    SendSymbol(Code, DTree);
-    if (ExtraDistanceBits[Code] > 0) Send(uint16_t(D - Static.DistanceBaseTable[Code]), ExtraDistanceBits[Code]);
+    if (Out >= Full) Out = WriteFullOutBuffer(Out);
   }
-  SendSymbol(EndOfBlock, LTree);
+  PutCode(CodeOut[EndOfBlock]);
+  if (Out >= Full) Out = WriteFullOutBuffer(Out);
   OutCount = uint16_t(Out - OutBuffer);
   BitBuffer = uint16_t(Bits);
   BitCount = Count;
@@ -445,7 +473,6 @@ void TDeflateState::DetectTextFile() {
 }
 
 int64_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool Eof) {
-  Buf.FlagBuffer[FlagCount] = PendingFlags;
   if (Zip.CurrentEntry->InternalAttributes == UnknownAttribute) DetectTextFile();
   BuildTree(LiteralDesc);
   BuildTree(DistanceDesc);
@@ -477,7 +504,12 @@ int64_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool 
   }
   InitBlock();
   if (Eof) {
-    std::memset(Buf.Window, 0, DeflateWindowBytes - 1);
+    // The window starts each file cleared, so that its bytes past the file's end, which a
+    // search compares, are the same for every file. A file that never slid wrote only its
+    // first bytes.
+    const uint32_t Written =
+        Zip.FileBytesRead < SlidePoint ? uint32_t(Zip.FileBytesRead) : DeflateWindowBytes - 1;
+    std::memset(Buf.Window, 0, Written);
     AlignBitOutput();
     CompressedBits += 7;
   }

@@ -37,7 +37,10 @@ constexpr int HeapNodes = 2 * LiteralSymbols + 1;  // 573
 constexpr int MaxCodeBits = 15;
 constexpr int MaxCodeLengthBits = 7;
 constexpr uint16_t TallyEntries = 0x8000;
-constexpr uint16_t FlagBytes = TallyEntries / 8;
+// A block ends at this many literals and matches, or earlier.
+constexpr int BlockEntries = TallyEntries - 1;
+// Above level 2 a block is weighed each time this many entries have come.
+constexpr int EarlyEndStep = 0x1000;
 
 // Each position of Table half a window lower, those that leave the window 0 (the empty entry):
 // a subtraction that stops at 0. Requires: Entries is a multiple of 8.
@@ -57,10 +60,15 @@ struct TDeflateBuffers {
   uint8_t Window[DeflateWindowBytes];
   uint16_t PrevTable[HalfWindowBytes];  // by position and 7FFFh: the previous one of its hash
   uint16_t HeadTable[HashBuckets];      // by hash: the latest position; 0 is the empty entry
-  uint8_t LiteralBuffer[TallyEntries];  // a literal, or a match's length - 3
-  uint16_t DistanceBuffer[TallyEntries];  // a match's distance - 1
-  uint8_t FlagBuffer[FlagBytes];        // bit i mod 8 of byte i div 8: entry i is a match
+  // The block's literals and matches in order, one word each (as IsMatchSymbol tells), read in
+  // turn when the block goes out.
+  uint32_t Symbols[TallyEntries];
 };
+
+// A literal is its byte (below 256); a match holds its length - 3 in bits 0-7, its distance code
+// in bits 8-12 and its distance (1 or more) from bit 13 on, so that its distance is never 0.
+constexpr int SymbolCodeShift = 8, SymbolDistanceShift = 13;
+inline bool IsMatchSymbol(uint32_t Symbol) { return Symbol >> SymbolDistanceShift != 0; }
 
 // A node of a fixed deflate tree: the code (bit-reversed) and its length in bits.
 struct TStaticTreeNode {
@@ -129,8 +137,10 @@ class TDeflateState {
   void InitBlock();
   // Dist 0: LitOrLen is a literal byte; else a match's length - 3. True: flush the block now.
   bool TallyMatch(uint16_t Dist, uint8_t LitOrLen);
-  // Above level 2, asked every 4096 entries: the block's matches already pay off well.
-  bool BlockPaysOffEarly() const;
+  // At SymbolCheck: the block has its most entries, or (above level 2, every EarlyEndStep
+  // entries) its matches already pay off well; moves SymbolCheck on.
+  bool BlockFull();
+  int BlockEntryCount() const { return int(SymbolEnd - Buf.Symbols); }
   uint8_t DistanceCode(uint16_t D) const;
   void BuildTree(TTreeDesc& Desc);
   void ComputeCodeLengths(TTreeDesc& Desc);
@@ -166,7 +176,8 @@ class TDeflateState {
   // Bit output.
   uint16_t BitBuffer = 0;  // oldest bit in bit 0
   int32_t BitCount = 0;
-  uint8_t OutBuffer[OutBufferBytes];
+  // Room past OutBufferBytes for what CompressBlock stores beyond a full buffer.
+  uint8_t OutBuffer[OutBufferBytes + 16];
   uint16_t OutSize = OutBufferBytes;
   uint16_t OutCount = 0;
 
@@ -177,12 +188,30 @@ class TDeflateState {
   TTreeDesc LiteralDesc{}, DistanceDesc{}, BitLengthDesc{};
   int32_t Heap[HeapNodes];  // 1..HeapLen a heap; HeapMax..572 the nodes taken out of it
   int32_t HeapLen = 0, HeapMax = 0;
-  uint8_t Depth[HeapNodes];
+  // Of each node while a tree is built: its frequency above the height of its subtree, so that
+  // one comparison orders the heap (the less frequent first, of equals the lower).
+  uint32_t HeapKey[HeapNodes];
   uint16_t BitLengthCount[MaxCodeBits + 1];  // codes of each length, while a tree is built
   uint32_t OptimalBits = 0, StaticBits = 0;
   uint64_t CompressedBits = 0;  // of the whole file: 32 bits would wrap at 512 MiB
-  uint16_t TallyCount = 0, MatchCount = 0, FlagCount = 0;
-  uint8_t PendingFlags = 0, FlagBit = 1;
+  // Past the block's last entry in Buf.Symbols; at SymbolCheck the block is weighed (BlockFull).
+  uint32_t* SymbolEnd = nullptr;
+  uint32_t* SymbolCheck = nullptr;
+
+  // The codes of the block being sent: of each literal and the end of the block, then of each
+  // match length - 3 its length symbol's code with the extra bits above it; of each distance
+  // code its code and where its extra bits start.
+  struct TCodeOut {
+    uint32_t Bits, Count;
+  };
+  struct TDistanceOut {
+    uint16_t Code;
+    uint8_t CodeCount, Count;  // bits of the code; of the code and its extra bits
+    int32_t First;             // the code's first distance
+  };
+  static constexpr int LengthOut = EndOfBlock + 1;  // where the lengths start in CodeOut
+  TCodeOut CodeOut[LengthOut + 256];
+  TDistanceOut DistanceOut[DistanceSymbols];
 
   // Matcher.
   uint32_t WindowSize = 0;
@@ -201,9 +230,14 @@ class TDeflateState {
   void SendCode(int Symbol, const TNode* Tree);
   template <typename TNode>
   void CompressBlock(const TNode* LTree, const TNode* DTree);
-  bool NodeSmaller(const TTreeNode* Tree, int N, int M) const;
-  void HeapSiftDown(const TTreeNode* Tree, int K);
-  int HeapRemoveTop(const TTreeNode* Tree);
+  // Writes OutBufferBytes of OutBuffer and moves what follows them, up to Out, to its start;
+  // answers the new Out.
+  uint8_t* WriteFullOutBuffer(uint8_t* Out);
+  template <typename TNode>
+  void BuildOutputCodes(const TNode* LTree, const TNode* DTree);
+  bool NodeSmaller(int N, int M) const { return HeapKey[N] <= HeapKey[M]; }
+  void HeapSiftDown(int K);
+  int HeapRemoveTop();
   void ScanTree(TTreeNode* Tree, int MaxCode);
   void SendTree(TTreeNode* Tree, int MaxCode);
   void SendDynamicTrees(int LCodes, int DCodes, int BLCodes);
@@ -213,24 +247,16 @@ class TDeflateState {
 
 // In the header: the matcher's loops call it for every literal and match.
 inline bool TDeflateState::TallyMatch(uint16_t Dist, uint8_t LitOrLen) {
-  Buf.LiteralBuffer[TallyCount++] = LitOrLen;
   if (Dist == 0) {
+    *SymbolEnd++ = LitOrLen;
     ++LiteralTree[LitOrLen].Freq;
   } else {
-    const uint16_t D = uint16_t(Dist - 1);
+    const uint8_t Code = DistanceCode(uint16_t(Dist - 1));
+    *SymbolEnd++ = LitOrLen | uint32_t(Code) << SymbolCodeShift | uint32_t(Dist) << SymbolDistanceShift;
     ++LiteralTree[Static.LengthCodeTable[LitOrLen] + EndOfBlock + 1].Freq;
-    ++DistanceTree[DistanceCode(D)].Freq;
-    Buf.DistanceBuffer[MatchCount++] = D;
-    PendingFlags |= FlagBit;
+    ++DistanceTree[Code].Freq;
   }
-  FlagBit = uint8_t(FlagBit << 1);
-  if ((TallyCount & 7) == 0) {
-    Buf.FlagBuffer[FlagCount++] = PendingFlags;
-    PendingFlags = 0;
-    FlagBit = 1;
-    if ((TallyCount & 0xFFF) == 0 && Zip.PackLevel > 2 && BlockPaysOffEarly()) return true;
-  }
-  return TallyCount == TallyEntries - 1 || MatchCount == TallyEntries;
+  return SymbolEnd == SymbolCheck && BlockFull();
 }
 
 inline uint8_t TDeflateState::DistanceCode(uint16_t D) const {

@@ -137,23 +137,31 @@ TEST(CabPlugIn, ZeroSizeTotalsReportZeroUntilTheEnd) {
 TEST(CabPlugIn, CancelInBothDirectionsKeepsWhatWasDone) {
   TScratchDir Scratch;
   std::vector<std::string> Files;
-  for (int I = 1; I <= 4; ++I) Files.push_back(Scratch.WriteFile(IntToStr(I) + ".bin", Incompressible(100000, I)));
+  for (int I = 1; I <= 4; ++I) Files.push_back(Scratch.WriteFile(IntToStr(I) + ".bin", Incompressible(300000, I)));
   std::string Cabinet = Scratch / "c.cab";
   ASSERT_EQ(Pack(Cabinet, Files), prOk);
 
-  // Cancelled when the second file begins, and inside it: the first file stays, no part of the
-  // second is left.
+  // Cancelled when a file begins, at its first block and deep inside it, also in the last file:
+  // the files before it stay, no part of it is left, and the answer is the cancel, not a failure.
   ASSERT_EQ(Unpack(Cabinet, Scratch / "all"), prOk);
-  auto Second = std::find_if(Reports.begin(), Reports.end(), [](const TReport& R) { return R.FileName == "2.bin"; });
-  ASSERT_NE(Second, Reports.end());
-  size_t SecondBegins = size_t(Second - Reports.begin()) + 1;
-  for (size_t At : {SecondBegins, SecondBegins + 1}) {
-    CancelAtReport = At;
-    std::string Out = Scratch / ("out" + IntToStr(int(At)));
-    EXPECT_EQ(Unpack(Cabinet, Out), prCancelled) << At;
-    EXPECT_EQ(NamesBelow(Out), std::vector<std::string>{"1.bin"}) << At;
-    EXPECT_TRUE(ReadWholeFile(Out + "\\1.bin") == ReadWholeFile(Files[0]));
-    EXPECT_EQ(Reports.back().Position, 100);
+  const std::vector<TReport> Whole = Reports;
+  auto BeginsAt = [&](const std::string& Name) {
+    auto Begins = std::find_if(Whole.begin(), Whole.end(), [&](const TReport& R) { return R.FileName == Name; });
+    return size_t(Begins - Whole.begin()) + 1;
+  };
+  for (size_t Cut : {2, 4}) {
+    const size_t Begins = BeginsAt(IntToStr(int(Cut)) + ".bin");
+    ASSERT_LT(Begins + 4, Whole.size());
+    std::vector<std::string> Kept;
+    for (size_t I = 1; I < Cut; ++I) Kept.push_back(IntToStr(int(I)) + ".bin");
+    for (size_t At : {Begins, Begins + 1, Begins + 4}) {
+      CancelAtReport = At;
+      std::string Out = Scratch / ("out" + IntToStr(int(At)));
+      EXPECT_EQ(Unpack(Cabinet, Out), prCancelled) << At;
+      EXPECT_EQ(NamesBelow(Out), Kept) << At;
+      EXPECT_TRUE(ReadWholeFile(Out + "\\1.bin") == ReadWholeFile(Files[0]));
+      EXPECT_EQ(Reports.back().Position, 100);
+    }
   }
 
   // Stopped inside a file, the library would keep part of it under its full name: no cabinet

@@ -272,6 +272,10 @@ const THostileCase HostileCases[] = {
     {"symbolic links", 4, OkEntry() + LinkEntry("sub/up.txt", '2', "../ok.txt") + LinkEntry("same.txt", '2', "ok.txt") +
                            LinkEntry("dangling", '2', "nowhere") + RawEnd(),
      {"ok.txt", "same.txt", "sub\\", "sub\\up.txt"}, 1},
+    // Written under the file's name, the tail of a file would pass for the whole of it.
+    {"the rest of a file from an earlier volume", 2,
+     RawEntry({.Name = "big.bin", .TypeFlag = 'M'}, "the file's tail") + OkEntry() + RawEnd(), {"ok.txt"}, 1,
+     "\"big.bin\" (it is the rest of a file begun in an earlier volume, which this archive does not hold)"},
     {"the same path twice", 2, RawEntry({.Name = "ok.txt"}, "first") + OkEntry() + RawEnd(), {"ok.txt"}},
     {"GNU long name", 2, OkEntry() + RawEntry({.Name = "././@LongLink", .TypeFlag = 'L'}, "../long11") +
                           RawEntry({.Name = "cut"}, "evil") + RawEnd(),

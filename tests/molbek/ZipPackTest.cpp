@@ -524,12 +524,14 @@ TEST(ZipPack, NamesBeyondTheAnsiCodePageAreStoredInUtf8AndComeBackUnderThem) {
   TPackFixture F;
   const std::wstring Dir = AnsiToWide(F.Dir.Path()) + L"\\";
   // Greek and Cyrillic in a folder and a file, a Japanese folder holding a plain name, and a name
-  // the code page holds beside them.
+  // the code page holds beside them; and one it holds but the OEM code page lacks (the euro sign),
+  // which in OEM would come back as another name.
   const std::vector<std::pair<std::wstring, std::string>> Files = {
       {L"tree\\\x03A9mega\\\x0444\x0430\x0439\x043B.txt", "file"},
       {L"tree\\\x65E5\x672C\\plain.txt", "plain"},
       {L"tree\\\x65E5\x672C.txt", "japan"},
-      {L"tree\\caf\x00E9.txt", "cafe"}};
+      {L"tree\\caf\x00E9.txt", "cafe"},
+      {L"tree\\price \x20AC.txt", "euro"}};
   for (const auto& [Name, Data] : Files) WriteLong(Dir + Name, Data);
   F.Files = {F.Dir / "tree"};
   ASSERT_EQ(F.Pack([](HWND W) { ClickButton(W, "OK"); }), prOk);
@@ -544,7 +546,8 @@ TEST(ZipPack, NamesBeyondTheAnsiCodePageAreStoredInUtf8AndComeBackUnderThem) {
       Stored.emplace_back(Entry.WideName.empty() ? AnsiToWide(Entry.FullName()) : Entry.WideName, Entry.Flags & Utf8NameFlag);
     }
   }
-  for (const auto& File : Files) Wanted.emplace_back(File.first, !WideToAnsiExact(File.first));
+  for (const auto& File : Files)
+    Wanted.emplace_back(File.first, !WideToAnsiExact(File.first) || File.first.find(L'\x20AC') != std::wstring::npos);
   std::sort(Stored.begin(), Stored.end());
   std::sort(Wanted.begin(), Wanted.end());
   EXPECT_EQ(Stored, Wanted);

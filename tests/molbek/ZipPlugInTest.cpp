@@ -230,6 +230,8 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
       {"cut", RawArchive({Stored("first", "1"), Stored("second", std::string(5000, 's'))}).substr(0, 200),
        "\"second\" (its local header is missing or damaged, or its data runs past the end of the entries)"},
       {"cut-before-directory", Locals, "The directory of"},
+      {"one entry before the cut", Locals.substr(0, RawLocal(First).size() + 1),
+       "is missing or damaged: 1 entry was found by its own header, and any after the damage are missing."},
       {"no-archive", std::string(100, 'x'), "is not a ZIP archive"},
       // Streamed, cut before its directory: the sizes of "streamed" followed its data.
       {"cut-streamed", Streamed.substr(0, Streamed.find("PK\x01\x02")), "1 entry of"},

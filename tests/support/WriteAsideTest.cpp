@@ -44,6 +44,34 @@ TEST(WriteAside, AFailedRenameNamesTheTargetAndLeavesNothingBeside) {
   EXPECT_EQ(NamesBelow(Dir.Path()), std::vector<std::string>{"a.zip\\"});
 }
 
+// Refused before any writing, or at the rename for another name, with the file left read-only.
+TEST(WriteAside, AReadOnlyTargetIsRefusedAndStaysAsItWas) {
+  TScratchDir Dir;
+  const std::string Target = Dir.WriteFile("a.zip", "old");
+  const std::string Volume = Dir.WriteFile("a.z01", "old part");
+  for (const std::string& Name : {Target, Volume}) SetFileAttributesA(Name.c_str(), FILE_ATTRIBUTE_READONLY);
+  std::string Message = FailureMessage<EFCreateError>([&] { TWriteAside Output(Target, "tst"); });
+  EXPECT_EQ(Message, "Cannot create file \"" + Target + "\". The file is read-only.");
+  {
+    TWriteAside Output(Dir / "b.zip", "tst");
+    Message = FailureMessage<EFCreateError>([&] { Output.Replace(Volume); });
+    EXPECT_EQ(Message, "Cannot create file \"" + Volume + "\". The file is read-only.");
+  }
+  EXPECT_EQ(ReadWholeFile(Target), "old");
+  EXPECT_EQ(ReadWholeFile(Volume), "old part");
+  EXPECT_TRUE(GetFileAttributesA(Target.c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"a.z01", "a.zip"}));
+  for (const std::string& Name : {Target, Volume}) SetFileAttributesA(Name.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WriteAside, ATargetInAFolderThatIsNotThereIsNamed) {
+  TScratchDir Dir;
+  const std::string Target = Dir / "gone\\a.tar";
+  const std::string Message = FailureMessage<EFCreateError>([&] { TWriteAside Output(Target, "tst"); });
+  EXPECT_EQ(Message, "Cannot create file \"" + Target + "\". " + SysErrorMessage(ERROR_PATH_NOT_FOUND));
+  EXPECT_TRUE(NamesBelow(Dir.Path()).empty());
+}
+
 TEST(WriteAside, AFailureNamesTheTargetWhereItNamedTheFileBeside) {
   TScratchDir Dir;
   TWriteAside Output(Dir / "a.tar", "tst");

@@ -22,6 +22,7 @@ class TRigWriter : public TZipWriter {
  public:
   using TZipWriter::CurrentEntry;
   using TZipWriter::CurrentFile;
+  using TZipWriter::OutStream;
 };
 
 // One writer object for any number of sources, as a packing run keeps it (and its buffers).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DeflateHarness.h"
+#include "TestSupport.h"
 #include "ZipCrypt.h"
 #include "ZipObj.h"
 #include "ZipTrees.h"
@@ -165,6 +166,28 @@ class TDeflateProbe {
   TTreeNode* Tree(TTreeKind Kind) { return Desc(Kind).DynamicTree; }
   int MaxCode(TTreeKind Kind) { return Desc(Kind).MaxCode; }
   void BuildTree(TTreeKind Kind) { FState.BuildTree(Desc(Kind)); }
+  // Dist 0: Value is a literal byte; else a match of length Value at distance Dist.
+  struct TEntry {
+    uint16_t Dist, Value;
+  };
+  // Entries tallied as the matcher tallies them and sent as the file's one block, not stored;
+  // answers the stream.
+  std::string SendBlock(TRigWriter& Zip, const std::vector<TEntry>& Entries) {
+    const TScratchDir Dir;
+    const std::string Output = Dir / "block.bin";
+    TZipHeaderInfo Entry;
+    Entry.InternalAttributes = 2;
+    Zip.CurrentEntry = &Entry;
+    Zip.PackLevel = 1;  // no early end of the block
+    Zip.OutStream = std::make_unique<TLFNFileStream>(Output, fmCreate);
+    FState.InitBitOutput();
+    for (const TEntry& E : Entries) FState.TallyMatch(E.Dist, uint8_t(E.Dist == 0 ? E.Value : E.Value - MinMatch));
+    FState.FlushBlock(nullptr, 0, true);
+    Zip.OutStream->Close();
+    Zip.OutStream.reset();
+    Zip.CurrentEntry = nullptr;
+    return ReadWholeFile(Output);
+  }
   // A refill of a window that does not slide, with ScanPos and Lookahead as given.
   void FillWindow(uint16_t ScanPos, uint16_t Lookahead) {
     FState.WindowSize = DeflateWindowBytes;
@@ -208,6 +231,102 @@ TEST(Deflate, TreeWithoutSymbolsStillGetsTwoCodes) {
   EXPECT_EQ(Probe.MaxCode(DistanceTreeKind), 1);
   EXPECT_EQ(Probe.Tree(DistanceTreeKind)[0].Len, 1);
   EXPECT_EQ(Probe.Tree(DistanceTreeKind)[1].Len, 1);
+}
+
+// What a list of literals and matches stands for.
+std::string Expanded(const std::vector<TDeflateProbe::TEntry>& Entries) {
+  std::string Out;
+  for (const TDeflateProbe::TEntry& E : Entries)
+    if (E.Dist == 0) Out += char(E.Value);
+    else
+      for (int I = 0; I < E.Value; ++I) Out += Out[Out.size() - E.Dist];
+  return Out;
+}
+
+// Random bytes, then matches of random length at random distances within what came before
+// (every distance code, the first and last distance of each), among a quarter of literals.
+std::vector<TDeflateProbe::TEntry> RandomEntries(int Count) {
+  std::mt19937 Rng(11);
+  std::vector<TDeflateProbe::TEntry> Entries;
+  size_t Bytes = 0;
+  const auto Add = [&](uint16_t Dist, uint16_t Value) {
+    Entries.push_back({Dist, Value});
+    Bytes += Dist == 0 ? 1 : Value;
+  };
+  for (int I = 0; I < 300; ++I) Add(0, uint16_t(Rng() & 0xFF));
+  while (int(Entries.size()) < Count) {
+    const uint16_t Length = uint16_t(MinMatch + Rng() % (MaxMatch - MinMatch + 1));
+    const int Code = int(Rng() % DistanceSymbols);
+    const int First = StaticTrees().DistanceBaseTable[Code] + 1, Last = First + (1 << ExtraDistanceBits[Code]) - 1;
+    const int Reach = int(std::min<size_t>(Bytes, MaxDistance));
+    const int Pick = int(Rng() % 4);
+    if (Pick == 0 || First > Reach) Add(0, uint16_t(Rng() & 0xFF));
+    else Add(uint16_t(Pick == 1 ? First : Pick == 2 ? std::min(Last, Reach) : First + Rng() % (std::min(Last, Reach) - First + 1)), Length);
+  }
+  return Entries;
+}
+
+// Distance codes 0-13 in proportion 1, 2, 4, ... and three matches of the farthest code, each
+// after Before literals (which moves the bit position they start at): its Huffman code is too
+// long to go out with its 13 extra bits in one piece.
+std::vector<TDeflateProbe::TEntry> FarMatchesWithLongCode(int Before) {
+  std::vector<TDeflateProbe::TEntry> Entries;
+  for (int I = 0; I < 300; ++I) Entries.push_back({0, uint16_t(I * 7 & 0xFF)});
+  for (int I = 0; I < 130; ++I) Entries.push_back({300, MaxMatch});  // 33,000 bytes to reach back
+  for (int Code = 0; Code < 14; ++Code)
+    for (int N = 0; N < 1 << Code; ++N) Entries.push_back({uint16_t(StaticTrees().DistanceBaseTable[Code] + 1), 4});
+  for (int Far = 0; Far < 3; ++Far) {
+    for (int N = 0; N < Before; ++N) Entries.push_back({0, 'q'});
+    Entries.push_back({MaxDistance, 5});
+  }
+  return Entries;
+}
+
+TEST(Deflate, SendsEachLiteralAndMatchAsItWasTallied) {
+  struct TCase {
+    std::string Name;
+    std::vector<TDeflateProbe::TEntry> Entries;
+    bool FarCodeInTwoPieces;  // the farthest code and its extra bits are more than 24 bits
+  };
+  std::vector<TCase> Cases = {
+      {"a few, in fixed codes", {{0, 'a'}, {0, 'b'}, {2, 3}, {1, MaxMatch}, {0, 0xFF}, {5, MaxMatch - 1}}, false},
+      {"every length and distance code, many buffers long", RandomEntries(30000), false},
+  };
+  for (int Before = 0; Before < 8; ++Before)
+    Cases.push_back({"far matches with a long code, " + std::to_string(Before) + " literals before each",
+                     FarMatchesWithLongCode(Before), true});
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TDeflateRig Rig;
+    TDeflateProbe Probe(Rig.Writer);
+    const std::string Expected = Expanded(C.Entries);
+    const std::string Stream = Probe.SendBlock(Rig.Writer, C.Entries);
+    EXPECT_TRUE(Decode(TEntryData(Stream, int32_t(Expected.size()))).Output == Expected);
+    if (C.FarCodeInTwoPieces) {
+      EXPECT_GT(Probe.Tree(DistanceTreeKind)[DistanceSymbols - 1].Len + ExtraDistanceBits[DistanceSymbols - 1], 24)
+          << "the case should need the far code sent in two pieces";
+    }
+  }
+}
+
+TEST(Deflate, AFileGivesTheSameBytesWhateverTheRunCompressedBefore) {
+  // Its last string has two earlier occurrences, told apart only by the byte past the end: a
+  // search that met a byte of an earlier file there would take the farther one.
+  const std::string File = "abcdefghQ" + Text(50) + "abcdefghZ" + Text(40) + "abcdefgh";
+  const TRoundTripCase Before[] = {
+      {"a longer file with the byte that tells them apart", File + "Q" + Text(300)},
+      {"a file that slid the window", Text(200000) + File + "Q"},
+      {"an empty file", ""},
+  };
+  for (int Level : {1, 6}) {
+    const std::string Alone = TDeflateRig().RunBytes(File, Level).Data;
+    for (const TRoundTripCase& C : Before) {
+      SCOPED_TRACE(std::string("after ") + C.Name + " at level " + std::to_string(Level));
+      TDeflateRig Rig;
+      Rig.RunBytes(C.Data, Level);
+      EXPECT_TRUE(Rig.RunBytes(File, Level).Data == Alone);
+    }
+  }
 }
 
 TEST(Deflate, AWindowThatWouldOverrunRaisesInsteadOfReadingOn) {
