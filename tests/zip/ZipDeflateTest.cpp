@@ -90,6 +90,24 @@ TEST(Deflate, RoundTripsEveryLevelThroughInflate) {
     }
 }
 
+// The buffers serve one file after another (and the pack-ahead workers take files in any
+// order), so a file's bytes must not depend on what the buffers held before it.
+TEST(Deflate, AFileGetsTheSameBytesWhateverCameBeforeIt) {
+  const std::string Before[] = {Text(3000), Text(4095) + "x", Text(20000), Text(200000), RandomBytes(70000, 4), "ab"};
+  const std::string Files[] = {Text(1500), Text(3000), Text(50000), Text(100000).substr(777)};
+  for (int Level : {1, 6, 9})
+    for (const std::string& File : Files) {
+      const std::string Alone = TDeflateRig().RunBytes(File, Level).Data;
+      for (const std::string& First : Before) {
+        SCOPED_TRACE("level " + std::to_string(Level) + ", " + std::to_string(File.size()) + " bytes after " +
+                     std::to_string(First.size()));
+        TDeflateRig Rig;
+        Rig.RunBytes(First, Level);
+        EXPECT_TRUE(Rig.RunBytes(File, Level).Data == Alone);
+      }
+    }
+}
+
 TEST(Deflate, SmallFilesAreStoredWhole) {
   TDeflateRig Rig;
   for (const std::string& Data : {std::string(), std::string("x"), std::string("xyz")}) {
