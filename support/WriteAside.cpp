@@ -72,10 +72,10 @@ DWORD TFileBeside::PutInPlace(HANDLE File, const std::wstring& Target) {
 std::optional<std::wstring> CreateFileBeside(const std::wstring& Target, const std::wstring& Tag,
                                              const std::function<DWORD(const std::wstring& Path)>& Create,
                                              DWORD& Error) {
-  return CreateUniqueFile(FileDirW(Target), Tag + L"-", Create, Error);
+  return CreateUniqueFile(std::wstring_view(Target).substr(0, FileDirLength(Target)), Tag + L"-", Create, Error);
 }
 
 std::optional<std::wstring> CreateFileBeside(const std::wstring& Target, const std::wstring& Tag, TFileHandle& File,
                                              DWORD& Error) {
-  return CreateUniqueFile(FileDirW(Target), Tag + L"-", File, Error);
+  return CreateUniqueFile(std::wstring_view(Target).substr(0, FileDirLength(Target)), Tag + L"-", File, Error);
 }

@@ -29,10 +29,10 @@ constexpr uint16_t FastFlag = 4, MaximumFlag = 2;
 // A read result that means the end of the source.
 constexpr uint16_t ReadFailed = 0xFFFF;
 
-// Equal bytes at A and B from offset 2 on, up to MaxMatch in all (bytes 0 and 1 are known
-// equal); compared a machine word at a time (32 bits on this target: wider words take two
+// Equal bytes at A and B from offset Len on (the first Len are known equal), up to MaxMatch in
+// all; compared a machine word at a time (32 bits on this target: wider words take two
 // registers and a library call to find the first unequal byte).
-inline unsigned MatchLength(const uint8_t* A, const uint8_t* B, unsigned Len = 2) {
+inline unsigned MatchLength(const uint8_t* A, const uint8_t* B, unsigned Len) {
   while (Len < MaxMatch) {
     uint32_t X, Y;
     std::memcpy(&X, A + Len, 4);
@@ -41,12 +41,6 @@ inline unsigned MatchLength(const uint8_t* A, const uint8_t* B, unsigned Len = 2
     Len += 4;
   }
   return MaxMatch;
-}
-
-inline uint16_t Load16(const uint8_t* P) {
-  uint16_t V;
-  std::memcpy(&V, P, 2);
-  return V;
 }
 
 inline uint32_t Load32(const uint8_t* P) {
@@ -81,7 +75,7 @@ struct TFastSearch {
   const uint16_t* Prev;
   unsigned MaxChain, NiceLength;
   // The longest match for the string at Pos among the chain from Candidate on, 0 when none has
-  // 3 bytes; Start its position.
+  // HashBytes; Start its position.
   unsigned Longest(unsigned Pos, unsigned Candidate, unsigned& Start) const {
     const uint8_t* const Scan = Window + Pos;
     const unsigned Limit = Pos > MaxDistance ? Pos - MaxDistance : 0;
@@ -89,8 +83,9 @@ struct TFastSearch {
     unsigned Best = HashBytes - 1, Chain = MaxChain;
     do {
       const uint8_t* const Match = Window + Candidate;
-      if (Load32(Match + Best - 3) == Load32(Scan + Best - 3) && Load32(Match) == First) {
-        const unsigned Len = MatchLength(Scan, Match, 4);
+      // Most candidates fail one of these two tests: at the length to beat, and at the start.
+      if (Load32(Match + Best - (HashBytes - 1)) == Load32(Scan + Best - (HashBytes - 1)) && Load32(Match) == First) {
+        const unsigned Len = MatchLength(Scan, Match, HashBytes);
         if (Len > Best) {
           Start = Candidate;
           Best = Len;
@@ -432,7 +427,9 @@ int64_t TDeflateState::Run() {
 int64_t Deflate(TZipWriter& Zip) { return TDeflateState(Zip, *Zip.FDeflateBuffers).Run(); }
 
 void TZipWriter::AllocDeflateBuffers() {
-  if (!FDeflateBuffers) FDeflateBuffers.reset(new TDeflateBuffers);
+  // Cleared: a search compares the bytes just past a file's end, which must be the same for
+  // every run.
+  if (!FDeflateBuffers) FDeflateBuffers.reset(new TDeflateBuffers());
 }
 
 void TZipWriter::FreeDeflateBuffers() { FDeflateBuffers.reset(); }

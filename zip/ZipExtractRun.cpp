@@ -390,9 +390,9 @@ void TZipReader::ExtractEntry(int Index) {
 
   DWORD Error = 0;
   TFileHandle Created;
-  const std::optional<std::wstring> Made = CreateFileBeside(Wide, L"~zip", Created, Error);
+  std::optional<std::wstring> Made = CreateFileBeside(Wide, L"~zip", Created, Error);
   if (!Made) return CannotWrite(*this, Run, Error, Index);
-  TFileBeside Output(*Made);
+  TFileBeside Output(std::move(*Made));
   bool Intact;
   DWORD RenameError = 0;
   try {
