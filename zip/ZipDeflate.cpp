@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Forms.h"
+#include "Processor.h"
 #include "ZipLib.h"
 #include "ZipDeflate.h"
 #include "ZipTrees.h"
@@ -49,10 +50,7 @@ inline uint16_t Load16(const uint8_t* P) {
   return V;
 }
 
-const bool HasSse2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2") != 0;
-}();
+const bool HasSse2 = ProcessorHasSse2();
 
 }  // namespace
 
