@@ -19,20 +19,20 @@ struct TDeflateConfig {
 // By level: quarter the chain after a match this long / no lazy search (greedy loop: no
 // insertion) past this length / stop at a match this long / candidates per search. The lazy
 // levels follow the chain of a rare string of the match so far, which reaches as far in fewer
-// candidates: their counts are those that give the sizes of the plain chain walk.
+// candidates: their counts are those that give the sizes of the plain chain walk over strings
+// of 3 bytes.
 constexpr TDeflateConfig DeflateConfig[10] = {
     {0, 0, 0, 0},      {4, 4, 8, 4},       {4, 5, 16, 8},      {4, 6, 32, 32},     {4, 4, 16, 6},
-    {8, 16, 32, 10},   {8, 16, 128, 32},   {8, 32, 128, 64},  {8, 128, 258, 192}, {8, 258, 258, 256}};
+    {8, 16, 32, 10},   {8, 16, 128, 24},   {8, 32, 128, 64},  {8, 128, 258, 192}, {8, 258, 258, 256}};
 constexpr int LastGreedyLevel = 3;
 constexpr uint16_t FastFlag = 4, MaximumFlag = 2;
 // A read result that means the end of the source.
 constexpr uint16_t ReadFailed = 0xFFFF;
 
-// Equal bytes at A and B from offset 2 on, up to MaxMatch in all (bytes 0 and 1 are known
-// equal); compared a machine word at a time (32 bits on this target: wider words take two
+// Equal bytes at A and B from offset Len on (the first Len are known equal), up to MaxMatch in
+// all; compared a machine word at a time (32 bits on this target: wider words take two
 // registers and a library call to find the first unequal byte).
-inline unsigned MatchLength(const uint8_t* A, const uint8_t* B) {
-  unsigned Len = 2;
+inline unsigned MatchLength(const uint8_t* A, const uint8_t* B, unsigned Len) {
   while (Len < MaxMatch) {
     uint32_t X, Y;
     std::memcpy(&X, A + Len, 4);
@@ -43,11 +43,125 @@ inline unsigned MatchLength(const uint8_t* A, const uint8_t* B) {
   return MaxMatch;
 }
 
-inline uint16_t Load16(const uint8_t* P) {
-  uint16_t V;
-  std::memcpy(&V, P, 2);
+inline uint32_t Load32(const uint8_t* P) {
+  uint32_t V;
+  std::memcpy(&V, P, 4);
   return V;
 }
+
+// The chains hold strings of 4 bytes, and no match is shorter: a 3-byte match costs about as
+// many bits as its literals, and taking one often hides a longer match that starts in it.
+constexpr unsigned HashBytes = 4;
+// After 2^SkipShift searches in a row without a match the greedy loop passes over positions
+// unsearched, one more per 2^SkipShift further misses, up to MaxSkip at a time: incompressible
+// data costs little more than its literals' tally.
+constexpr unsigned SkipShift = 5, MaxSkip = 8;
+
+// The hash of the string at P: its 4 bytes through one load and a multiplication, whose top
+// bits mix every bit of them.
+inline uint32_t StringHash(const uint8_t* P) {
+  return (Load32(P) * 0x9E3779B1u) >> (32 - 15);
+}
+
+// Files up to this many bytes clear what they used of the head table: hashing their strings
+// again costs less than clearing the whole table.
+constexpr unsigned SmallFileBytes = 4096;
+static_assert(SmallFileBytes < MaxDistance);
+
+// The greedy levels' search along one chain; the chain's strings share a hash, not always
+// their bytes.
+struct TFastSearch {
+  const uint8_t* Window;
+  const uint16_t* Prev;
+  unsigned MaxChain, NiceLength;
+  // The longest match for the string at Pos among the chain from Candidate on, 0 when none has
+  // HashBytes; Start its position.
+  unsigned Longest(unsigned Pos, unsigned Candidate, unsigned& Start) const {
+    const uint8_t* const Scan = Window + Pos;
+    const unsigned Limit = Pos > MaxDistance ? Pos - MaxDistance : 0;
+    const uint32_t First = Load32(Scan);
+    unsigned Best = HashBytes - 1, Chain = MaxChain;
+    do {
+      const uint8_t* const Match = Window + Candidate;
+      // Most candidates fail one of these two tests: at the length to beat, and at the start.
+      if (Load32(Match + Best - (HashBytes - 1)) == Load32(Scan + Best - (HashBytes - 1)) && Load32(Match) == First) {
+        const unsigned Len = MatchLength(Scan, Match, HashBytes);
+        if (Len > Best) {
+          Start = Candidate;
+          Best = Len;
+          if (Len >= NiceLength) break;
+        }
+      }
+      Candidate = Prev[Candidate & HashMask];
+    } while (Candidate > Limit && --Chain != 0);
+    return Best >= HashBytes ? Best : 0;
+  }
+};
+
+// The lazy levels' search. Every position up to the scan's is in the chains. After a match the
+// search follows the chain of the rarest string that a longer match must hold too (one of the
+// match's, or the one that takes in the byte past it): it reaches as far in fewer candidates.
+struct TLazySearch {
+  const uint8_t* Window;
+  const uint16_t* Head;
+  const uint16_t* Prev;
+  unsigned MaxChain, GoodLength, NiceLength;
+
+  // The longest match for the string at Pos, from the chain at Candidate (its head), when it is
+  // longer than Best (the match one position back); Best otherwise. Start: its position.
+  unsigned Longest(unsigned Pos, int Candidate, unsigned Best, unsigned& Start) const {
+    const uint8_t* const Scan = Window + Pos;
+    const int Limit = Pos > MaxDistance ? int(Pos - MaxDistance) : 0;
+    unsigned Chain = Best >= GoodLength ? MaxChain >> 2 : MaxChain;
+    // The chain followed is that of the string Offset bytes into the scan.
+    int Offset = 0;
+    if (Best >= HashBytes) {
+      // A longer match holds each string of the scan's first Best + 1 bytes: the chain whose
+      // latest string lies farthest back is followed; none within reach, none to find.
+      for (int K = 1; K <= int(Best - HashBytes) + 1; ++K) {
+        const int Latest = Head[StringHash(Scan + K)] - K;
+        if (Latest < Candidate) Candidate = Latest, Offset = K;
+      }
+      if (Candidate <= Limit) return Best;
+    }
+    const uint32_t First = Load32(Scan);
+    do {
+      const uint8_t* const Match = Window + Candidate;
+      // Most candidates fail one of these two tests: at the length to beat, and at the start.
+      const unsigned Tail = std::max(Best, HashBytes - 1) - (HashBytes - 1);
+      if (Load32(Match + Tail) == Load32(Scan + Tail) && Load32(Match) == First) {
+        const unsigned Len = MatchLength(Scan, Match, HashBytes);
+        if (Len > Best) {
+          Start = unsigned(Candidate);
+          Best = Len;
+          if (Len >= NiceLength) break;
+          Candidate = RarestChain(Pos, Candidate, Best, Offset);
+          continue;
+        }
+      }
+      Candidate = Prev[(Candidate + Offset) & HashMask] - Offset;
+    } while (Candidate > Limit && --Chain != 0);
+    return Best;
+  }
+
+  // The first candidate of the chain to follow after Candidate, found Best long; Offset: the
+  // chain's string's place in the scan. Requires: every candidate nearer than Candidate that
+  // could be longer has been tried. An empty chain (0) ends the search, rightly, as no earlier
+  // string can be longer.
+  int RarestChain(unsigned Pos, int Candidate, unsigned Best, int& Offset) const {
+    const int Last = std::min<int>(int(Best - HashBytes), int(Pos) - Candidate);
+    Offset = 0;
+    int Next = Prev[Candidate & HashMask];
+    for (int K = 1; K <= Last; ++K) {
+      const int N = Prev[(Candidate + K) & HashMask] - K;
+      if (N < Next) Next = N, Offset = K;
+    }
+    const int Past = int(Best - HashBytes) + 1;
+    const int Latest = Head[StringHash(Window + Pos + Past)] - Past;
+    if (Latest < Next && Latest < Candidate) Next = Latest, Offset = Past;
+    return Next;
+  }
+};
 
 const bool HasSse2 = [] {
   __builtin_cpu_init();
@@ -92,7 +206,8 @@ void TDeflateState::InitMatcher() {
     Sliding = 1;
     WindowSize = DeflateWindowBytes;
   }
-  std::fill(std::begin(Buf.HeadTable), std::end(Buf.HeadTable), 0);
+  if (!Buf.HeadsClear) std::fill(std::begin(Buf.HeadTable), std::end(Buf.HeadTable), 0);
+  Buf.HeadsClear = false;
   // A level outside 0-9 is taken as the nearest one.
   const int Level = std::clamp(Zip.PackLevel, 0, 9);
   const TDeflateConfig& Config = DeflateConfig[Level];
@@ -113,31 +228,6 @@ void TDeflateState::InitMatcher() {
   }
   EndOfInput = false;
   if (Lookahead < MinLookahead) FillWindow();
-  InsertHash = 0;
-  UpdateHash(InsertHash, Buf.Window[0]);
-  UpdateHash(InsertHash, Buf.Window[1]);
-}
-
-void TDeflateState::InsertString(uint16_t Pos, uint16_t& Head) {
-  UpdateHash(InsertHash, Buf.Window[Pos + 2]);
-  Head = Buf.HeadTable[InsertHash];
-  Buf.PrevTable[Pos & HashMask] = Head;
-  Buf.HeadTable[InsertHash] = Pos;
-}
-
-void TDeflateState::InsertStrings(uint16_t Pos, int Count) {
-  // In locals: the tables are 16-bit words as the members are, so each store through them
-  // would otherwise make the compiler load the members again.
-  uint16_t Hash = InsertHash;
-  uint16_t* const Head = Buf.HeadTable;
-  uint16_t* const Prev = Buf.PrevTable;
-  const uint8_t* const Window = Buf.Window;
-  for (const uint16_t End = uint16_t(Pos + Count); Pos != End; ++Pos) {
-    UpdateHash(Hash, Window[Pos + 2]);
-    Prev[Pos & HashMask] = Head[Hash];
-    Head[Hash] = Pos;
-  }
-  InsertHash = Hash;
 }
 
 void TDeflateState::FillWindow() {
@@ -164,165 +254,163 @@ void TDeflateState::FillWindow() {
   } while (Lookahead < MinLookahead && !EndOfInput);
 }
 
-template <bool Lazy>
-uint16_t TDeflateState::LongestMatch(uint16_t Cur) {
-  uint16_t Chain = MaxChain;
-  unsigned Best = PrevLength;
-  const int Limit = ScanPos > MaxDistance ? ScanPos - MaxDistance : 0;
-  if (PrevLength >= GoodLength) Chain = uint16_t(Chain >> 2);
-  const uint8_t* Window = Buf.Window;
-  const uint8_t* Scan = Window + ScanPos;
-  const uint16_t* Prev = Buf.PrevTable;
-  // The chain followed is that of the string Offset bytes into the scan: a candidate longer
-  // than Best must hold those bytes there too, and a rarer string has a shorter chain.
-  int Offset = 0;
-  int Candidate = Cur;
-  if (Lazy && Best >= MinMatch) {
-    // A lazy search must beat the match one position back: a longer match holds each string
-    // of the scan's first Best + 1 bytes, so the chain whose latest string lies farthest back
-    // is followed; none within reach means there is none to find.
-    uint16_t Hash = InsertHash;  // of the scan's first string
-    for (int K = 1; K <= int(Best) - MinMatch + 1; ++K) {
-      UpdateHash(Hash, Scan[K + MinMatch - 1]);
-      const int Latest = Buf.HeadTable[Hash] - K;
-      if (Latest < Candidate) Candidate = Latest, Offset = K;
-    }
-    if (Candidate <= Limit) return uint16_t(Best);
-  }
-  // Invariant: ScanPos <= SlidePoint whenever a search runs, so 258 bytes past it are in the window.
-  do {
-    const uint8_t* Match = Window + Candidate;
-    // Most candidates fail one of these two tests: at the length to beat, and at the start.
-    if (Load16(Match + Best - 1) == Load16(Scan + Best - 1) && Load16(Match) == Load16(Scan)) {
-      const unsigned Len = MatchLength(Scan, Match);
-      if (Len > Best) {
-        MatchStart = uint16_t(Candidate);
-        Best = Len;
-        if (int32_t(Len) >= NiceLength) break;
-        if (Lazy) {
-          Candidate = RarestChain(Candidate, Best, Offset);
-          if (Candidate <= Limit) break;
-          Chain = uint16_t(Chain - 1);
-          continue;
-        }
-      }
-    }
-    Candidate = Prev[(Candidate + Offset) & HashMask] - Offset;
-    if (Candidate <= Limit) break;
-    // A chain of 0 (level 0) wraps here and walks until a match or the window's end.
-    Chain = uint16_t(Chain - 1);
-  } while (Chain != 0);
-  return uint16_t(Best);
-}
-
-int TDeflateState::RarestChain(int Candidate, unsigned Best, int& Offset) const {
-  // Requires: Candidate matches the scan for Best bytes, every position up to ScanPos is in the
-  // chains, and every candidate nearer than Candidate that could be longer has been tried. The
-  // string whose next occurrence lies farthest back is taken: those of the match through
-  // Candidate's chains, and the one that takes in the byte past it through its latest; an empty
-  // chain (0) ends the search, rightly, as no earlier string can be longer.
-  const int Last = std::min<int>(int(Best) - MinMatch, ScanPos - Candidate);
-  Offset = 0;
-  int Next = Buf.PrevTable[Candidate & HashMask];
-  for (int K = 1; K <= Last; ++K) {
-    const int N = Buf.PrevTable[(Candidate + K) & HashMask] - K;
-    if (N < Next) Next = N, Offset = K;
-  }
-  const int Past = int(Best) - MinMatch + 1;
-  const uint8_t* const Scan = Buf.Window + ScanPos + Past;
-  uint16_t Hash = 0;
-  for (int I = 0; I < MinMatch; ++I) UpdateHash(Hash, Scan[I]);
-  const int Latest = Buf.HeadTable[Hash] - Past;
-  if (Latest < Next && Latest < Candidate) Next = Latest, Offset = Past;
-  return Next;
-}
-
-void TDeflateState::CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const {
-  if (!SameBytes(Buf.Window + Start, Buf.Window + Match, Length))
-    throw EInvalidMatch(Format("Start: %d, Match: %d, Length: %d", int(Start), int(Match), int(Length)));
+inline void TDeflateState::CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const {
+  // A word at a time, the last word ending at the match's end: a call per match would cost more
+  // than the comparison.
+  const uint8_t* const A = Buf.Window + Start;
+  const uint8_t* const B = Buf.Window + Match;
+  bool Same = Length >= 4 || SameBytes(A, B, Length);
+  for (unsigned I = 0; Same && I + 4 < Length; I += 4) Same = Load32(A + I) == Load32(B + I);
+  if (Same && Length >= 4) Same = Load32(A + Length - 4) == Load32(B + Length - 4);
+  if (!Same) throw EInvalidMatch(Format("Start: %d, Match: %d, Length: %d", int(Start), int(Match), int(Length)));
 }
 
 int64_t TDeflateState::FlushCurrentBlock(bool Eof) {
+  // The buckets of a small file's strings are cleared at its end, while its bytes are still in
+  // the window (the next file would otherwise clear the whole table). Below MaxDistance the
+  // window has never slid.
+  if (Eof && ScanPos < SmallFileBytes) {
+    for (unsigned Pos = 0; Pos < ScanPos; ++Pos) Buf.HeadTable[StringHash(Buf.Window + Pos)] = 0;
+    Buf.HeadsClear = true;
+  }
   return FlushBlock(BlockStart >= 0 ? Buf.Window + BlockStart : nullptr, uint32_t(ScanPos - BlockStart), Eof);
 }
 
+inline void TDeflateState::TallyAt(uint16_t Pos, uint16_t Dist, uint8_t LitOrLen, uint16_t End) {
+  ScanPos = Pos;  // the early end of a block reads it
+  BlockHasMatch |= Dist != 0;
+  if (!TallyMatch(Dist, LitOrLen)) return;
+  ScanPos = End;
+  FlushCurrentBlock(false);
+  BlockStart = End;
+  BlockHasMatch = false;
+}
+
+void TDeflateState::EndLiteralBlockBeforeSlide(uint16_t Pos) {
+  if (Pos < SlidePoint || BlockStart < 0 || BlockStart >= int32_t(HalfWindowBytes) || BlockHasMatch) return;
+  ScanPos = Pos;
+  FlushCurrentBlock(false);
+  BlockStart = Pos;
+}
+
+// The positions the loops take as literals after Misses searches in a row without a match, the
+// last search's one first; at most Ahead.
+unsigned LiteralRun(unsigned Misses, unsigned Ahead) { return std::min(1 + (Misses >> SkipShift), std::min(MaxSkip, Ahead)); }
+
 int64_t TDeflateState::DeflateFast() {
-  uint16_t ChainHead = 0, MatchLen = 0;
-  PrevLength = MinMatch - 1;
-  while (Lookahead > 0) {
-    InsertString(ScanPos, ChainHead);
-    if (ChainHead != 0 && ScanPos - ChainHead <= MaxDistance)
-      MatchLen = std::min(LongestMatch<false>(ChainHead), Lookahead);
-    bool Flush;
-    if (MatchLen >= MinMatch) {
-      CheckMatch(ScanPos, MatchStart, MatchLen);
-      Flush = TallyMatch(uint16_t(ScanPos - MatchStart), uint8_t(MatchLen - MinMatch));
-      Lookahead = uint16_t(Lookahead - MatchLen);
-      if (MatchLen <= MaxLazy) {
-        InsertStrings(uint16_t(ScanPos + 1), MatchLen - 1);
-        ScanPos = uint16_t(ScanPos + MatchLen);
-      } else {
-        // Long matches are not inserted; the hash starts again behind them.
-        ScanPos = uint16_t(ScanPos + MatchLen);
-        InsertHash = Buf.Window[ScanPos];
-        UpdateHash(InsertHash, Buf.Window[ScanPos + 1]);
-      }
-      MatchLen = 0;
+  uint8_t* const Window = Buf.Window;
+  uint16_t* const Head = Buf.HeadTable;
+  uint16_t* const Prev = Buf.PrevTable;
+  // A chain of 0 (level 0) walks until a match or the window's end.
+  const TFastSearch Search{Window, Prev, MaxChain == 0 ? 0xFFFFu : MaxChain, unsigned(NiceLength)};
+  const unsigned InsertLimit = MaxLazy;
+  // In locals: each tally stores bytes, which the compiler must take to change any member.
+  unsigned Pos = ScanPos, Ahead = Lookahead, Misses = 0;
+  BlockHasMatch = false;
+  while (Ahead > 0) {
+    const uint32_t H = StringHash(Window + Pos);
+    const unsigned Candidate = Head[H];
+    Prev[Pos & HashMask] = uint16_t(Candidate);
+    Head[H] = uint16_t(Pos);
+    unsigned Len = 0, Start = 0;
+    if (Candidate != 0 && Pos - Candidate <= MaxDistance) Len = std::min(Search.Longest(Pos, Candidate, Start), Ahead);
+    if (Len >= MinMatch) {
+      CheckMatch(uint16_t(Pos), uint16_t(Start), uint16_t(Len));
+      TallyAt(uint16_t(Pos), uint16_t(Pos - Start), uint8_t(Len - MinMatch), uint16_t(Pos + Len));
+      if (Len <= InsertLimit)
+        for (unsigned P = Pos + 1; P != Pos + Len; ++P) {
+          const uint32_t HP = StringHash(Window + P);
+          Prev[P & HashMask] = Head[HP];
+          Head[HP] = uint16_t(P);
+        }
+      Pos += Len;
+      Ahead -= Len;
+      Misses = 0;
     } else {
-      Flush = TallyMatch(0, Buf.Window[ScanPos]);
-      --Lookahead;
-      ++ScanPos;
+      // Past a long stretch without matches, positions are passed over unsearched as literals.
+      for (unsigned Run = LiteralRun(++Misses, Ahead); Run != 0; --Run, ++Pos, --Ahead)
+        TallyAt(uint16_t(Pos), 0, Window[Pos], uint16_t(Pos + 1));
     }
-    if (Flush) {
-      FlushCurrentBlock(false);
-      BlockStart = ScanPos;
+    if (Ahead < MinLookahead) {
+      EndLiteralBlockBeforeSlide(uint16_t(Pos));
+      ScanPos = uint16_t(Pos);
+      Lookahead = uint16_t(Ahead);
+      FillWindow();
+      Pos = ScanPos;
+      Ahead = Lookahead;
     }
-    if (Lookahead < MinLookahead) FillWindow();
   }
+  ScanPos = uint16_t(Pos);
+  Lookahead = uint16_t(Ahead);
   return FlushCurrentBlock(true);
 }
 
 int64_t TDeflateState::DeflateLazy() {
-  uint16_t ChainHead = 0, PrevMatch = 0, MatchLen = MinMatch - 1;
-  bool MatchAvailable = false;  // the byte at ScanPos - 1 is not decided yet
-  while (Lookahead > 0) {
+  uint8_t* const Window = Buf.Window;
+  uint16_t* const Head = Buf.HeadTable;
+  uint16_t* const Prev = Buf.PrevTable;
+  const TLazySearch Search{Window, Head, Prev, MaxChain, GoodLength, unsigned(NiceLength)};
+  const unsigned SearchBelow = MaxLazy;
+  auto Insert = [&](unsigned P) {
+    const uint32_t H = StringHash(Window + P);
+    const unsigned Latest = Head[H];
+    Prev[P & HashMask] = uint16_t(Latest);
+    Head[H] = uint16_t(P);
+    return Latest;
+  };
+  // In locals, as in the greedy loop; the slide lowers MatchStart with the window.
+  unsigned Pos = ScanPos, Ahead = Lookahead, MatchLen = MinMatch - 1, Start = MatchStart, Misses = 0;
+  bool MatchAvailable = false;  // the byte at Pos - 1 is not decided yet
+  BlockHasMatch = false;
+  while (Ahead > 0) {
     if (Zip.CancelRequested) return -1;
-    InsertString(ScanPos, ChainHead);
-    PrevLength = MatchLen;
-    PrevMatch = MatchStart;
+    const unsigned ChainHead = Insert(Pos);
+    const unsigned PrevLen = MatchLen, PrevMatch = Start;
     MatchLen = MinMatch - 1;
-    if (ChainHead != 0 && PrevLength < MaxLazy && ScanPos - ChainHead <= MaxDistance) {
-      MatchLen = std::min(LongestMatch<true>(ChainHead), Lookahead);
+    if (ChainHead != 0 && PrevLen < SearchBelow && Pos - ChainHead <= MaxDistance) {
+      MatchLen = std::min(Search.Longest(Pos, int(ChainHead), PrevLen, Start), Ahead);
       // A short match far back costs more than its literals.
-      if (MatchLen == MinMatch && ScanPos - MatchStart > TooFar) MatchLen = MinMatch - 1;
+      if (MatchLen == MinMatch && Pos - Start > TooFar) MatchLen = MinMatch - 1;
     }
-    if (PrevLength >= MinMatch && MatchLen <= PrevLength) {
-      CheckMatch(uint16_t(ScanPos - 1), PrevMatch, PrevLength);
-      const bool Flush = TallyMatch(uint16_t(ScanPos - 1 - PrevMatch), uint8_t(PrevLength - MinMatch));
-      Lookahead = uint16_t(Lookahead - (PrevLength - 1));
-      InsertStrings(uint16_t(ScanPos + 1), PrevLength - 2);
-      ScanPos = uint16_t(ScanPos + PrevLength - 1);
+    if (MatchLen >= MinMatch) Misses = 0;
+    if (PrevLen >= MinMatch && MatchLen <= PrevLen) {
+      CheckMatch(uint16_t(Pos - 1), uint16_t(PrevMatch), uint16_t(PrevLen));
+      TallyAt(uint16_t(Pos), uint16_t(Pos - 1 - PrevMatch), uint8_t(PrevLen - MinMatch), uint16_t(Pos + PrevLen - 1));
+      for (const unsigned End = Pos + PrevLen - 1; ++Pos != End;) Insert(Pos);
+      Ahead -= PrevLen - 1;
       MatchAvailable = false;
       MatchLen = MinMatch - 1;
-      if (Flush) {
-        FlushCurrentBlock(false);
-        BlockStart = ScanPos;
-      }
     } else if (MatchAvailable) {
-      if (TallyMatch(0, Buf.Window[ScanPos - 1])) {
-        FlushCurrentBlock(false);
-        BlockStart = ScanPos;
+      TallyAt(uint16_t(Pos), 0, Window[Pos - 1], uint16_t(Pos));
+      if (MatchLen < MinMatch && ++Misses >> SkipShift != 0) {
+        // Past a long stretch without matches, the byte searched in vain goes out as a literal
+        // too, and the positions after it unsearched.
+        for (unsigned Run = LiteralRun(Misses, Ahead); Run != 0; --Run, ++Pos, --Ahead)
+          TallyAt(uint16_t(Pos), 0, Window[Pos], uint16_t(Pos + 1));
+        MatchAvailable = false;
+      } else {
+        ++Pos;
+        --Ahead;
       }
-      ++ScanPos;
-      --Lookahead;
     } else {
       MatchAvailable = true;
-      ++ScanPos;
-      --Lookahead;
+      ++Pos;
+      --Ahead;
     }
-    if (Lookahead < MinLookahead) FillWindow();
+    if (Ahead < MinLookahead) {
+      EndLiteralBlockBeforeSlide(uint16_t(Pos));
+      ScanPos = uint16_t(Pos);
+      Lookahead = uint16_t(Ahead);
+      MatchStart = uint16_t(Start);
+      FillWindow();
+      Pos = ScanPos;
+      Ahead = Lookahead;
+      Start = MatchStart;
+    }
   }
-  if (MatchAvailable) TallyMatch(0, Buf.Window[ScanPos - 1]);
+  ScanPos = uint16_t(Pos);
+  Lookahead = uint16_t(Ahead);
+  if (MatchAvailable) TallyMatch(0, Window[Pos - 1]);
   return FlushCurrentBlock(true);
 }
 
@@ -339,7 +427,9 @@ int64_t TDeflateState::Run() {
 int64_t Deflate(TZipWriter& Zip) { return TDeflateState(Zip, *Zip.FDeflateBuffers).Run(); }
 
 void TZipWriter::AllocDeflateBuffers() {
-  if (!FDeflateBuffers) FDeflateBuffers.reset(new TDeflateBuffers);
+  // Cleared: a search compares the bytes just past a file's end, which must be the same for
+  // every run.
+  if (!FDeflateBuffers) FDeflateBuffers.reset(new TDeflateBuffers());
 }
 
 void TZipWriter::FreeDeflateBuffers() { FDeflateBuffers.reset(); }

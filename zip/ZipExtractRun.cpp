@@ -308,7 +308,9 @@ int TZipReader::ExtractSelected(TStream* Stream) {
   Run.Folders.Require(AnsiToWide(FRunDestDir));
   Run.Paths.emplace(AnsiToWide(FRunDestDir));
   TCurrentDirScope CurrentDir;
-  SetCurDir(FRunDestDir);
+  // Every entry is written by its full path: a destination too deep to be the current folder
+  // (which takes fewer than MAX_PATH characters) is still one to extract into.
+  if (FRunDestDir.size() < MAX_PATH - 1) SetCurDir(FRunDestDir);
   // A spanned archive is visited in archive order (volume, then offset); the view comes back.
   const bool Reordered = EndCentral.ThisDisk != 0 && SortMode != ByNone;
   const TZipSortMode SavedOrder = SortMode;

@@ -153,6 +153,12 @@ void FreeHuffmanTable(THuffmanTable& Table) { THuffmanTable().swap(Table); }
 
 namespace {
 
+// Checked once: the decode loop's copies take whole SSE2 registers where there are some.
+const bool HasSse2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2") != 0;
+}();
+
 // The tables of the fixed code, the same in every block that uses it: built once, since a small
 // entry would spend more on building them than on its data.
 struct TFixedTables {
@@ -330,11 +336,10 @@ class TInflater {
 
     const THuffmanEntry* const LiteralTable = Literals.data();
     const THuffmanEntry* const DistanceTable = Distances.data();
+    const TFastLoop FastLoop = FastLoopFor(LongMatches);
     uint16_t Result = ibBadData;
     for (;;) {
-      const TFast Fast =
-          LongMatches ? FastCodes<true>(Bits, Pos, Left, LiteralTable, DistanceTable, LiteralBits, DistanceBits)
-                      : FastCodes<false>(Bits, Pos, Left, LiteralTable, DistanceTable, LiteralBits, DistanceBits);
+      const TFast Fast = (this->*FastLoop)(Bits, Pos, Left, LiteralTable, DistanceTable, LiteralBits, DistanceBits);
       if (Fast != fsCareful) {
         Result = Fast == fsEndOfBlock ? ibOk : ibBadData;
         break;
@@ -399,24 +404,22 @@ class TInflater {
   // Worst case of one literal/length and distance pair: three refills of 4-byte reads.
   static constexpr uint32_t FastInputBytes = 16;
 
-  // Length bytes from From to To in 8-byte words, two at least (four when most of the block's
-  // matches are longer than 16), so that most matches take no test of their length; up to
-  // CopyScratchBytes past Length take whatever follows the source.
-  // Requires: From is at least 8 bytes behind To or ahead of its end, so that each word is
+  // Length bytes from From to To in words of Word bytes, two at least (four when most of the
+  // block's matches are longer than 16), so that most matches take no test of their length; up
+  // to CopyScratchBytes past Length take whatever follows the source.
+  // Requires: From is at least Word bytes behind To or ahead of its end, so that each word is
   // read before any of its bytes is written over.
-  template <bool LongMatches>
-  static void CopyWords(uint8_t* To, const uint8_t* From, uint32_t Length) {
-    std::memcpy(To, From, 8);
-    std::memcpy(To + 8, From + 8, 8);
-    if (!LongMatches && Length <= 16) return;
-    std::memcpy(To + 16, From + 16, 8);
-    std::memcpy(To + 24, From + 24, 8);
-    if (__builtin_expect(Length > 32, 0))
-      for (uint32_t I = 32; I < Length; I += 8) std::memcpy(To + I, From + I, 8);
+  template <bool LongMatches, uint32_t Word>
+  [[gnu::always_inline]] static void CopyWords(uint8_t* To, const uint8_t* From, uint32_t Length) {
+    constexpr uint32_t Sure = LongMatches ? 32 : 16;
+    for (uint32_t I = 0; I < Sure; I += Word) std::memcpy(To + I, From + I, Word);
+    if (__builtin_expect(Length > Sure, 0))
+      for (uint32_t I = Sure; I < Length; I += Word) std::memcpy(To + I, From + I, Word);
   }
 
   // A match of Length from From, Distance (1..7) behind To, that words of 8 cannot copy.
-  static void CopyNear(uint8_t* To, const uint8_t* From, uint32_t Length, uint32_t Distance) {
+  [[gnu::always_inline]] static void CopyNear(uint8_t* To, const uint8_t* From, uint32_t Length,
+                                              uint32_t Distance) {
     if (Distance == 1) {
       std::memset(To, *From, Length);
     } else if (Distance >= 4 && Length >= 4) {
@@ -432,9 +435,10 @@ class TInflater {
   // Hands over to the careful loop (fsCareful) before a code it cannot take whole, or once
   // those bounds run out; at an invalid distance code the length is already taken. Everything
   // the loop changes lives in locals, so that a byte stored into the window forces no reload.
-  template <bool LongMatches>
-  TFast FastCodes(TDecodeBits& Bits, uint32_t& PosRef, uint32_t& LeftRef, const THuffmanEntry* LiteralTable,
-                  const THuffmanEntry* DistanceTable, int LiteralBits, int DistanceBits) {
+  template <bool LongMatches, bool Wide>
+  [[gnu::always_inline]] TFast FastCodes(TDecodeBits& Bits, uint32_t& PosRef, uint32_t& LeftRef,
+                                         const THuffmanEntry* LiteralTable, const THuffmanEntry* DistanceTable,
+                                         int LiteralBits, int DistanceBits) {
     const uint32_t Room = std::min(WindowBytes - PosRef, LeftRef);
     if (FState.InLeft <= 0 || Room < MaxMatch || LiteralBits > MaxFastLiteralBits) return fsCareful;
     const uint32_t Avail = std::min<uint32_t>(FState.InCount, uint32_t(FState.InLeft));
@@ -522,8 +526,10 @@ class TInflater {
       const uint32_t Behind = uint32_t(Out - Window);
       if (Distance <= Behind || (Wrapped && Length <= Distance - Behind)) {
         const uint8_t* From = Distance <= Behind ? Out - Distance : Out + (WindowBytes - Distance);
-        if (Distance >= 8)
-          CopyWords<LongMatches>(Out, From, Length);
+        if (Wide && LongMatches && Distance >= 16)
+          CopyWords<LongMatches, 16>(Out, From, Length);
+        else if (Distance >= 8)
+          CopyWords<LongMatches, 8>(Out, From, Length);
         else
           CopyNear(Out, From, Length, Distance);
         Out += Length;
@@ -547,6 +553,29 @@ class TInflater {
     LeftRef -= uint32_t(Out - OutStart);
     PosRef = uint32_t(Out - Window);
     return Result;
+  }
+
+  // The decode loop as the processor runs it fastest: with SSE2 one move takes a word of 8
+  // bytes, and in a block of long matches one of 16 where the source is far enough behind (in
+  // other blocks the choice between the two costs more in mispredicted branches than it saves).
+  template <bool LongMatches>
+  TFast FastCodesNarrow(TDecodeBits& Bits, uint32_t& PosRef, uint32_t& LeftRef, const THuffmanEntry* LiteralTable,
+                        const THuffmanEntry* DistanceTable, int LiteralBits, int DistanceBits) {
+    return FastCodes<LongMatches, false>(Bits, PosRef, LeftRef, LiteralTable, DistanceTable, LiteralBits,
+                                         DistanceBits);
+  }
+  template <bool LongMatches>
+  [[gnu::target("sse2")]] TFast FastCodesWide(TDecodeBits& Bits, uint32_t& PosRef, uint32_t& LeftRef,
+                                              const THuffmanEntry* LiteralTable, const THuffmanEntry* DistanceTable,
+                                              int LiteralBits, int DistanceBits) {
+    return FastCodes<LongMatches, true>(Bits, PosRef, LeftRef, LiteralTable, DistanceTable, LiteralBits,
+                                        DistanceBits);
+  }
+  using TFastLoop = TFast (TInflater::*)(TDecodeBits&, uint32_t&, uint32_t&, const THuffmanEntry*,
+                                         const THuffmanEntry*, int, int);
+  static TFastLoop FastLoopFor(bool LongMatches) {
+    if (HasSse2) return LongMatches ? &TInflater::FastCodesWide<true> : &TInflater::FastCodesWide<false>;
+    return LongMatches ? &TInflater::FastCodesNarrow<true> : &TInflater::FastCodesNarrow<false>;
   }
 
   TExtractState& FState;

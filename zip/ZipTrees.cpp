@@ -435,6 +435,9 @@ void TDeflateState::CompressBlock(const TNode* LTree, const TNode* DTree) {
     Count &= 7;
   };
   const auto PutCode = [&](const TCodeOut& Code) { Put(Code.Bits, int(Code.Count)); };
+  // When no literal's code is longer than 12 bits, two literals in a row go out in one Put.
+  bool PairLiterals = true;
+  for (int N = 0; N < EndOfBlock; ++N) PairLiterals &= CodeOut[N].Count <= 12;
   Put(0, 0);  // up to 16 bits came from SendBits
   if (Out >= Full) Out = WriteFullOutBuffer(Out);
   for (const uint32_t *Symbol = Buf.Symbols, *const End = SymbolEnd; Symbol != End;) {
@@ -444,7 +447,12 @@ void TDeflateState::CompressBlock(const TNode* LTree, const TNode* DTree) {
     for (; Symbol != Stop; ++Symbol) {
       const uint32_t S = *Symbol;
       if (!IsMatchSymbol(S)) {
-        PutCode(CodeOut[S]);
+        if (PairLiterals && Symbol + 1 != Stop && !IsMatchSymbol(Symbol[1])) {
+          const TCodeOut &First = CodeOut[S], &Second = CodeOut[*++Symbol];
+          Put(First.Bits | Second.Bits << First.Count, int(First.Count + Second.Count));
+        } else {
+          PutCode(CodeOut[S]);
+        }
         continue;
       }
       PutCode(CodeOut[LengthOut + (S & 0xFF)]);

@@ -18,7 +18,6 @@ constexpr uint32_t DeflateWindowBytes = 0x10000;
 constexpr uint32_t HalfWindowBytes = 0x8000;
 constexpr uint32_t HashBuckets = 0x8000;
 constexpr uint16_t HashMask = 0x7FFF;
-constexpr int HashShift = 5;
 constexpr uint16_t MinMatch = 3;
 constexpr uint16_t MaxMatch = 258;
 constexpr uint16_t MinLookahead = MaxMatch + MinMatch + 1;              // 262
@@ -60,6 +59,7 @@ struct TDeflateBuffers {
   uint8_t Window[DeflateWindowBytes];
   uint16_t PrevTable[HalfWindowBytes];  // by position and 7FFFh: the previous one of its hash
   uint16_t HeadTable[HashBuckets];      // by hash: the latest position; 0 is the empty entry
+  bool HeadsClear = false;              // HeadTable is all 0: the last file cleared what it used
   // The block's literals and matches in order, one word each (as IsMatchSymbol tells), read in
   // turn when the block goes out.
   uint32_t Symbols[TallyEntries];
@@ -153,19 +153,14 @@ class TDeflateState {
   // Matcher and driver (ZipDeflate).
   void InitTreeDescriptors();
   void InitMatcher();
-  static void UpdateHash(uint16_t& H, uint8_t C) { H = uint16_t(((H << HashShift) ^ C) & HashMask); }
-  void InsertString(uint16_t Pos, uint16_t& Head);
-  // Count positions from Pos on, as InsertString each.
-  void InsertStrings(uint16_t Pos, int Count);
   void FillWindow();
-  // Lazy: the lazy loop's search, whose chains hold every position up to ScanPos.
-  template <bool Lazy>
-  uint16_t LongestMatch(uint16_t Cur);
-  // The first candidate of the chain to follow after Candidate, found Best long; Offset: the
-  // chain's string's place in the scan.
-  int RarestChain(int Candidate, unsigned Best, int& Offset) const;
   void CheckMatch(uint16_t Start, uint16_t Match, uint16_t Length) const;
   int64_t FlushCurrentBlock(bool Eof);
+  // TallyMatch of the literal or match at Pos; when it asks, the block ends at End.
+  void TallyAt(uint16_t Pos, uint16_t Dist, uint8_t LitOrLen, uint16_t End);
+  // Before a refill at Pos: a block of literals alone that the slide would cut off from its
+  // first bytes ends at Pos, so that it can still go out stored.
+  void EndLiteralBlockBeforeSlide(uint16_t Pos);
   int64_t DeflateFast();
   int64_t DeflateLazy();
 
@@ -220,9 +215,8 @@ class TDeflateState {
   uint16_t Lookahead = 0;
   int32_t BlockStart = 0;
   uint16_t MatchStart = 0;
-  uint16_t PrevLength = 0;
-  uint16_t InsertHash = 0;
   bool EndOfInput = false;
+  bool BlockHasMatch = false;
   uint16_t GoodLength = 0, MaxLazy = 0, MaxChain = 0;
   int32_t NiceLength = 0;
 

@@ -306,7 +306,7 @@ TEST(Inflate, MatchesOfEveryDistanceRepeatTheBytesACopyByteByByteGives) {
         {20, 32761}, {20, 32760}, {20, 32759}, {20, 32568}, {3, 32766}, {8, 32760}, {258, 32765},
         {258, 32000}, {30, 1}, {30, 2}, {30, 3}, {30, 4}, {30, 5}, {30, 6}, {30, 7}, {30, 8},
         {30, 9}, {30, 12}, {30, 16}, {3, 2}, {5, 4}, {7, 6}, {4, 9}, {11, 10}, {258, 9},
-        {3, 8}, {13, 15}, {16, 16}, {17, 20}, {33, 40}};
+        {3, 8}, {13, 15}, {16, 16}, {17, 20}, {33, 40}, {100, 17}, {70, 24}, {258, 31}};
     for (const TCase& C : Cases) Match(C.Length, C.Distance);
     // The source starts 5 bytes before the window's end and runs on at its start.
     Match(20, int(Expected.Size() % 65536) + 5);
