@@ -34,9 +34,12 @@ std::string FromWide(UINT CodePage, const std::wstring& S, BOOL* UsedDefault, DW
   int Length = WideCharToMultiByte(CodePage, Flags, S.data(), Units, Result.data(), static_cast<int>(Result.size()),
                                    nullptr, UsedDefault);
   if (Length == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-    Result.resize(static_cast<size_t>(WideCharToMultiByte(CodePage, Flags, S.data(), Units, nullptr, 0, nullptr, nullptr)));
-    Length = WideCharToMultiByte(CodePage, Flags, S.data(), Units, Result.data(), static_cast<int>(Result.size()),
-                                 nullptr, UsedDefault);
+    const int Needed = WideCharToMultiByte(CodePage, Flags, S.data(), Units, nullptr, 0, nullptr, nullptr);
+    Result.resize(static_cast<size_t>(Needed));
+    // A size of 0 would make the call answer the size again.
+    Length = Needed == 0 ? 0
+                         : WideCharToMultiByte(CodePage, Flags, S.data(), Units, Result.data(), Needed, nullptr,
+                                               UsedDefault);
   }
   Result.resize(static_cast<size_t>(Length));
   return Result;
