@@ -19,7 +19,8 @@ void RefuseReadOnlyTarget(const std::string& Target) {
 // Its folder must be there: the file beside it would fail in it, and be named instead.
 std::string WritableTarget(const std::string& Target) {
   RefuseReadOnlyTarget(Target);
-  if (!FolderExistsW(AnsiToWide(ExtractFileDir(Target))))
+  // With its backslash: the root of a share is a folder by that form.
+  if (!FolderExistsW(AnsiToWide(ExtractFilePath(Target))))
     throw EFCreateError("Cannot create file \"" + Target + "\". " + SysErrorMessage(ERROR_PATH_NOT_FOUND));
   return Target;
 }

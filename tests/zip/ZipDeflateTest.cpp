@@ -90,24 +90,6 @@ TEST(Deflate, RoundTripsEveryLevelThroughInflate) {
     }
 }
 
-// The buffers serve one file after another (and the pack-ahead workers take files in any
-// order), so a file's bytes must not depend on what the buffers held before it.
-TEST(Deflate, AFileGetsTheSameBytesWhateverCameBeforeIt) {
-  const std::string Before[] = {Text(3000), Text(4095) + "x", Text(20000), Text(200000), RandomBytes(70000, 4), "ab"};
-  const std::string Files[] = {Text(1500), Text(3000), Text(50000), Text(100000).substr(777)};
-  for (int Level : {1, 6, 9})
-    for (const std::string& File : Files) {
-      const std::string Alone = TDeflateRig().RunBytes(File, Level).Data;
-      for (const std::string& First : Before) {
-        SCOPED_TRACE("level " + std::to_string(Level) + ", " + std::to_string(File.size()) + " bytes after " +
-                     std::to_string(First.size()));
-        TDeflateRig Rig;
-        Rig.RunBytes(First, Level);
-        EXPECT_TRUE(Rig.RunBytes(File, Level).Data == Alone);
-      }
-    }
-}
-
 TEST(Deflate, SmallFilesAreStoredWhole) {
   TDeflateRig Rig;
   for (const std::string& Data : {std::string(), std::string("x"), std::string("xyz")}) {
@@ -344,24 +326,41 @@ TEST(Deflate, SendsEachLiteralAndMatchAsItWasTallied) {
   }
 }
 
+// The buffers serve one file after another (and the pack-ahead workers take files in any
+// order), so a file's bytes must not depend on what they held before it: neither the bytes
+// past its end, which a search compares, nor the head table's entries.
 TEST(Deflate, AFileGivesTheSameBytesWhateverTheRunCompressedBefore) {
   // Its last string has two earlier occurrences, told apart only by the byte past the end: a
   // search that met a byte of an earlier file there would take the farther one.
-  const std::string File = "abcdefghQ" + Text(50) + "abcdefghZ" + Text(40) + "abcdefgh";
-  const TRoundTripCase Before[] = {
-      {"a longer file with the byte that tells them apart", File + "Q" + Text(300)},
-      {"a file that slid the window", Text(200000) + File + "Q"},
-      {"an empty file", ""},
+  const std::string Told = "abcdefghQ" + Text(50) + "abcdefghZ" + Text(40) + "abcdefgh";
+  const TRoundTripCase Files[] = {
+      {"two occurrences told apart by the byte past the end", Told},
+      {"a small text", Text(1500)},
+      {"a text under the size that clears its own head-table entries", Text(3000)},
+      {"a text that fills most of the window", Text(50000)},
+      {"a text from an odd start", Text(100000).substr(777)},
   };
-  for (int Level : {1, 6}) {
-    const std::string Alone = TDeflateRig().RunBytes(File, Level).Data;
-    for (const TRoundTripCase& C : Before) {
-      SCOPED_TRACE(std::string("after ") + C.Name + " at level " + std::to_string(Level));
-      TDeflateRig Rig;
-      Rig.RunBytes(C.Data, Level);
-      EXPECT_TRUE(Rig.RunBytes(File, Level).Data == Alone);
+  const TRoundTripCase Before[] = {
+      {"a longer file with the byte that tells them apart", Told + "Q" + Text(300)},
+      {"a file that slid the window", Text(200000) + Told + "Q"},
+      {"an empty file", ""},
+      {"a file of two bytes", "ab"},
+      {"a small file, which clears its own head-table entries", Text(3000)},
+      {"a file at the size that no longer does", Text(4095) + "x"},
+      {"a file too large to clear only its own entries", Text(20000)},
+      {"a file that slid the window twice", Text(200000)},
+      {"an incompressible file", RandomBytes(70000, 4)},
+  };
+  for (int Level : {1, 6, 9})
+    for (const TRoundTripCase& File : Files) {
+      const std::string Alone = TDeflateRig().RunBytes(File.Data, Level).Data;
+      for (const TRoundTripCase& C : Before) {
+        SCOPED_TRACE(std::string(File.Name) + " after " + C.Name + " at level " + std::to_string(Level));
+        TDeflateRig Rig;
+        Rig.RunBytes(C.Data, Level);
+        EXPECT_TRUE(Rig.RunBytes(File.Data, Level).Data == Alone);
+      }
     }
-  }
 }
 
 TEST(Deflate, AWindowThatWouldOverrunRaisesInsteadOfReadingOn) {
