@@ -20,11 +20,10 @@ struct TDeflateConfig {
 // By level: quarter the chain after a match this long / no lazy search (greedy loop: no
 // insertion) past this length / stop at a match this long / candidates per search. The lazy
 // levels follow the chain of a rare string of the match so far, which reaches as far in fewer
-// candidates: their counts are those that give the sizes of the plain chain walk over strings
-// of 3 bytes.
+// candidates: their counts are those that give the sizes of the plain chain walk.
 constexpr TDeflateConfig DeflateConfig[10] = {
     {0, 0, 0, 0},      {4, 4, 8, 4},       {4, 5, 16, 8},      {4, 6, 32, 32},     {4, 4, 16, 6},
-    {8, 16, 32, 10},   {8, 16, 128, 24},   {8, 32, 128, 64},  {8, 128, 258, 192}, {8, 258, 258, 256}};
+    {8, 16, 32, 10},   {8, 16, 128, 32},   {8, 32, 128, 64},  {8, 128, 258, 192}, {8, 258, 258, 256}};
 constexpr int LastGreedyLevel = 3;
 constexpr uint16_t FastFlag = 4, MaximumFlag = 2;
 // A read result that means the end of the source.
@@ -44,30 +43,44 @@ inline unsigned MatchLength(const uint8_t* A, const uint8_t* B, unsigned Len) {
   return MaxMatch;
 }
 
+inline uint16_t Load16(const uint8_t* P) {
+  uint16_t V;
+  std::memcpy(&V, P, 2);
+  return V;
+}
+
 inline uint32_t Load32(const uint8_t* P) {
   uint32_t V;
   std::memcpy(&V, P, 4);
   return V;
 }
 
-// The chains hold strings of 4 bytes, and no match is shorter: a 3-byte match costs about as
-// many bits as its literals, and taking one often hides a longer match that starts in it.
-constexpr unsigned HashBytes = 4;
+// The strings the chains hold, and the shortest match: 4 bytes in the greedy loop, where a
+// 3-byte match costs about as many bits as its literals and taking one often hides a longer
+// match that starts in it; 3 in the lazy loop, which weighs a match against the next one.
+constexpr unsigned GreedyBytes = 4, LazyBytes = 3;
 // After 2^SkipShift searches in a row without a match the greedy loop passes over positions
 // unsearched, one more per 2^SkipShift further misses, up to MaxSkip at a time: incompressible
 // data costs little more than its literals' tally.
 constexpr unsigned SkipShift = 5, MaxSkip = 8;
 
-// The hash of the string at P: its 4 bytes through one load and a multiplication, whose top
-// bits mix every bit of them.
+// The hash of the string of Bytes bytes at P: one load and a multiplication, whose top bits mix
+// every bit of them.
+template <unsigned Bytes>
 inline uint32_t StringHash(const uint8_t* P) {
-  return (Load32(P) * 0x9E3779B1u) >> (32 - 15);
+  return ((Bytes == 4 ? Load32(P) : Load32(P) << 8) * 0x9E3779B1u) >> (32 - 15);
 }
 
 // Files up to this many bytes clear what they used of the head table: hashing their strings
 // again costs less than clearing the whole table.
 constexpr unsigned SmallFileBytes = 4096;
 static_assert(SmallFileBytes < MaxDistance);
+
+// Clears the head table's entries of the strings at positions below End.
+template <unsigned Bytes>
+void ClearHeads(uint16_t* Head, const uint8_t* Window, unsigned End) {
+  for (unsigned Pos = 0; Pos < End; ++Pos) Head[StringHash<Bytes>(Window + Pos)] = 0;
+}
 
 // The greedy levels' search along one chain; the chain's strings share a hash, not always
 // their bytes.
@@ -76,17 +89,17 @@ struct TFastSearch {
   const uint16_t* Prev;
   unsigned MaxChain, NiceLength;
   // The longest match for the string at Pos among the chain from Candidate on, 0 when none has
-  // HashBytes; Start its position.
+  // GreedyBytes; Start its position.
   unsigned Longest(unsigned Pos, unsigned Candidate, unsigned& Start) const {
     const uint8_t* const Scan = Window + Pos;
     const unsigned Limit = Pos > MaxDistance ? Pos - MaxDistance : 0;
     const uint32_t First = Load32(Scan);
-    unsigned Best = HashBytes - 1, Chain = MaxChain;
+    unsigned Best = GreedyBytes - 1, Chain = MaxChain;
     do {
       const uint8_t* const Match = Window + Candidate;
       // Most candidates fail one of these two tests: at the length to beat, and at the start.
-      if (Load32(Match + Best - (HashBytes - 1)) == Load32(Scan + Best - (HashBytes - 1)) && Load32(Match) == First) {
-        const unsigned Len = MatchLength(Scan, Match, HashBytes);
+      if (Load32(Match + Best - (GreedyBytes - 1)) == Load32(Scan + Best - (GreedyBytes - 1)) && Load32(Match) == First) {
+        const unsigned Len = MatchLength(Scan, Match, GreedyBytes);
         if (Len > Best) {
           Start = Candidate;
           Best = Len;
@@ -95,7 +108,7 @@ struct TFastSearch {
       }
       Candidate = Prev[Candidate & HashMask];
     } while (Candidate > Limit && --Chain != 0);
-    return Best >= HashBytes ? Best : 0;
+    return Best >= GreedyBytes ? Best : 0;
   }
 };
 
@@ -116,22 +129,22 @@ struct TLazySearch {
     unsigned Chain = Best >= GoodLength ? MaxChain >> 2 : MaxChain;
     // The chain followed is that of the string Offset bytes into the scan.
     int Offset = 0;
-    if (Best >= HashBytes) {
+    if (Best >= LazyBytes) {
       // A longer match holds each string of the scan's first Best + 1 bytes: the chain whose
       // latest string lies farthest back is followed; none within reach, none to find.
-      for (int K = 1; K <= int(Best - HashBytes) + 1; ++K) {
-        const int Latest = Head[StringHash(Scan + K)] - K;
+      for (int K = 1; K <= int(Best - LazyBytes) + 1; ++K) {
+        const int Latest = Head[StringHash<LazyBytes>(Scan + K)] - K;
         if (Latest < Candidate) Candidate = Latest, Offset = K;
       }
       if (Candidate <= Limit) return Best;
     }
-    const uint32_t First = Load32(Scan);
+    const uint16_t First = Load16(Scan);
     do {
       const uint8_t* const Match = Window + Candidate;
       // Most candidates fail one of these two tests: at the length to beat, and at the start.
-      const unsigned Tail = std::max(Best, HashBytes - 1) - (HashBytes - 1);
-      if (Load32(Match + Tail) == Load32(Scan + Tail) && Load32(Match) == First) {
-        const unsigned Len = MatchLength(Scan, Match, HashBytes);
+      // The hash does not tell byte 2: the comparison from there on does.
+      if (Load16(Match + Best - 1) == Load16(Scan + Best - 1) && Load16(Match) == First) {
+        const unsigned Len = MatchLength(Scan, Match, 2);
         if (Len > Best) {
           Start = unsigned(Candidate);
           Best = Len;
@@ -150,15 +163,15 @@ struct TLazySearch {
   // could be longer has been tried. An empty chain (0) ends the search, rightly, as no earlier
   // string can be longer.
   int RarestChain(unsigned Pos, int Candidate, unsigned Best, int& Offset) const {
-    const int Last = std::min<int>(int(Best - HashBytes), int(Pos) - Candidate);
+    const int Last = std::min<int>(int(Best - LazyBytes), int(Pos) - Candidate);
     Offset = 0;
     int Next = Prev[Candidate & HashMask];
     for (int K = 1; K <= Last; ++K) {
       const int N = Prev[(Candidate + K) & HashMask] - K;
       if (N < Next) Next = N, Offset = K;
     }
-    const int Past = int(Best - HashBytes) + 1;
-    const int Latest = Head[StringHash(Window + Pos + Past)] - Past;
+    const int Past = int(Best - LazyBytes) + 1;
+    const int Latest = Head[StringHash<LazyBytes>(Window + Pos + Past)] - Past;
     if (Latest < Next && Latest < Candidate) Next = Latest, Offset = Past;
     return Next;
   }
@@ -268,7 +281,8 @@ int64_t TDeflateState::FlushCurrentBlock(bool Eof) {
   // the window (the next file would otherwise clear the whole table). Below MaxDistance the
   // window has never slid.
   if (Eof && ScanPos < SmallFileBytes) {
-    for (unsigned Pos = 0; Pos < ScanPos; ++Pos) Buf.HeadTable[StringHash(Buf.Window + Pos)] = 0;
+    if (Zip.PackLevel <= LastGreedyLevel) ClearHeads<GreedyBytes>(Buf.HeadTable, Buf.Window, ScanPos);
+    else ClearHeads<LazyBytes>(Buf.HeadTable, Buf.Window, ScanPos);
     Buf.HeadsClear = true;
   }
   return FlushBlock(BlockStart >= 0 ? Buf.Window + BlockStart : nullptr, uint32_t(ScanPos - BlockStart), Eof);
@@ -306,7 +320,7 @@ int64_t TDeflateState::DeflateFast() {
   unsigned Pos = ScanPos, Ahead = Lookahead, Misses = 0;
   BlockHasMatch = false;
   while (Ahead > 0) {
-    const uint32_t H = StringHash(Window + Pos);
+    const uint32_t H = StringHash<GreedyBytes>(Window + Pos);
     const unsigned Candidate = Head[H];
     Prev[Pos & HashMask] = uint16_t(Candidate);
     Head[H] = uint16_t(Pos);
@@ -317,7 +331,7 @@ int64_t TDeflateState::DeflateFast() {
       TallyAt(uint16_t(Pos), uint16_t(Pos - Start), uint8_t(Len - MinMatch), uint16_t(Pos + Len));
       if (Len <= InsertLimit)
         for (unsigned P = Pos + 1; P != Pos + Len; ++P) {
-          const uint32_t HP = StringHash(Window + P);
+          const uint32_t HP = StringHash<GreedyBytes>(Window + P);
           Prev[P & HashMask] = Head[HP];
           Head[HP] = uint16_t(P);
         }
@@ -350,7 +364,7 @@ int64_t TDeflateState::DeflateLazy() {
   const TLazySearch Search{Window, Head, Prev, MaxChain, GoodLength, unsigned(NiceLength)};
   const unsigned SearchBelow = MaxLazy;
   auto Insert = [&](unsigned P) {
-    const uint32_t H = StringHash(Window + P);
+    const uint32_t H = StringHash<LazyBytes>(Window + P);
     const unsigned Latest = Head[H];
     Prev[P & HashMask] = uint16_t(Latest);
     Head[H] = uint16_t(P);
