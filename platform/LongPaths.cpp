@@ -12,11 +12,14 @@
 #include "Classes.h"
 
 namespace {
+// Each conversion is one call where it can be: a run converts a few names for every file.
 std::wstring ToWide(UINT CodePage, const std::string& S) {
   if (S.empty()) return {};
-  int Length = MultiByteToWideChar(CodePage, 0, S.data(), static_cast<int>(S.size()), nullptr, 0);
-  std::wstring Result(Length, L'\0');
-  MultiByteToWideChar(CodePage, 0, S.data(), static_cast<int>(S.size()), Result.data(), Length);
+  // No code page makes more UTF-16 units of a text than it has bytes.
+  std::wstring Result(S.size(), L'\0');
+  const int Length = MultiByteToWideChar(CodePage, 0, S.data(), static_cast<int>(S.size()), Result.data(),
+                                         static_cast<int>(Result.size()));
+  Result.resize(static_cast<size_t>(Length));
   return Result;
 }
 
@@ -24,10 +27,21 @@ std::wstring ToWide(UINT CodePage, const std::string& S) {
 // for UTF-8.
 std::string FromWide(UINT CodePage, const std::wstring& S, BOOL* UsedDefault, DWORD Flags = 0) {
   if (S.empty()) return {};
-  int Length = WideCharToMultiByte(CodePage, Flags, S.data(), static_cast<int>(S.size()), nullptr, 0, nullptr, nullptr);
-  std::string Result(Length, '\0');
-  WideCharToMultiByte(CodePage, Flags, S.data(), static_cast<int>(S.size()), Result.data(), Length, nullptr,
-                      UsedDefault);
+  const int Units = static_cast<int>(S.size());
+  // Room for what the ANSI code pages and UTF-8 make of a character at most; a code page that
+  // makes more is asked for the size first.
+  std::string Result(S.size() * (CodePage == CP_UTF8 ? 3 : 2), '\0');
+  int Length = WideCharToMultiByte(CodePage, Flags, S.data(), Units, Result.data(), static_cast<int>(Result.size()),
+                                   nullptr, UsedDefault);
+  if (Length == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    const int Needed = WideCharToMultiByte(CodePage, Flags, S.data(), Units, nullptr, 0, nullptr, nullptr);
+    Result.resize(static_cast<size_t>(Needed));
+    // A size of 0 would make the call answer the size again.
+    Length = Needed == 0 ? 0
+                         : WideCharToMultiByte(CodePage, Flags, S.data(), Units, Result.data(), Needed, nullptr,
+                                               UsedDefault);
+  }
+  Result.resize(static_cast<size_t>(Length));
   return Result;
 }
 
@@ -127,8 +141,13 @@ std::wstring FullPathW(const std::wstring& Path) {
   return Result;
 }
 
+namespace {
+// Whether LongPathForm gives Path as it stands.
+bool IsOwnLongForm(const std::wstring& Path) { return Path.size() < PlainPathLimit || Path.starts_with(L"\\\\?\\"); }
+}  // namespace
+
 std::wstring LongPathForm(const std::wstring& Path) {
-  if (Path.size() < PlainPathLimit || Path.starts_with(L"\\\\?\\")) return Path;
+  if (IsOwnLongForm(Path)) return Path;
   std::wstring Full = FullPathW(Path);
   if (Full.size() > 2 && IsSeparator(Full[0]) && IsSeparator(Full[1])) return L"\\\\?\\UNC\\" + Full.substr(2);
   return L"\\\\?\\" + Full;
@@ -232,7 +251,9 @@ std::optional<int64_t> FreeBytesW(const std::wstring& Folder) {
 bool DeleteFileLong(const std::wstring& Path) { return ::DeleteFileW(LongPathForm(Path).c_str()); }
 
 HANDLE OpenFileLong(const std::wstring& FileName, uint16_t Mode) {
-  std::wstring Name = LongPathForm(FileName);
+  // A path that needs no other form is not copied: a run opens a file for each entry.
+  const std::wstring Long = IsOwnLongForm(FileName) ? std::wstring() : LongPathForm(FileName);
+  const std::wstring& Name = IsOwnLongForm(FileName) ? FileName : Long;
   if (Mode == fmCreate) {
     // A file that is not there yet is made without the truncation of CREATE_ALWAYS: some
     // file systems write a truncated file out at once when it is closed.

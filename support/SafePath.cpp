@@ -11,6 +11,7 @@ namespace {
 // The checks work on views of the entry's name and build the result in place: a run checks one
 // entry for every file it writes.
 using TView = std::wstring_view;
+using namespace std::string_view_literals;  // literal views: no length counted at run time
 
 bool IsSeparator(wchar_t C) { return C == L'/' || C == L'\\'; }
 
@@ -38,8 +39,8 @@ bool SameAsciiText(TView S, TView Upper) {
 // Index of the first component after a "\\?\" or "\\.\" prefix (with "UNC\" after it).
 size_t SkipNamespacePrefix(const std::vector<TView>& Components) {
   if (Components.size() < 4 || !Components[0].empty() || !Components[1].empty()) return 0;
-  if (Components[2] != L"?" && Components[2] != L".") return 0;
-  return SameAsciiText(Components[3], L"UNC") ? 4 : 3;
+  if (Components[2] != L"?"sv && Components[2] != L"."sv) return 0;
+  return SameAsciiText(Components[3], L"UNC"sv) ? 4 : 3;
 }
 
 bool IsDriveComponent(TView Component) {
@@ -49,9 +50,9 @@ bool IsDriveComponent(TView Component) {
 bool IsDeviceName(TView Component) {
   TView Base = Component.substr(0, Component.find(L'.'));
   while (!Base.empty() && Base.back() == L' ') Base.remove_suffix(1);
-  for (TView Device : {L"CON", L"NUL", L"AUX", L"PRN"})
+  for (TView Device : {L"CON"sv, L"NUL"sv, L"AUX"sv, L"PRN"sv})
     if (SameAsciiText(Base, Device)) return true;
-  return Base.size() == 4 && (SameAsciiText(Base.substr(0, 3), L"COM") || SameAsciiText(Base.substr(0, 3), L"LPT")) &&
+  return Base.size() == 4 && (SameAsciiText(Base.substr(0, 3), L"COM"sv) || SameAsciiText(Base.substr(0, 3), L"LPT"sv)) &&
          Base[3] >= L'1' && Base[3] <= L'9';
 }
 
@@ -61,7 +62,7 @@ bool WindowsWouldAlter(TView Component) {
   return Last == L'.' || Last == L' ';
 }
 
-bool IsForbiddenInNames(wchar_t C) { return C < 0x20 || TView(L":*?\"<>|").find(C) != TView::npos; }
+bool IsForbiddenInNames(wchar_t C) { return C < 0x20 || L":*?\"<>|"sv.find(C) != TView::npos; }
 }  // namespace
 
 TEntryPath CheckEntryPath(const std::wstring& TargetDir, const std::wstring& EntryName) {
@@ -85,8 +86,8 @@ TEntryPath TEntryPathChecker::Check(const std::wstring& EntryName) const {
   for (size_t I = First; I < Components.size(); ++I) {
     // "." and ".." hold no forbidden character: they are seen as they stand.
     TView Raw = Components[I];
-    if (Raw.empty() || Raw == L".") continue;
-    if (Raw == L"..") return {TEntryVerdict::ParentStep, {}};
+    if (Raw.empty() || Raw == L"."sv) continue;
+    if (Raw == L".."sv) return {TEntryVerdict::ParentStep, {}};
     if (Path.size() > RelativeStart) Path += L'\\';
     size_t Start = Path.size();
     Path += Raw;

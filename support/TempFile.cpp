@@ -16,7 +16,7 @@ bool IsTaken(DWORD Error) { return Error == ERROR_FILE_EXISTS || Error == ERROR_
 wchar_t HexDigit(unsigned Value) { return L"0123456789ABCDEF"[Value]; }
 }  // namespace
 
-std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix,
+std::optional<std::wstring> CreateUniqueFile(std::wstring_view Folder, const std::wstring& Prefix,
                                              const std::function<DWORD(const std::wstring& Path)>& Create,
                                              DWORD& Error) {
   // Shared by every run of the process, so that two runs at once try different names first.
@@ -40,7 +40,7 @@ std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const s
   return std::nullopt;
 }
 
-std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix, TFileHandle& File,
+std::optional<std::wstring> CreateUniqueFile(std::wstring_view Folder, const std::wstring& Prefix, TFileHandle& File,
                                              DWORD& Error) {
   const auto CreateOpen = [&File](const std::wstring& Path) -> DWORD {
     File.Reset(OpenFileLong(Path, fmCreateNew));
@@ -49,7 +49,7 @@ std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const s
   return CreateUniqueFile(Folder, Prefix, CreateOpen, Error);
 }
 
-std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix, DWORD& Error) {
+std::optional<std::wstring> CreateUniqueFile(std::wstring_view Folder, const std::wstring& Prefix, DWORD& Error) {
   TFileHandle File;
   return CreateUniqueFile(Folder, Prefix, File, Error);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <windows.h>
 
 #include "Handles.h"
@@ -12,14 +13,14 @@
 // file, else the system's error; a name that is taken passes on to the next. Answers the path,
 // or nothing with Error set when Create fails otherwise or every name is taken. Paths of any
 // length are taken.
-std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix,
+std::optional<std::wstring> CreateUniqueFile(std::wstring_view Folder, const std::wstring& Prefix,
                                              const std::function<DWORD(const std::wstring& Path)>& Create,
                                              DWORD& Error);
 // The same for a file made by the platform's create-new mode and left open for writing in File.
-std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix, TFileHandle& File,
+std::optional<std::wstring> CreateUniqueFile(std::wstring_view Folder, const std::wstring& Prefix, TFileHandle& File,
                                              DWORD& Error);
 // The same for an empty file, made and closed again.
-std::optional<std::wstring> CreateUniqueFile(const std::wstring& Folder, const std::wstring& Prefix, DWORD& Error);
+std::optional<std::wstring> CreateUniqueFile(std::wstring_view Folder, const std::wstring& Prefix, DWORD& Error);
 
 // An empty file in Dir under such a name, of the first three characters of Prefix; EFCreateError
 // with the system's reason when it cannot be made.

@@ -19,7 +19,8 @@ void RefuseReadOnlyTarget(const std::string& Target) {
 // Its folder must be there: the file beside it would fail in it, and be named instead.
 std::string WritableTarget(const std::string& Target) {
   RefuseReadOnlyTarget(Target);
-  if (!FolderExistsW(AnsiToWide(ExtractFileDir(Target))))
+  // With its backslash: the root of a share is a folder by that form.
+  if (!FolderExistsW(AnsiToWide(ExtractFilePath(Target))))
     throw EFCreateError("Cannot create file \"" + Target + "\". " + SysErrorMessage(ERROR_PATH_NOT_FOUND));
   return Target;
 }
@@ -71,10 +72,10 @@ DWORD TFileBeside::PutInPlace(HANDLE File, const std::wstring& Target) {
 std::optional<std::wstring> CreateFileBeside(const std::wstring& Target, const std::wstring& Tag,
                                              const std::function<DWORD(const std::wstring& Path)>& Create,
                                              DWORD& Error) {
-  return CreateUniqueFile(FileDirW(Target), Tag + L"-", Create, Error);
+  return CreateUniqueFile(std::wstring_view(Target).substr(0, FileDirLength(Target)), Tag + L"-", Create, Error);
 }
 
 std::optional<std::wstring> CreateFileBeside(const std::wstring& Target, const std::wstring& Tag, TFileHandle& File,
                                              DWORD& Error) {
-  return CreateUniqueFile(FileDirW(Target), Tag + L"-", File, Error);
+  return CreateUniqueFile(std::wstring_view(Target).substr(0, FileDirLength(Target)), Tag + L"-", File, Error);
 }

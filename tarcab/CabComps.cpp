@@ -140,7 +140,8 @@ int CabFileDelete(const char* FileName, int& Err) {
 }
 
 INT_PTR CabGetOpenInfo(const char* FileName, USHORT& Date, USHORT& Time, USHORT& Attribs, int& Err) {
-  INT_PTR Opened = CabFileOpen(FileName, cabO_RDONLY | cabO_SEQUENTIAL, 0, Err);
+  // By the wide call, so that a file in a folder deeper than MAX_PATH opens too.
+  INT_PTR Opened = CabFileOpen(AnsiToWide(FileName), cabO_RDONLY | cabO_SEQUENTIAL, 0, Err);
   if (Opened == -1) return -1;
   HANDLE Handle = AsHandle(Opened);
   // The basic information alone: the whole record asks for the volume as well, which costs

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Forms.h"
+#include "Processor.h"
 #include "ZipLib.h"
 #include "ZipDeflate.h"
 #include "ZipTrees.h"
@@ -191,10 +192,7 @@ struct TLazySearch {
   }
 };
 
-const bool HasSse2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2") != 0;
-}();
+const bool HasSse2 = ProcessorHasSse2();
 
 }  // namespace
 

@@ -308,7 +308,9 @@ int TZipReader::ExtractSelected(TStream* Stream) {
   Run.Folders.Require(AnsiToWide(FRunDestDir));
   Run.Paths.emplace(AnsiToWide(FRunDestDir));
   TCurrentDirScope CurrentDir;
-  SetCurDir(FRunDestDir);
+  // Every entry is written by its full path: a destination too deep to be the current folder
+  // (which takes fewer than MAX_PATH characters) is still one to extract into.
+  if (FRunDestDir.size() < MAX_PATH - 1) SetCurDir(FRunDestDir);
   // A spanned archive is visited in archive order (volume, then offset); the view comes back.
   const bool Reordered = EndCentral.ThisDisk != 0 && SortMode != ByNone;
   const TZipSortMode SavedOrder = SortMode;
@@ -388,9 +390,9 @@ void TZipReader::ExtractEntry(int Index) {
 
   DWORD Error = 0;
   TFileHandle Created;
-  const std::optional<std::wstring> Made = CreateFileBeside(Wide, L"~zip", Created, Error);
+  std::optional<std::wstring> Made = CreateFileBeside(Wide, L"~zip", Created, Error);
   if (!Made) return CannotWrite(*this, Run, Error, Index);
-  TFileBeside Output(*Made);
+  TFileBeside Output(std::move(*Made));
   bool Intact;
   DWORD RenameError = 0;
   try {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "Processor.h"
 #include "SysUtils.h"
 
 namespace {
@@ -152,12 +153,6 @@ uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t
 void FreeHuffmanTable(THuffmanTable& Table) { THuffmanTable().swap(Table); }
 
 namespace {
-
-// Checked once: the decode loop's copies take whole SSE2 registers where there are some.
-const bool HasSse2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2") != 0;
-}();
 
 // The tables of the fixed code, the same in every block that uses it: built once, since a small
 // entry would spend more on building them than on its data.
@@ -574,7 +569,7 @@ class TInflater {
   using TFastLoop = TFast (TInflater::*)(TDecodeBits&, uint32_t&, uint32_t&, const THuffmanEntry*,
                                          const THuffmanEntry*, int, int);
   static TFastLoop FastLoopFor(bool LongMatches) {
-    if (HasSse2) return LongMatches ? &TInflater::FastCodesWide<true> : &TInflater::FastCodesWide<false>;
+    if (ProcessorHasSse2()) return LongMatches ? &TInflater::FastCodesWide<true> : &TInflater::FastCodesWide<false>;
     return LongMatches ? &TInflater::FastCodesNarrow<true> : &TInflater::FastCodesNarrow<false>;
   }
 

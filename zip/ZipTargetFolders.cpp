@@ -6,9 +6,14 @@
 #include "LongPaths.h"
 
 size_t TTargetFolders::NameHash(const std::wstring& Target) const {
-  FKey = Target;
-  MakePathKey(FKey);
-  return std::hash<std::wstring>{}(FKey);
+  // Most targets are asked for twice: whether they may exist, then that they were written.
+  if (Target != FHashed) {
+    FKey = Target;
+    MakePathKey(FKey);
+    FHashed = Target;
+    FHash = std::hash<std::wstring>{}(FKey);
+  }
+  return FHash;
 }
 
 void TTargetFolders::Require(const std::wstring& Folder) {

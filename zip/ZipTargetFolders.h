@@ -31,4 +31,6 @@ class TTargetFolders {
   std::wstring FLastFolder;
   const bool* FLastMade = nullptr;
   mutable std::wstring FKey;  // the buffer that every key is made in
+  mutable std::wstring FHashed;  // the target whose NameHash is FHash
+  mutable size_t FHash = 0;
 };

@@ -435,6 +435,9 @@ void TDeflateState::CompressBlock(const TNode* LTree, const TNode* DTree) {
     Count &= 7;
   };
   const auto PutCode = [&](const TCodeOut& Code) { Put(Code.Bits, int(Code.Count)); };
+  // When no literal's code is longer than 12 bits, two literals in a row go out in one Put.
+  bool PairLiterals = true;
+  for (int N = 0; N < EndOfBlock; ++N) PairLiterals &= CodeOut[N].Count <= 12;
   Put(0, 0);  // up to 16 bits came from SendBits
   if (Out >= Full) Out = WriteFullOutBuffer(Out);
   for (const uint32_t *Symbol = Buf.Symbols, *const End = SymbolEnd; Symbol != End;) {
@@ -444,7 +447,12 @@ void TDeflateState::CompressBlock(const TNode* LTree, const TNode* DTree) {
     for (; Symbol != Stop; ++Symbol) {
       const uint32_t S = *Symbol;
       if (!IsMatchSymbol(S)) {
-        PutCode(CodeOut[S]);
+        if (PairLiterals && Symbol + 1 != Stop && !IsMatchSymbol(Symbol[1])) {
+          const TCodeOut &First = CodeOut[S], &Second = CodeOut[*++Symbol];
+          Put(First.Bits | Second.Bits << First.Count, int(First.Count + Second.Count));
+        } else {
+          PutCode(CodeOut[S]);
+        }
         continue;
       }
       PutCode(CodeOut[LengthOut + (S & 0xFF)]);
@@ -472,8 +480,66 @@ void TDeflateState::DetectTextFile() {
   Zip.CurrentEntry->InternalAttributes = Bin > (Ascii >> 2) ? BinaryAttribute : TextAttribute;
 }
 
-int64_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool Eof) {
-  if (Zip.CurrentEntry->InternalAttributes == UnknownAttribute) DetectTextFile();
+uint32_t TDeflateState::FixedCodeBits() const {
+  uint32_t Bits = 0;
+  for (int N = 0; N < LiteralSymbols; ++N) Bits += uint32_t(LiteralTree[N].Freq) * Static.LiteralTree[N].Length;
+  for (int Code = 0; Code < LengthCodes; ++Code)
+    Bits += uint32_t(LiteralTree[EndOfBlock + 1 + Code].Freq) * ExtraLengthBits[Code];
+  for (int Code = 0; Code < DistanceSymbols; ++Code)
+    Bits += uint32_t(DistanceTree[Code].Freq) * (Static.DistanceTree[Code].Length + ExtraDistanceBits[Code]);
+  return Bits;
+}
+
+uint32_t TDeflateState::DynamicCodeBitsAtLeast() const {
+  uint16_t Leaves[LiteralSymbols];
+  int Count = 0;
+  for (int N = 0; N < LiteralSymbols; ++N)
+    if (LiteralTree[N].Freq != 0) Leaves[Count++] = LiteralTree[N].Freq;
+  // With so few symbols the codes are short: the block is not one to store.
+  if (Count <= 128) return 0;
+  // The counts and the lengths of at least four code-length codes; the extra bits.
+  uint32_t Bits = 5 + 5 + 4 + 3 * 4;
+  for (int Code = 0; Code < LengthCodes; ++Code)
+    Bits += uint32_t(LiteralTree[EndOfBlock + 1 + Code].Freq) * ExtraLengthBits[Code];
+  for (int Code = 0; Code < DistanceSymbols; ++Code) Bits += uint32_t(DistanceTree[Code].Freq) * ExtraDistanceBits[Code];
+  // The literal and length codes cost at least an unlimited Huffman code's bits, the sum of the
+  // weights that its merges make: the two lightest of the sorted leaves and the merged nodes
+  // (which come in increasing order) merge each time.
+  std::sort(Leaves, Leaves + Count);
+  uint32_t Merged[LiteralSymbols];
+  int Leaf = 0, First = 0, Made = 0;
+  const auto Lightest = [&]() -> uint32_t {
+    if (First == Made || (Leaf < Count && Leaves[Leaf] <= Merged[First])) return Leaves[Leaf++];
+    return Merged[First++];
+  };
+  for (int Merge = 1; Merge < Count; ++Merge) {
+    const uint32_t Weight = Lightest() + Lightest();
+    Merged[Made++] = Weight;
+    Bits += Weight;
+  }
+  return Bits;
+}
+
+bool TDeflateState::StoredCostsLeast(uint32_t StoredLen) const {
+  // As FlushBlock weighs the forms, in bytes with the 3 header bits.
+  const auto Bytes = [](uint32_t Bits) { return (Bits + 3 + 7) >> 3; };
+  return StoredLen + 4 <= Bytes(FixedCodeBits()) && StoredLen + 4 <= Bytes(DynamicCodeBitsAtLeast());
+}
+
+void TDeflateState::SendStored(const uint8_t* Data, uint32_t StoredLen, bool Eof) {
+  if (Eof && CompressedBits == 0) {
+    // The whole file in one block that does not compress: the entry is stored, no framing.
+    CopyBlock(Data, uint16_t(StoredLen), false);
+    CompressedBits = StoredLen << 3;
+    Zip.CurrentEntry->CompressionMethod = 0;
+  } else {
+    SendBits(Eof, 3);
+    CompressedBits = ((CompressedBits + 3 + 7) & ~uint64_t(7)) + ((StoredLen + 4) << 3);
+    CopyBlock(Data, uint16_t(StoredLen), true);
+  }
+}
+
+void TDeflateState::SendBlock(const uint8_t* Data, uint32_t StoredLen, bool Eof) {
   BuildTree(LiteralDesc);
   BuildTree(DistanceDesc);
   const int Last = BuildCodeLengthTree();
@@ -483,15 +549,9 @@ int64_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool 
   const uint32_t Fixed = (StaticBits + 3 + 7) >> 3;
   if (Fixed <= Opt) Opt = Fixed;
 
-  if (StoredLen <= Opt && Eof && CompressedBits == 0 && Data) {
-    // The whole file in one block that does not compress: the entry is stored, no framing.
-    CopyBlock(Data, uint16_t(StoredLen), false);
-    CompressedBits = StoredLen << 3;
-    Zip.CurrentEntry->CompressionMethod = 0;
-  } else if (StoredLen + 4 <= Opt && Data) {
-    SendBits(Eof, 3);
-    CompressedBits = ((CompressedBits + 3 + 7) & ~uint64_t(7)) + ((StoredLen + 4) << 3);
-    CopyBlock(Data, uint16_t(StoredLen), true);
+  // A whole file stored needs no block framing.
+  if (Data && (Eof && CompressedBits == 0 ? StoredLen <= Opt : StoredLen + 4 <= Opt)) {
+    SendStored(Data, StoredLen, Eof);
   } else if (Opt == Fixed) {
     SendBits(uint16_t(2 + Eof), 3);
     CompressBlock(Static.LiteralTree, Static.DistanceTree);
@@ -502,6 +562,13 @@ int64_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool 
     CompressBlock(LiteralTree, DistanceTree);
     CompressedBits += 3 + OptimalBits;
   }
+}
+
+int64_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool Eof) {
+  if (Zip.CurrentEntry->InternalAttributes == UnknownAttribute) DetectTextFile();
+  // Where the stored form costs least for sure, the trees need not be built to tell.
+  if (Data && StoredCostsLeast(StoredLen)) SendStored(Data, StoredLen, Eof);
+  else SendBlock(Data, StoredLen, Eof);
   InitBlock();
   if (Eof) {
     // The window starts each file cleared, so that its bytes past the file's end, which a

@@ -151,6 +151,19 @@ class TDeflateState {
   // Buf: the block's first byte in the window, or nullptr once it has left; answers the bytes
   // written for the file so far.
   int64_t FlushBlock(const uint8_t* Buf, uint32_t StoredLen, bool Eof);
+  // The block in the cheapest form, its trees built to weigh them.
+  void SendBlock(const uint8_t* Data, uint32_t StoredLen, bool Eof);
+  // The block's bytes as they are: a stored block, or the whole file stored when it is the
+  // file's only block.
+  void SendStored(const uint8_t* Data, uint32_t StoredLen, bool Eof);
+  // The block's bits in the fixed codes, its header left out.
+  uint32_t FixedCodeBits() const;
+  // A count of bits that the block takes at least in dynamic codes, its header left out; 0
+  // where no such bound would come near the stored form's (128 literal and length symbols in
+  // use or fewer).
+  uint32_t DynamicCodeBitsAtLeast() const;
+  // The stored form costs no more than either coded form, as SendBlock would find.
+  bool StoredCostsLeast(uint32_t StoredLen) const;
 
   // Matcher and driver (ZipDeflate).
   void InitTreeDescriptors();

@@ -81,6 +81,20 @@ TEST(CabPlugIn, PacksNamesBeyondPlainAsciiInUtf8) {
   EXPECT_EQ(TFileStream(AnsiToWide(Scratch / "out\\sel\\") + L"\x65e5\\\x0434.txt", fmOpenRead).Size(), 4);
 }
 
+// A file in a folder deeper than MAX_PATH goes in and comes out whole, under its short name in
+// the cabinet.
+TEST(CabPlugIn, PacksFilesFromAFolderBeyondMaxPath) {
+  TScratchDir Scratch;
+  std::wstring Deep = AnsiToWide(Scratch.Path());
+  while (Deep.size() <= MAX_PATH) Deep += L"\\folder";
+  Deep += L"\\sel";
+  ASSERT_EQ(CreateFolderTree(Deep), 0);
+  TFileStream(Deep + L"\\a.txt", fmCreate).WriteBuffer("deep", 4);
+  ASSERT_EQ(Pack(Scratch / "deep.cab", {WideToAnsi(Deep)}), prOk);
+  ASSERT_EQ(Unpack(Scratch / "deep.cab", Scratch / "out"), prOk);
+  EXPECT_EQ(ReadWholeFile(Scratch / "out\\sel\\a.txt"), "deep");
+}
+
 // A second pack over a cabinet that lies in the selected folder does not take the old one in.
 TEST(CabPlugIn, ACabinetInsideTheSelectedFolderIsNotPackedIntoItself) {
   TScratchDir Scratch;

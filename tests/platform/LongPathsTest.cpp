@@ -19,6 +19,9 @@ TEST(CodePages, ConvertBetweenWideUtf8AndAnsi) {
   EXPECT_EQ(Utf8ToWide("a\xFF"), L"a\uFFFD") << "an invalid byte";
   EXPECT_EQ(WideToUtf8(L"\u03A9\u4E2D"), "\xCE\xA9\xE4\xB8\xAD");
   EXPECT_EQ(WideToUtf8(L""), "");
+  // Code pages that make up to two bytes of a character, and one that makes more.
+  EXPECT_EQ(WideToCodePage(932, L"a\u4E2D"), "a\x92\x86");
+  EXPECT_EQ(WideToCodePage(CP_UTF7, L"\u00A3"), "+AKM-");
 }
 
 TEST(CodePages, AnsiFormsOfCharactersTheCodePageLacks) {

@@ -138,6 +138,23 @@ TEST(Deflate, PicksFixedCodesForShortTextAndDynamicForLonger) {
   EXPECT_EQ(FirstBlockType(Long), 2);
 }
 
+TEST(Deflate, BytesOfEveryValueInSkewedProportionAreCodedNotStored) {
+  // Every byte value occurs, most of them rarely: no form but the dynamic codes is small.
+  std::mt19937 Rng(13);
+  std::vector<double> Weights;
+  for (int V = 0; V < 256; ++V) Weights.push_back(1.0 / (V + 1));
+  std::discrete_distribution<int> Pick(Weights.begin(), Weights.end());
+  std::string Data(40000, '\0');
+  for (char& C : Data) C = char(Pick(Rng));
+  TDeflateRig Rig;
+  for (int Level : {1, 6}) {
+    const TDeflated D = Rig.RunBytes(Data, Level);
+    ASSERT_EQ(D.Method, 8);
+    EXPECT_EQ(FirstBlockType(D), 2) << "level " << Level;
+    EXPECT_LT(D.Data.size(), Data.size() * 9 / 10) << "level " << Level;
+  }
+}
+
 // Leaves of a tree: the longest code, and whether the lengths make a complete prefix code.
 void ExpectLimitedAndComplete(const TTreeNode* Tree, int Symbols, int Limit) {
   uint32_t Kraft = 0;

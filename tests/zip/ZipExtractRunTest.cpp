@@ -487,6 +487,18 @@ TEST(ZipExtractRun, PassesDamagedEntriesByAndExtractsTheRest) {
   }
 }
 
+// A destination too deep to be the current folder: every entry is written by its full path.
+TEST(ZipExtractRun, ExtractsIntoADestinationBeyondMaxPath) {
+  TRun Run(RawArchive({Stored("a.txt", "a"), Stored("sub/b.txt", "b")}));
+  std::string Deep = Run.Out();
+  while (Deep.size() <= MAX_PATH) Deep += "\\destination";
+  Run.Reader.SetDestDir(Deep);
+  const std::string Before = GetCurrentDir();
+  EXPECT_EQ(Run.Reader.UnZip(), 2);
+  EXPECT_EQ(GetCurrentDir(), Before);
+  EXPECT_EQ(ReadWholeFile(AnsiToWide(Deep) + L"\\a.txt") + ReadWholeFile(AnsiToWide(Deep) + L"\\sub\\b.txt"), "ab");
+}
+
 // Folders are made level by level below the deepest one the run knows; one that was there
 // before the run is not the run's, so a file in it is still looked for.
 TEST(ZipExtractRun, MakesDeepTreesAndKnowsWhichFoldersWereThere) {
