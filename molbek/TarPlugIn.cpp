@@ -2,7 +2,7 @@
 // a whole archive into a folder, reporting progress after each file.
 #include "TarPlugIn.h"
 
-#include <set>
+#include <unordered_map>
 #include <vector>
 #include <windows.h>
 #include <winioctl.h>
@@ -72,11 +72,10 @@ int Pack(HWND Wnd, const std::string& Target, const char* FileList, TProgressPro
 }
 
 // The first pass: every entry's header position, up to the end or to damage, whose message is
-// kept so that the entries before it are still extracted, and whether any entry is a link.
+// kept so that the entries before it are still extracted.
 struct TArchiveIndex {
   std::vector<int64_t> Positions;
   std::optional<std::string> Damage;
-  bool HasLinks = false;
 };
 
 TArchiveIndex IndexEntries(TTarArchive& Archive) {
@@ -84,10 +83,7 @@ TArchiveIndex IndexEntries(TTarArchive& Archive) {
   Archive.Reset();
   TTarDirRec DirRec;
   try {
-    while (Archive.FindNext(DirRec)) {
-      Index.Positions.push_back(DirRec.HeaderPos);
-      Index.HasLinks = Index.HasLinks || DirRec.FileType == tftLink || DirRec.FileType == tftSymbolicLink;
-    }
+    while (Archive.FindNext(DirRec)) Index.Positions.push_back(DirRec.HeaderPos);
   } catch (const ETarError& E) {
     Index.Damage = E.what();
   }
@@ -107,12 +103,10 @@ bool HasNoWindowsForm(const TTarDirRec& DirRec) {
 // "./" and the like: the target folder itself.
 bool IsTopFolder(const std::string& Name) { return Name.find_first_not_of("./\\") == std::string::npos; }
 
-// Where a symbolic link's target lies as an entry name: relative to the link's folder, with
-// its ".." steps taken; one above the top keeps a ".." and so stays refused.
-std::string SymbolicLinkTarget(const std::string& LinkEntry, const std::string& Target) {
-  if (!Target.empty() && (Target[0] == '/' || Target[0] == '\\')) return Target;
+// A path as the archive means it: "a//./b", "a\\b" and "a/c/../b" are "a/b"; a ".." above the
+// top stays, and so stays refused. Two entries of one path are the same file.
+std::string ArchivePath(const std::string& Path) {
   std::vector<std::string> Parts;
-  std::string Path = LinkEntry.substr(0, LinkEntry.find_last_of("/\\") + 1) + Target;
   size_t Start = 0;
   for (size_t End; Start <= Path.size(); Start = End + 1) {
     End = std::min(Path.find_first_of("/\\", Start), Path.size());
@@ -129,6 +123,12 @@ std::string SymbolicLinkTarget(const std::string& LinkEntry, const std::string& 
   return Result;
 }
 
+// Where a symbolic link's target lies as an entry name: relative to the link's folder.
+std::string SymbolicLinkTarget(const std::string& LinkEntry, const std::string& Target) {
+  if (!Target.empty() && (Target[0] == '/' || Target[0] == '\\')) return Target;
+  return ArchivePath(LinkEntry.substr(0, LinkEntry.find_last_of("/\\") + 1) + Target);
+}
+
 // The holes of a sparse file then take no room; on a volume without sparse files the system
 // fills them with zeros.
 void MarkSparse(HANDLE File) {
@@ -136,12 +136,11 @@ void MarkSparse(HANDLE File) {
   DeviceIoControl(File, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &Returned, nullptr);
 }
 
-// One unpack run: where entries go, which files it has written (the targets a link may copy,
-// kept only when the archive holds links), and what it left out.
+// One unpack run: where entries go, which files it has written (by the entry that wrote each:
+// the targets a link may copy, and names another entry may not take), and what it left out.
 class TUnpackRun {
  public:
-  TUnpackRun(TTarArchive& Archive, const std::string& Target, bool HasLinks)
-      : FArchive(Archive), FPaths(AnsiToWide(Target)), FKeepWritten(HasLinks) {}
+  TUnpackRun(TTarArchive& Archive, const std::string& Target) : FArchive(Archive), FPaths(AnsiToWide(Target)) {}
 
   // Writes the entry that FindNext just decoded, unless it must not or cannot be written;
   // answers the path it stands for in the progress report.
@@ -194,9 +193,17 @@ class TUnpackRun {
   // The entry's file is written beside its target and takes its name once complete, so an older
   // file of that name stays as it was when the entry cannot be written to its end. A file the
   // file system refuses (a folder in its place, a full disk) costs this entry only. It takes the
-  // entry's time once its last byte is written.
+  // entry's time once its last byte is written. Paths that differ in the archive but not on
+  // Windows (in case, or in characters no Windows name holds) would replace the file of the
+  // one before: the later is left out.
   template <class TFill>
   void WriteBeside(const TTarDirRec& DirRec, const std::wstring& Path, TFill Fill) {
+    std::wstring Key = PathKey(Path);
+    std::string Entry = ArchivePath(DirRec.Name);
+    if (const auto Earlier = FWritten.find(Key); Earlier != FWritten.end() && Earlier->second != Entry) {
+      LeaveOut(DirRec, "on Windows its name is that of \"" + Earlier->second + "\", written before it");
+      return;
+    }
     DWORD Error = 0;
     std::optional<TFileBeside> Output;  // made before the handle, so deleted after it is closed
     TFileHandle Handle;
@@ -212,7 +219,7 @@ class TUnpackRun {
     }
     if (FILETIME Time; DateTimeToFileTime(DirRec.DateTime, Time)) SetFileTime(Handle.Get(), nullptr, nullptr, &Time);
     if (const DWORD Failure = Output->PutInPlace(Handle.Get(), Path)) return LeaveOutFor(DirRec, Failure);
-    if (FKeepWritten) FWritten.insert(PathKey(Path));
+    FWritten.insert_or_assign(std::move(Key), std::move(Entry));
   }
 
   void LeaveOutFor(const TTarDirRec& DirRec, DWORD Error) { LeaveOut(DirRec, SysErrorMessage(Error)); }
@@ -280,8 +287,7 @@ class TUnpackRun {
 
   TTarArchive& FArchive;
   TEntryPathChecker FPaths;
-  bool FKeepWritten;
-  std::set<std::wstring> FWritten;
+  std::unordered_map<std::wstring, std::string> FWritten;  // by PathKey: the entry's ArchivePath
   std::wstring FLastFolder;
   std::vector<TWaitingLink> FWaitingLinks;
   TLeftOutEntries FLeftOut;
@@ -294,7 +300,7 @@ int Unpack(const std::string& Source, const std::string& Target, TProgressProc P
   TTarArchive Archive(Source, fmOpenRead | fmShareDenyWrite);
   TArchiveIndex Index = IndexEntries(Archive);
   int Count = static_cast<int>(Index.Positions.size());
-  TUnpackRun Run(Archive, Target, Index.HasLinks);
+  TUnpackRun Run(Archive, Target);
   TTarDirRec DirRec;
   TMessagePump Pump;
   Pump.Pump();

@@ -443,8 +443,15 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
     if (First) Known->second = MadeFolder(FLastFolder);
     FLastFolderMade = Known->second;
   }
+  // Names that differ in the cabinet but not on Windows (in case, or in characters no Windows
+  // name holds) would replace the file written before: the later is left out.
+  auto [Earlier, NewOutput] = FWrittenOutputs.try_emplace(PathKey(Target), Raw);
+  if (!NewOutput && Earlier->second != Raw) {
+    FLeftOut.Add(Name, "on Windows its name is that of \"" + NameOf(Earlier->second, 0) + "\", written before it");
+    return 0;
+  }
   if (Options & croDontOverwriteReadOnlyFiles) {
-    bool MayExist = !FLastFolderMade || !FWrittenOutputs.insert(PathKey(Target)).second;
+    bool MayExist = !FLastFolderMade || !NewOutput;
     DWORD Attributes = MayExist ? FileAttributesW(Target) : INVALID_FILE_ATTRIBUTES;
     if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) return 0;
   }

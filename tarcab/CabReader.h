@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "CabComps.h"
@@ -131,10 +130,10 @@ class TCabReader {
   std::optional<TEntryPathChecker> FTargetChecker;  // below FTargetDir
   std::vector<TOpenOutput> FOpenOutputs;
   std::set<std::string> FVisited;  // upper-case paths of the cabinets walked or continued into
-  // Upper-case output folders found (false) or made (true) in this run, and the outputs written
-  // into the folders made: only those can exist there already.
+  // Upper-case output folders found (false) or made (true) in this run, and the outputs written,
+  // each by the cabinet's name of its file: in the folders made only those can exist already.
   std::unordered_map<std::wstring, bool> FKnownFolders;
-  std::unordered_set<std::wstring> FWrittenOutputs;
+  std::unordered_map<std::wstring, std::string> FWrittenOutputs;
   std::wstring FLastFolder;  // of the last output, as it stands; FLastFolderMade: by this run
   bool FLastFolderMade = false;
   // Copy requests per file (name, size, date and time): the most in one earlier copy, and those

@@ -277,6 +277,12 @@ const THostileCase HostileCases[] = {
      RawEntry({.Name = "big.bin", .TypeFlag = 'M'}, "the file's tail") + OkEntry() + RawEnd(), {"ok.txt"}, 1,
      "\"big.bin\" (it is the rest of a file begun in an earlier volume, which this archive does not hold)"},
     {"the same path twice", 2, RawEntry({.Name = "ok.txt"}, "first") + OkEntry() + RawEnd(), {"ok.txt"}},
+    {"the same path written two ways", 2, RawEntry({.Name = ".//ok.txt"}, "first") + OkEntry() + RawEnd(), {"ok.txt"}},
+    // One Windows name for two paths: the later would take the place of the earlier file.
+    {"paths Windows cannot tell apart", 4,
+     OkEntry() + RawEntry({.Name = "OK.TXT"}, "case") + RawEntry({.Name = "q*"}, "star") +
+         RawEntry({.Name = "q?"}, "mark") + RawEnd(),
+     {"ok.txt", "q_"}, 2, "\"OK.TXT\" (on Windows its name is that of \"ok.txt\", written before it)"},
     {"GNU long name", 2, OkEntry() + RawEntry({.Name = "././@LongLink", .TypeFlag = 'L'}, "../long11") +
                           RawEntry({.Name = "cut"}, "evil") + RawEnd(),
      {"ok.txt"}, 1, "\"../long11\""},

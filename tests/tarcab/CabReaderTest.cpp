@@ -231,6 +231,22 @@ TEST(CabReader, AReadOnlyOutputOfTheSameRunIsKeptWhenAsked) {
   }
 }
 
+// Names the cabinet tells apart and Windows does not: the first file stays, the later is named.
+TEST(CabReader, ALaterNameWindowsCannotTellApartIsLeftOut) {
+  TScratchDir Dir;
+  std::string Cabinet = Dir.WriteFile(
+      "n.cab", BuildStoredCabinet({{"Case.txt", "first"}, {"CASE.TXT", "second"}, {"q*", "star"}, {"q?", "mark"}}));
+  TCabReader Reader;
+  std::string Message = ExtractFailure(Reader, Cabinet, Dir / "out");
+  EXPECT_EQ(NamesBelow(Dir / "out"), (std::vector<std::string>{"Case.txt", "q_"}));
+  EXPECT_EQ(ReadWholeFile(Dir / "out\\Case.txt"), "first");
+  EXPECT_EQ(ReadWholeFile(Dir / "out\\q_"), "star");
+  EXPECT_NE(Message.find("\"CASE.TXT\" (on Windows its name is that of \"Case.txt\", written before it)"),
+            std::string::npos)
+      << Message;
+  EXPECT_NE(Message.find("\"q?\" (on Windows its name is that of \"q*\""), std::string::npos) << Message;
+}
+
 // Cabinets of one set each holding whole files, and a set whose files span the cabinets.
 TEST(CabReader, SetsAreWalkedFromTheirFirstCabinet) {
   TScratchDir Dir;
