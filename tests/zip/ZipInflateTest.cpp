@@ -321,6 +321,32 @@ TEST(Inflate, MatchesOfEveryDistanceRepeatTheBytesACopyByteByByteGives) {
   }
 }
 
+// The longest match right after a literal, one byte past the entry's size, after runs of
+// literals of either parity: bad data, with nothing written beyond the size.
+TEST(Inflate, LongestMatchAfterALiteralStopsAtTheEntrySize) {
+  for (const int Literals : {301, 302}) {
+    const TDynamicBlock B = LongMatchesBlock();
+    const auto Lit = B.LiteralCodes();
+    const auto Dist = B.DistanceCodes();
+    TExpectedPlain Expected;
+    TBitWriter W;
+    PutDynamicHeader(W, B);
+    const auto PutSymbol = [&](int Symbol) { W.PutCode(Lit[Symbol], B.Literal[Symbol]); };
+    const auto PutDistance = [&](int Code) { W.PutCode(Dist[Code], B.Distance[Code]); };
+    for (int I = 0; I < Literals; ++I) PutSymbol(Expected.Literal());
+    PutMatch(W, 258, 100, PutSymbol, PutDistance);
+    Expected.Match(258, 100);
+    // Enough input behind the match for the decoder to take it at full speed.
+    for (int I = 0; I < 200; ++I) PutSymbol(Expected.Literal());
+    PutSymbol(256);
+    const int32_t Size = Literals + 258 - 1;
+    const TInflated R = InflateData(W.Text(), Size);
+    EXPECT_EQ(R.Result, 1) << Literals;
+    EXPECT_LE(R.Run.Output.size(), size_t(Size)) << Literals;
+    EXPECT_TRUE(R.Run.Output == Expected.Text().substr(0, R.Run.Output.size())) << Literals;
+  }
+}
+
 // The longest distance codes with the most extra bits, 28 bits in all, after literals that
 // leave the bit reader at every alignment.
 TEST(Inflate, FifteenBitDistanceCodesTakeAllTheirThirteenExtraBits) {
