@@ -339,6 +339,8 @@ TEST(Deflate, AFileGivesTheSameBytesWhateverTheRunCompressedBefore) {
       {"a text under the size that clears its own head-table entries", Text(3000)},
       {"a text that fills most of the window", Text(50000)},
       {"a text from an odd start", Text(100000).substr(777)},
+      {"the same strings ending a byte short of the window, whose slide brings its last byte down",
+       Text(65535 - Told.size()) + Told},
   };
   const TRoundTripCase Before[] = {
       {"a longer file with the byte that tells them apart", Told + "Q" + Text(300)},
@@ -350,6 +352,7 @@ TEST(Deflate, AFileGivesTheSameBytesWhateverTheRunCompressedBefore) {
       {"a file too large to clear only its own entries", Text(20000)},
       {"a file that slid the window twice", Text(200000)},
       {"an incompressible file", RandomBytes(70000, 4)},
+      {"a run of the byte that tells them apart, up to the window's last byte", std::string(100000, 'Q')},
   };
   for (int Level : {1, 6, 9})
     for (const TRoundTripCase& File : Files) {
