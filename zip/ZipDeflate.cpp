@@ -422,9 +422,15 @@ int64_t TDeflateState::DeflateLazy() {
       TallyAt(uint16_t(Pos), 0, Window[Pos - 1], uint16_t(Pos));
       if (MatchLen < MinMatch && ++Misses >> SkipShift != 0) {
         // Past a long stretch without matches, the byte searched in vain goes out as a literal
-        // too, and the positions after it unsearched.
-        for (unsigned Run = LiteralRun(Misses, Ahead); Run != 0; --Run, ++Pos, --Ahead)
-          TallyAt(uint16_t(Pos), 0, Window[Pos], uint16_t(Pos + 1));
+        // too, and the positions after it unsearched. Those end their chains: a search that
+        // meets one inside a later match must not follow what an earlier file left there.
+        const unsigned Run = LiteralRun(Misses, Ahead);
+        for (unsigned K = 0; K != Run; ++K) {
+          if (K != 0) Prev[(Pos + K) & HashMask] = 0;
+          TallyAt(uint16_t(Pos + K), 0, Window[Pos + K], uint16_t(Pos + K + 1));
+        }
+        Pos += Run;
+        Ahead -= Run;
         MatchAvailable = false;
       } else {
         ++Pos;

@@ -573,9 +573,9 @@ int64_t TDeflateState::FlushBlock(const uint8_t* Data, uint32_t StoredLen, bool 
   if (Eof) {
     // The window starts each file cleared, so that its bytes past the file's end, which a
     // search compares, are the same for every file. A file that never slid wrote only its
-    // first bytes.
-    const uint32_t Written =
-        Zip.FileBytesRead < SlidePoint ? uint32_t(Zip.FileBytesRead) : DeflateWindowBytes - 1;
+    // first bytes; one that slid may have filled the window to its last byte, which the next
+    // file's slide brings down to just past its end.
+    const uint32_t Written = Zip.FileBytesRead < SlidePoint ? uint32_t(Zip.FileBytesRead) : DeflateWindowBytes;
     std::memset(Buf.Window, 0, Written);
     AlignBitOutput();
     CompressedBits += 7;

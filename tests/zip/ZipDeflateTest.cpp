@@ -339,6 +339,8 @@ TEST(Deflate, AFileGivesTheSameBytesWhateverTheRunCompressedBefore) {
       {"a text under the size that clears its own head-table entries", Text(3000)},
       {"a text that fills most of the window", Text(50000)},
       {"a text from an odd start", Text(100000).substr(777)},
+      {"the same strings ending a byte short of the window, whose slide brings its last byte down",
+       Text(65535 - Told.size()) + Told},
   };
   const TRoundTripCase Before[] = {
       {"a longer file with the byte that tells them apart", Told + "Q" + Text(300)},
@@ -350,6 +352,7 @@ TEST(Deflate, AFileGivesTheSameBytesWhateverTheRunCompressedBefore) {
       {"a file too large to clear only its own entries", Text(20000)},
       {"a file that slid the window twice", Text(200000)},
       {"an incompressible file", RandomBytes(70000, 4)},
+      {"a run of the byte that tells them apart, up to the window's last byte", std::string(100000, 'Q')},
   };
   for (int Level : {1, 6, 9})
     for (const TRoundTripCase& File : Files) {
@@ -360,6 +363,38 @@ TEST(Deflate, AFileGivesTheSameBytesWhateverTheRunCompressedBefore) {
         Rig.RunBytes(C.Data, Level);
         EXPECT_TRUE(Rig.RunBytes(File.Data, Level).Data == Alone);
       }
+    }
+}
+
+// Stretches of random bytes, short runs and copies of earlier pieces, as in a program file.
+std::string Patchy(size_t N, unsigned Seed) {
+  std::mt19937 Rng(Seed);
+  std::string S;
+  while (S.size() < N) {
+    const unsigned Kind = Rng() % 4;
+    if (Kind == 0) S += RandomBytes(50 + Rng() % 500, Rng());
+    else if (Kind == 1) S += std::string(1 + Rng() % 100, char(Rng() % 4));
+    else if (!S.empty()) {
+      const size_t From = Rng() % S.size(), Len = 3 + Rng() % 100;
+      for (size_t I = 0; I < Len; ++I) S += S[From + I];
+      if (Kind == 3) S += char(Rng());
+    }
+  }
+  return S;
+}
+
+// The lazy levels pass over positions of a stretch without matches unsearched; a later match
+// that starts in such a stretch must not follow the chain links that a file before left at
+// them. A long run leaves every link pointing one position back.
+TEST(Deflate, PositionsPassedOverUnsearchedFollowNoLinksOfTheFileBefore) {
+  for (unsigned Seed : {9, 12, 29})
+    for (int Level = 4; Level <= 9; ++Level) {
+      SCOPED_TRACE("seed " + std::to_string(Seed) + ", level " + std::to_string(Level));
+      const std::string File = Patchy(14000, Seed);
+      const std::string Alone = TDeflateRig().RunBytes(File, Level).Data;
+      TDeflateRig Rig;
+      Rig.RunBytes(std::string(106015, 'x'), Level);
+      EXPECT_TRUE(Rig.RunBytes(File, Level).Data == Alone);
     }
 }
 
