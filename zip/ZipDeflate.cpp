@@ -55,10 +55,9 @@ inline uint32_t Load32(const uint8_t* P) {
   return V;
 }
 
-// The chains hold strings of 4 bytes. The greedy loop takes no shorter match: a 3-byte match
-// costs about as many bits as its literals, and taking one often hides a longer match that
-// starts in it; the lazy loop, which weighs a match against the next one, takes 3-byte matches
-// near enough to pay too.
+// The chains hold strings of 4 bytes. A 3-byte match pays only near (TooFar): both loops take
+// one from the near table when the chains have no longer match, which keeps binary files as
+// small as with chains of 3 bytes.
 constexpr unsigned ChainBytes = 4, NearBytes = 3;
 // After 2^SkipShift searches in a row without a match the greedy loop passes over positions
 // unsearched, one more per 2^SkipShift further misses, up to MaxSkip at a time: incompressible
@@ -72,9 +71,18 @@ inline uint32_t StringHash(const uint8_t* P) {
   return ((Bytes == 4 ? Load32(P) : Load32(P) << 8) * 0x9E3779B1u) >> (32 - 15);
 }
 
-// The lazy levels also keep the latest position of each 3-byte string's hash, for the short
-// matches near enough to pay (a longer match is on the chains of 4-byte strings).
+// Both loops also keep the latest position of each 3-byte string's hash, for the short matches
+// near enough to pay (a longer match is on the chains of 4-byte strings).
 inline uint32_t NearHash(const uint8_t* P) { return ((Load32(P) << 8) * 0x9E3779B1u) >> (32 - 13); }
+
+// A 3-byte match for the string at Pos no more than TooFar back, the latest one of its hash;
+// 0 when there is none. Start: its position.
+inline unsigned NearMatch(const uint8_t* Window, const uint16_t* Near, unsigned Pos, unsigned& Start) {
+  const unsigned Latest = Near[NearHash(Window + Pos)];
+  if (Latest == 0 || Pos - Latest > TooFar || ((Load32(Window + Latest) ^ Load32(Window + Pos)) & 0xFFFFFF) != 0) return 0;
+  Start = Latest;
+  return NearBytes;
+}
 
 // Files up to this many bytes clear what they used of the head table: hashing their strings
 // again costs less than clearing the whole table.
@@ -127,14 +135,7 @@ struct TLazySearch {
   const uint16_t* Near;
   unsigned MaxChain, GoodLength, NiceLength;
 
-  // A 3-byte match for the string at Pos no more than TooFar back, the latest one of its hash;
-  // 0 when there is none. Start: its position.
-  unsigned NearMatch(unsigned Pos, unsigned& Start) const {
-    const unsigned Latest = Near[NearHash(Window + Pos)];
-    if (Latest == 0 || Pos - Latest > TooFar || ((Load32(Window + Latest) ^ Load32(Window + Pos)) & 0xFFFFFF) != 0) return 0;
-    Start = Latest;
-    return NearBytes;
-  }
+  unsigned NearMatch(unsigned Pos, unsigned& Start) const { return ::NearMatch(Window, Near, Pos, Start); }
 
   // The longest match for the string at Pos, from the chain at Candidate (its head), when it is
   // longer than Best (the match one position back); Best otherwise. Start: its position.
@@ -328,6 +329,8 @@ int64_t TDeflateState::DeflateFast() {
   uint8_t* const Window = Buf.Window;
   uint16_t* const Head = Buf.HeadTable;
   uint16_t* const Prev = Buf.PrevTable;
+  uint16_t* const Near = Buf.NearTable;
+  std::fill(std::begin(Buf.NearTable), std::end(Buf.NearTable), 0);
   // A chain of 0 (level 0) walks until a match or the window's end.
   const TFastSearch Search{Window, Prev, MaxChain == 0 ? 0xFFFFu : MaxChain, unsigned(NiceLength)};
   const unsigned InsertLimit = MaxLazy;
@@ -341,6 +344,8 @@ int64_t TDeflateState::DeflateFast() {
     Head[H] = uint16_t(Pos);
     unsigned Len = 0, Start = 0;
     if (Candidate != 0 && Pos - Candidate <= MaxDistance) Len = std::min(Search.Longest(Pos, Candidate, Start), Ahead);
+    if (Len < MinMatch) Len = std::min(NearMatch(Window, Near, Pos, Start), Ahead);
+    Near[NearHash(Window + Pos)] = uint16_t(Pos);
     if (Len >= MinMatch) {
       CheckMatch(uint16_t(Pos), uint16_t(Start), uint16_t(Len));
       TallyAt(uint16_t(Pos), uint16_t(Pos - Start), uint8_t(Len - MinMatch), uint16_t(Pos + Len));
@@ -349,6 +354,7 @@ int64_t TDeflateState::DeflateFast() {
           const uint32_t HP = StringHash<ChainBytes>(Window + P);
           Prev[P & HashMask] = Head[HP];
           Head[HP] = uint16_t(P);
+          Near[NearHash(Window + P)] = uint16_t(P);
         }
       Pos += Len;
       Ahead -= Len;

@@ -61,7 +61,7 @@ struct TDeflateBuffers {
   uint16_t PrevTable[HalfWindowBytes];  // by position and 7FFFh: the previous one of its hash
   uint16_t HeadTable[HashBuckets];      // by hash: the latest position; 0 is the empty entry
   bool HeadsClear = false;              // HeadTable is all 0: the last file cleared what it used
-  uint16_t NearTable[NearBuckets];      // lazy levels: by hash of 3 bytes, the latest position
+  uint16_t NearTable[NearBuckets];      // by hash of 3 bytes, the latest position
   // The block's literals and matches in order, one word each (as IsMatchSymbol tells), read in
   // turn when the block goes out.
   uint32_t Symbols[TallyEntries];

@@ -40,6 +40,16 @@ def far(size, distance):
     return (head * (size // distance + 1))[:size]
 
 
+def near_triples(size):
+    """3-byte strings repeating near, each followed by another byte, as in machine code: only
+    3-byte matches find them."""
+    vocabulary = [rng.randbytes(3) for _ in range(200)]
+    out = bytearray()
+    while len(out) < size:
+        out += rng.choice(vocabulary) + rng.randbytes(1)
+    return bytes(out[:size])
+
+
 # name: data, and the method the entry must get (None: either).
 CASES = {
     "empty": (b"", 0),
@@ -59,7 +69,10 @@ CASES = {
     "distance-32506": (far(120000, 32506), 8),
     "distance-32507": (far(120000, 32507), None),
     "mixed-300k": (text(100000) + rng.randbytes(100000) + text(100000), 8),
+    "near-triples-100k": (near_triples(100000), 8),
 }
+# name: how much larger than zlib's stream at the same level ours may be, at levels 1-9.
+SIZE_BOUNDS = {"near-triples-100k": 1.05}
 
 
 def main():
@@ -106,6 +119,11 @@ def main():
                     continue
             if plain != data:
                 failures.append(f"{case}: decoded data differ")
+            if name in SIZE_BOUNDS and level > 0:
+                peer = zlib.compressobj(level, zlib.DEFLATED, -15)
+                peer_size = len(peer.compress(data) + peer.flush())
+                if len(stream) > SIZE_BOUNDS[name] * peer_size:
+                    failures.append(f"{case}: {len(stream)} bytes, zlib {peer_size}")
     for f in failures:
         print(f)
     print(f"{len(jobs)} streams checked, {len(failures)} failures")
