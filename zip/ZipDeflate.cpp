@@ -132,10 +132,7 @@ struct TLazySearch {
   const uint8_t* Window;
   const uint16_t* Head;
   const uint16_t* Prev;
-  const uint16_t* Near;
   unsigned MaxChain, GoodLength, NiceLength;
-
-  unsigned NearMatch(unsigned Pos, unsigned& Start) const { return ::NearMatch(Window, Near, Pos, Start); }
 
   // The longest match for the string at Pos, from the chain at Candidate (its head), when it is
   // longer than Best (the match one position back); Best otherwise. Start: its position.
@@ -384,7 +381,7 @@ int64_t TDeflateState::DeflateLazy() {
   uint16_t* const Prev = Buf.PrevTable;
   uint16_t* const Near = Buf.NearTable;
   std::fill(std::begin(Buf.NearTable), std::end(Buf.NearTable), 0);
-  const TLazySearch Search{Window, Head, Prev, Near, MaxChain, GoodLength, unsigned(NiceLength)};
+  const TLazySearch Search{Window, Head, Prev, MaxChain, GoodLength, unsigned(NiceLength)};
   const unsigned SearchBelow = MaxLazy;
   // The chains' insertion, which answers the chain's head before; the near table's comes
   // after a search.
@@ -410,7 +407,7 @@ int64_t TDeflateState::DeflateLazy() {
         MatchLen = std::min(Search.Longest(Pos, int(ChainHead), PrevLen, Start), Ahead);
       // A short match far back costs more than its literals.
       if (MatchLen == MinMatch && Pos - Start > TooFar) MatchLen = MinMatch - 1;
-      if (MatchLen < MinMatch && PrevLen < MinMatch) MatchLen = std::min(Search.NearMatch(Pos, Start), Ahead);
+      if (MatchLen < MinMatch && PrevLen < MinMatch) MatchLen = std::min(NearMatch(Window, Near, Pos, Start), Ahead);
     }
     InsertNear(Pos);
     if (MatchLen >= MinMatch) Misses = 0;
