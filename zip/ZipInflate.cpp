@@ -429,7 +429,8 @@ class TInflater {
 
   // Decodes while the refill block holds a pair's worst case and the window has room for a
   // turn's most output before its end and the entry's size, so that no symbol needs either
-  // check.
+  // check. A turn never fills the window to its very end: writing it out there is the careful
+  // loop's work (and the window's own copy would do it under this loop).
   // Hands over to the careful loop (fsCareful) before a code it cannot take whole, or once
   // those bounds run out; at an invalid distance code the length is already taken. Everything
   // the loop changes lives in locals, so that a byte stored into the window forces no reload.
@@ -438,7 +439,7 @@ class TInflater {
                                          const THuffmanEntry* LiteralTable, const THuffmanEntry* DistanceTable,
                                          int LiteralBits, int DistanceBits) {
     const uint32_t Room = std::min(WindowBytes - PosRef, LeftRef);
-    if (FState.InLeft <= 0 || Room < FastOutputBytes || LiteralBits > MaxFastLiteralBits) return fsCareful;
+    if (FState.InLeft <= 0 || Room <= FastOutputBytes || LiteralBits > MaxFastLiteralBits) return fsCareful;
     const uint32_t Avail = std::min<uint32_t>(FState.InCount, uint32_t(FState.InLeft));
     if (Avail < FastInputBytes) return fsCareful;
     uint8_t* const Window = FWindow.Data();
@@ -448,7 +449,7 @@ class TInflater {
     const uint8_t* const InLimit = Start + (Avail - FastInputBytes);
     uint8_t* const OutStart = Window + PosRef;
     uint8_t* Out = OutStart;
-    uint8_t* const OutLimit = OutStart + (Room - FastOutputBytes);
+    uint8_t* const OutLimit = OutStart + (Room - FastOutputBytes - 1);
     uint32_t Buf = Bits.Buf, Count = Bits.Count;
     const uint32_t LiteralMask = LowBitMasks[LiteralBits], DistanceMask = LowBitMasks[DistanceBits];
     // To at least 24 bits; the bits read above Count are the stream's next ones, as a later

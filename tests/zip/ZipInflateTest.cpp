@@ -266,6 +266,29 @@ TDynamicBlock LongMatchesBlock() {
   return B;
 }
 
+// A block of LongMatchesBlock's code, written symbol by symbol beside the plain text it
+// stands for.
+class TLongMatchesStream {
+ public:
+  TLongMatchesStream() { PutDynamicHeader(W, B); }
+  void Literals(int Count) {
+    for (int I = 0; I < Count; ++I) Symbol(Expected.Literal());
+  }
+  void Match(int Length, int Distance) {
+    PutMatch(W, Length, Distance, [&](int S) { Symbol(S); }, [&](int Code) { W.PutCode(Dist[Code], B.Distance[Code]); });
+    Expected.Match(Length, Distance);
+  }
+  void End() { Symbol(256); }
+
+  TBitWriter W;
+  TExpectedPlain Expected;
+
+ private:
+  void Symbol(int S) { W.PutCode(Lit[S], B.Literal[S]); }
+  const TDynamicBlock B = LongMatchesBlock();
+  const std::vector<uint32_t> Lit = B.LiteralCodes(), Dist = B.DistanceCodes();
+};
+
 // Matches of every kind of distance against a copy byte by byte: back to the first byte, close
 // (shorter than a machine word), across the wrap into the window's previous pass up to the
 // farthest distance, and with the source running over the end of the decoder's 64 KB window;
@@ -325,26 +348,40 @@ TEST(Inflate, MatchesOfEveryDistanceRepeatTheBytesACopyByteByByteGives) {
 // literals of either parity: bad data, with nothing written beyond the size.
 TEST(Inflate, LongestMatchAfterALiteralStopsAtTheEntrySize) {
   for (const int Literals : {301, 302}) {
-    const TDynamicBlock B = LongMatchesBlock();
-    const auto Lit = B.LiteralCodes();
-    const auto Dist = B.DistanceCodes();
-    TExpectedPlain Expected;
-    TBitWriter W;
-    PutDynamicHeader(W, B);
-    const auto PutSymbol = [&](int Symbol) { W.PutCode(Lit[Symbol], B.Literal[Symbol]); };
-    const auto PutDistance = [&](int Code) { W.PutCode(Dist[Code], B.Distance[Code]); };
-    for (int I = 0; I < Literals; ++I) PutSymbol(Expected.Literal());
-    PutMatch(W, 258, 100, PutSymbol, PutDistance);
-    Expected.Match(258, 100);
+    TLongMatchesStream S;
+    S.Literals(Literals);
+    S.Match(258, 100);
     // Enough input behind the match for the decoder to take it at full speed.
-    for (int I = 0; I < 200; ++I) PutSymbol(Expected.Literal());
-    PutSymbol(256);
+    S.Literals(200);
+    S.End();
     const int32_t Size = Literals + 258 - 1;
-    const TInflated R = InflateData(W.Text(), Size);
+    const TInflated R = InflateData(S.W.Text(), Size);
     EXPECT_EQ(R.Result, 1) << Literals;
     EXPECT_LE(R.Run.Output.size(), size_t(Size)) << Literals;
-    EXPECT_TRUE(R.Run.Output == Expected.Text().substr(0, R.Run.Output.size())) << Literals;
+    EXPECT_TRUE(R.Run.Output == S.Expected.Text().substr(0, R.Run.Output.size())) << Literals;
   }
+}
+
+// Turns of a literal and the longest match, and of two literals, that bring the fast loop to
+// the window's last such turn exactly, which then fills the window to its very end; more than
+// a window's worth of output follows. The window is written out there and starts again.
+TEST(Inflate, TurnThatFillsTheWindowToItsEndWritesItOut) {
+  TLongMatchesStream S;
+  const auto LiteralAndLongestMatch = [&](int Count) {
+    for (int I = 0; I < Count; ++I) {
+      S.Literals(1);
+      S.Match(258, 1);
+    }
+  };
+  LiteralAndLongestMatch(245);  // 245 * 259 + 143 * 2 = 64000 - 259
+  S.Literals(2 * 143);
+  LiteralAndLongestMatch(1 + 600);
+  S.End();
+  const std::string Plain = S.Expected.Text();
+  const TInflated R = InflateData(S.W.Text(), int32_t(Plain.size()));
+  EXPECT_EQ(R.Result, 0);
+  ASSERT_EQ(R.Run.Output.size(), Plain.size());
+  EXPECT_TRUE(R.Run.Output == Plain);
 }
 
 // The longest distance codes with the most extra bits, 28 bits in all, after literals that
