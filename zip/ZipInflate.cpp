@@ -86,9 +86,16 @@ uint32_t Reversed(uint32_t Code, int Bits) {
 
 uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t* Base, const uint8_t* Extra,
                            THuffmanTable& Table, int& LookupBits) {
-  Table.clear();  // its storage serves the next table
-  uint16_t Count[MaxCodeBits + 1] = {};
-  for (int I = 0; I < N; ++I) ++Count[Lengths[I]];
+  // Four counts of each length, one for every fourth symbol: runs of one length would
+  // otherwise wait for each increment to be stored before the next can load it.
+  uint16_t Counts[4][MaxCodeBits + 1] = {};
+  const int Whole = N - N % 4;
+  for (int I = 0; I < Whole; I += 4)
+    for (int K = 0; K < 4; ++K) ++Counts[K][Lengths[I + K]];
+  for (int I = Whole; I < N; ++I) ++Counts[0][Lengths[I]];
+  uint16_t Count[MaxCodeBits + 1];
+  for (int Length = 0; Length <= MaxCodeBits; ++Length)
+    Count[Length] = uint16_t(Counts[0][Length] + Counts[1][Length] + Counts[2][Length] + Counts[3][Length]);
   if (Count[0] == N) {
     Table.assign(1, InvalidEntry);
     LookupBits = 0;
@@ -101,29 +108,33 @@ uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t
 
   // Patterns left at each length; below zero the lengths are over-subscribed.
   int32_t Left = 1 << MinLength;
-  for (int Length = MinLength; Length < MaxLength; ++Length) {
-    Left -= Count[Length];
-    if (Left < 0) return htBadLengths;
-    Left *= 2;
-  }
+  for (int Length = MinLength; Length < MaxLength && Left >= 0; ++Length) Left = (Left - Count[Length]) * 2;
   Left -= Count[MaxLength];
-  if (Left < 0) return htBadLengths;
+  if (Left < 0) {
+    Table.clear();  // nothing built
+    return htBadLengths;
+  }
 
   // Symbols in canonical order: by length, by symbol within a length.
-  uint16_t Offset[MaxCodeBits + 2] = {};
+  uint32_t Offset[MaxCodeBits + 2] = {};
   for (int Length = 1; Length <= MaxCodeBits; ++Length) Offset[Length + 1] = Offset[Length] + Count[Length];
   uint16_t Sorted[MaxSymbols];
   for (int Symbol = 0; Symbol < N; ++Symbol)
     if (Lengths[Symbol] != 0) Sorted[Offset[Lengths[Symbol]]++] = uint16_t(Symbol);
 
   try {
-    Table.assign(size_t(1) << RootBits, InvalidEntry);
+    // Every entry of a complete code's first level is written below, so that only an
+    // incomplete one needs the invalid entries first; the storage of the table before serves.
+    if (Left != 0)
+      Table.assign(size_t(1) << RootBits, InvalidEntry);
+    else
+      Table.resize(size_t(1) << RootBits);
     uint32_t Code = 0;  // canonical code of the current symbol, most significant bit first
     uint32_t SubPrefix = ~0u, SubFirst = 0;
     int SubBits = 0;
     int Placed = 0;
     for (int Length = MinLength; Length <= MaxLength; ++Length) {
-      for (; Count[Length] > 0; --Count[Length], ++Code) {
+      for (uint32_t Unplaced = Count[Length]; Unplaced > 0; --Unplaced, ++Code) {
         const THuffmanEntry Symbol = SymbolEntry(Sorted[Placed++], 0, S, Base, Extra);
         const uint32_t Index = Reversed(Code, Length);
         if (Length <= RootBits) {
@@ -132,6 +143,7 @@ uint16_t BuildHuffmanTable(const uint16_t* Lengths, int N, int S, const uint16_t
         }
         const uint32_t Prefix = Index & LowBitMasks[RootBits];
         if (Prefix != SubPrefix) {
+          Count[Length] = uint16_t(Unplaced);
           SubBits = SubTableBits(Length, RootBits, MaxLength, Count);
           SubFirst = uint32_t(Table.size());
           Table.resize(Table.size() + (size_t(1) << SubBits), InvalidEntry);
@@ -288,20 +300,28 @@ class TInflater {
 
   // The literal/length and distance lengths of a dynamic block, run-length coded.
   bool ReadCodeLengths(const THuffmanTable& CodeLengths, int CodeLengthBits, uint16_t* Lengths, int Total) {
+    TDecodeBits Bits = FBits;  // in registers while the lengths are read
+    const bool Read = ReadCodeLengths(Bits, CodeLengths.data(), CodeLengthBits, Lengths, Total);
+    FBits.Buf = Bits.Buf;
+    FBits.Count = Bits.Count;
+    return Read;
+  }
+  static bool ReadCodeLengths(TDecodeBits& Bits, const THuffmanEntry* CodeLengths, int CodeLengthBits,
+                              uint16_t* Lengths, int Total) {
     uint16_t Previous = 0;
     for (int I = 0; I < Total;) {
-      const THuffmanEntry* E = FBits.Decode(CodeLengths.data(), CodeLengthBits);
+      const THuffmanEntry* E = Bits.Decode(CodeLengths, CodeLengthBits);
       if (E == nullptr) return false;
       int Repeat = 1;
       uint16_t Length = E->Value;
       if (Length == 16) {
-        Repeat = 3 + FBits.Take(2);
+        Repeat = 3 + Bits.Take(2);
         Length = Previous;
       } else if (Length == 17) {
-        Repeat = 3 + FBits.Take(3);
+        Repeat = 3 + Bits.Take(3);
         Length = 0;
       } else if (Length == 18) {
-        Repeat = 11 + FBits.Take(7);
+        Repeat = 11 + Bits.Take(7);
         Length = 0;
       }
       if (Repeat > Total - I) return false;
