@@ -354,7 +354,9 @@ class TInflater {
     const TFastLoop FastLoop = FastLoopFor(LongMatches);
     uint16_t Result = ibBadData;
     for (;;) {
-      const TFast Fast = (this->*FastLoop)(Bits, Pos, Left, LiteralTable, DistanceTable, LiteralBits, DistanceBits);
+      TFast Fast = (this->*FastLoop)(Bits, Pos, Left, LiteralTable, DistanceTable, LiteralBits, DistanceBits);
+      if (Fast == fsCareful)
+        Fast = FastCodesNearEnd(Bits, Pos, Left, LiteralTable, DistanceTable, LiteralBits, DistanceBits);
       if (Fast != fsCareful) {
         Result = Fast == fsEndOfBlock ? ibOk : ibBadData;
         break;
@@ -450,16 +452,19 @@ class TInflater {
   // Decodes while the refill block holds a pair's worst case and the window has room for a
   // turn's most output before its end and the entry's size, so that no symbol needs either
   // check. A turn never fills the window to its very end: writing it out there is the careful
-  // loop's work (and the window's own copy would do it under this loop).
+  // loop's work (and the window's own copy would do it under this loop). NearEnd: the loop for
+  // the last turns before those ends, which takes a match only where it fits and hands over
+  // the rest.
   // Hands over to the careful loop (fsCareful) before a code it cannot take whole, or once
   // those bounds run out; at an invalid distance code the length is already taken. Everything
   // the loop changes lives in locals, so that a byte stored into the window forces no reload.
-  template <bool LongMatches, bool Wide>
+  template <bool LongMatches, bool Wide, bool NearEnd = false>
   [[gnu::always_inline]] TFast FastCodes(TDecodeBits& Bits, uint32_t& PosRef, uint32_t& LeftRef,
                                          const THuffmanEntry* LiteralTable, const THuffmanEntry* DistanceTable,
                                          int LiteralBits, int DistanceBits) {
     const uint32_t Room = std::min(WindowBytes - PosRef, LeftRef);
-    if (FState.InLeft <= 0 || Room <= FastOutputBytes || LiteralBits > MaxFastLiteralBits) return fsCareful;
+    constexpr uint32_t TurnBytes = NearEnd ? 2 : FastOutputBytes;  // the most a turn writes unchecked
+    if (FState.InLeft <= 0 || Room <= TurnBytes || LiteralBits > MaxFastLiteralBits) return fsCareful;
     const uint32_t Avail = std::min<uint32_t>(FState.InCount, uint32_t(FState.InLeft));
     if (Avail < FastInputBytes) return fsCareful;
     uint8_t* const Window = FWindow.Data();
@@ -469,7 +474,8 @@ class TInflater {
     const uint8_t* const InLimit = Start + (Avail - FastInputBytes);
     uint8_t* const OutStart = Window + PosRef;
     uint8_t* Out = OutStart;
-    uint8_t* const OutLimit = OutStart + (Room - FastOutputBytes - 1);
+    uint8_t* const OutEnd = OutStart + Room;
+    uint8_t* const OutLimit = OutEnd - TurnBytes - 1;
     uint32_t Buf = Bits.Buf, Count = Bits.Count;
     const uint32_t LiteralMask = LowBitMasks[LiteralBits], DistanceMask = LowBitMasks[DistanceBits];
     // To at least 24 bits; the bits read above Count are the stream's next ones, as a later
@@ -505,7 +511,8 @@ class TInflater {
       } else if (E->Op > hoLiteral) {
         if (E->Op == hoInvalid) break;
         const THuffmanEntry* Sub = &LiteralTable[E->Next + ((Buf >> E->Bits) & LowBitMasks[E->Op - hoLiteral])];
-        if (Sub->Op == hoInvalid) break;
+        // Near the end a length behind a link goes to the careful loop whole.
+        if (Sub->Op == hoInvalid || (NearEnd && Sub->Op != hoLiteral)) break;
         Drop(E->Bits);
         E = Sub;
         if (E->Op == hoLiteral) {
@@ -520,6 +527,7 @@ class TInflater {
         break;
       }
       const uint32_t Length = E->Value + ((Buf >> E->Bits) & LowBitMasks[E->Op]);
+      if (NearEnd && Length >= uint32_t(OutEnd - Out)) break;  // still whole in the bit buffer
       Drop(E->Next);
       Refill();
       E = &DistanceTable[Buf & DistanceMask];
@@ -589,6 +597,13 @@ class TInflater {
                                               int LiteralBits, int DistanceBits) {
     return FastCodes<LongMatches, true>(Bits, PosRef, LeftRef, LiteralTable, DistanceTable, LiteralBits,
                                         DistanceBits);
+  }
+  // Where the room left before the window's end or the entry's size is less than the fast
+  // loop's, the turns that fit, with the narrow copy (a few hundred bytes per window).
+  TFast FastCodesNearEnd(TDecodeBits& Bits, uint32_t& PosRef, uint32_t& LeftRef, const THuffmanEntry* LiteralTable,
+                         const THuffmanEntry* DistanceTable, int LiteralBits, int DistanceBits) {
+    return FastCodes<false, false, true>(Bits, PosRef, LeftRef, LiteralTable, DistanceTable, LiteralBits,
+                                         DistanceBits);
   }
   using TFastLoop = TFast (TInflater::*)(TDecodeBits&, uint32_t&, uint32_t&, const THuffmanEntry*,
                                          const THuffmanEntry*, int, int);
