@@ -328,6 +328,12 @@ void TDeflateState::EndLiteralBlockBeforeSlide(uint16_t Pos) {
   BlockStart = Pos;
 }
 
+void TDeflateState::PassOver(unsigned Pos, unsigned Run) {
+  const uint8_t* const Window = Buf.Window;
+  for (unsigned P = Pos + 1; P < Pos + Run; ++P) InsertString(Buf.HeadTable, Buf.PrevTable, Window, P);
+  for (unsigned P = Pos; P != Pos + Run; ++P) TallyAt(uint16_t(P), 0, Window[P], uint16_t(P + 1));
+}
+
 // The positions the loops take as literals after Misses searches in a row without a match, the
 // last search's one first; at most Ahead.
 unsigned LiteralRun(unsigned Misses, unsigned Ahead) { return std::min(1 + (Misses >> SkipShift), std::min(MaxSkip, Ahead)); }
@@ -363,13 +369,9 @@ int64_t TDeflateState::DeflateFast() {
       Misses = 0;
     } else {
       // Past a long stretch without matches, positions are passed over unsearched as literals.
-      // They still enter the chains: a later copy of the stretch is found from any of them.
       const unsigned Run = LiteralRun(++Misses, Ahead);
-      TallyAt(uint16_t(Pos), 0, Window[Pos], uint16_t(Pos + 1));
-      for (const unsigned End = Pos + Run; ++Pos != End;) {
-        InsertString(Head, Prev, Window, Pos);
-        TallyAt(uint16_t(Pos), 0, Window[Pos], uint16_t(Pos + 1));
-      }
+      PassOver(Pos, Run);
+      Pos += Run;
       Ahead -= Run;
     }
     if (Ahead < MinLookahead) {
@@ -400,6 +402,15 @@ int64_t TDeflateState::DeflateLazy() {
   // In locals, as in the greedy loop; the slide lowers MatchStart with the window.
   unsigned Pos = ScanPos, Ahead = Lookahead, MatchLen = MinMatch - 1, Start = MatchStart, Misses = 0;
   bool MatchAvailable = false;  // the byte at Pos - 1 is not decided yet
+  // Past a long stretch without matches, the byte searched in vain goes out as a literal at
+  // once, as in the greedy loop, and the positions after it unsearched.
+  auto PassOverRun = [&] {
+    const unsigned Run = LiteralRun(Misses, Ahead);
+    PassOver(Pos, Run);
+    Pos += Run;
+    Ahead -= Run;
+    MatchAvailable = false;
+  };
   BlockHasMatch = false;
   while (Ahead > 0) {
     if (Zip.CancelRequested) return -1;
@@ -428,20 +439,14 @@ int64_t TDeflateState::DeflateLazy() {
     } else if (MatchAvailable) {
       TallyAt(uint16_t(Pos), 0, Window[Pos - 1], uint16_t(Pos));
       if (MatchLen < MinMatch && ++Misses >> SkipShift != 0) {
-        // Past a long stretch without matches, the byte searched in vain goes out as a literal
-        // too, and the positions after it unsearched but in the chains, as in the greedy loop.
-        const unsigned Run = LiteralRun(Misses, Ahead);
-        for (unsigned K = 0; K != Run; ++K) {
-          if (K != 0) InsertString(Head, Prev, Window, Pos + K);
-          TallyAt(uint16_t(Pos + K), 0, Window[Pos + K], uint16_t(Pos + K + 1));
-        }
-        Pos += Run;
-        Ahead -= Run;
-        MatchAvailable = false;
+        PassOverRun();
       } else {
         ++Pos;
         --Ahead;
       }
+    } else if (MatchLen < MinMatch && Misses >> SkipShift != 0) {
+      ++Misses;
+      PassOverRun();
     } else {
       MatchAvailable = true;
       ++Pos;
