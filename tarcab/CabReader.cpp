@@ -417,7 +417,8 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
     FLeftOut.Add(Name, "its path leads out of the target folder");
     return 0;
   }
-  if (Checked.Verdict == TEntryVerdict::Refused) {
+  // The cabinet library takes no name long enough to be TooLong.
+  if (Checked.Verdict != TEntryVerdict::Accepted) {
     FLeftOut.Add(Name, "its name cannot be written below the target folder");
     return 0;
   }
