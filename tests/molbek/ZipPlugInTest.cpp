@@ -370,13 +370,14 @@ TEST(ZipPlugIn, TheLastPartOfASplitSetNamesThePartsItNeeds) {
                                "also needs set.z01 to set.z02");
 }
 
-// Only a colon after a leading drive letter is a drive; any other is no folder and becomes "_".
+// A colon is no folder's end, as in TAR and CAB: only a whole first component "C:" is a drive;
+// "C:g.txt" is one name, which becomes "C_g.txt" rather than another file's "g.txt".
 TEST(ZipPlugIn, AColonInANameIsNoFolder) {
   TScratchDir Scratch;
   const std::string Archive =
       Scratch.WriteFile("c.zip", RawArchive({Stored("ab:c.txt", "1"), Stored("d/e:f.txt", "2"), Stored("C:g.txt", "3")}));
   EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk);
-  EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"ab_c.txt", "d\\", "d\\e_f.txt", "g.txt"}));
+  EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"C_g.txt", "ab_c.txt", "d\\", "d\\e_f.txt"}));
 }
 
 // DOS names (OEM code page 437) beyond code page 1252 keep their own characters: none of them
