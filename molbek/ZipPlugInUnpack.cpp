@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "LeftOutEntries.h"
 #include "PasswordDlg.h"
+#include "SafePath.h"
 #include "ZipRunProgress.h"
 #include "ZipWriter.h"
 
@@ -19,6 +20,7 @@ std::optional<std::string> SkipReasonText(TSkipReason Reason, const TZipHeaderIn
     case srBadPassword: return "the password did not fit";
     case srNoOverwrite: return std::nullopt;
     case srUnsafeName: return "its name cannot be written below the target folder";
+    case srNameTooLong: return std::string(NameTooLongReason);
     case srTooLarge:
       return Entry.CompressedSize < 0 || Entry.UncompressedSize < 0
                  ? "it passes the 2 GiB limit of this plug-in"

@@ -110,6 +110,9 @@ TEST(ZipExtractRun, KeepsEveryTargetInsideTheDestination) {
       {"//srv/share/f", "srv\\share\\f"}, {"a/./b/../f", "a\\b\\f"}, {"d/..", ""},
       {"con", ""},                    {"d/aux.txt", ""},        {"x.", ""},
       {"x ", ""},                     {"dots/.../f", ""},
+      // A colon that follows no drive is part of a name, as in TAR and CAB; a drive alone is none.
+      {"a:b", "a_b"},                 {"c:x", "c_x"},           {"a:b/f", "a_b\\f"},
+      {"C:x/f", "C_x\\f"},            {"h:/i:j", "i_j"},        {"g:", ""},
   };
   for (const auto& C : Cases) {
     TRun Run(RawArchive({Stored(C.Name, "bad"), Stored("ok.txt", "ok")}));
@@ -123,6 +126,18 @@ TEST(ZipExtractRun, KeepsEveryTargetInsideTheDestination) {
     }
     EXPECT_EQ(NamesIn(Run.Dir.Path()), "a.zip out") << C.Name;
   }
+}
+
+TEST(ZipExtractRun, NamesANameLongerThanWindowsTakes) {
+  const std::string Long(256, 'L');
+  for (const std::string& Name : {Long, "d/" + Long + "/f", Long + "/"}) {
+    TRun Run(RawArchive({Stored(Name, "bad"), Stored("ok.txt", "ok")}));
+    Run.Reader.UnZip();
+    EXPECT_EQ(Run.Events(), "skip" + IntToStr(srNameTooLong) + " " + Run.Reader.GetEntryName(0) + ", start ok.txt, end ok.txt");
+  }
+  TRun Run(RawArchive({Stored(std::string(255, 'M'), "255")}));
+  EXPECT_EQ(Run.Reader.UnZip(), 1);
+  EXPECT_EQ(Run.Read(std::string(255, 'M')), "255");
 }
 
 TEST(ZipExtractRun, HostileNamesOfPeersStayInside) {
