@@ -15,7 +15,7 @@ namespace {
 const char* const UnpackCaption = "ZIP Unpacking...";
 
 // Why the run passed an entry by, as the user reads it; nothing for a refusal the user made.
-std::optional<std::string> SkipReasonText(TSkipReason Reason, const TZipHeaderInfo& Entry, DWORD WriteError) {
+std::optional<std::string> SkipReasonText(TSkipReason Reason, const TZipHeaderInfo& Entry, const TZipReader& Reader) {
   switch (Reason) {
     case srBadPassword: return "the password did not fit";
     case srNoOverwrite: return std::nullopt;
@@ -30,7 +30,9 @@ std::optional<std::string> SkipReasonText(TSkipReason Reason, const TZipHeaderIn
     case srOverlapping: return "its data overlaps another entry's (damaged, or made to fill the disk)";
     case srEmptyName: return "it has no name";
     case srDamaged: return "damaged: its sizes cannot hold its data";
-    case srCannotWrite: return SysErrorMessage(WriteError);
+    case srCannotWrite: return SysErrorMessage(Reader.WriteError);
+    case srSameWindowsName:
+      return "on Windows its name is that of \"" + Reader.SortedEntries->Entry(Reader.NameTakenBy)->FullName() + "\", written before it";
   }
   return "passed by";
 }
@@ -43,7 +45,7 @@ class TLeftOut {
       Add(Index, "damaged: its data does not match its size and CRC");
     };
     Reader.OnSkippingFile = [this](TObject*, TSkipReason Reason, int Index) {
-      if (std::optional<std::string> Why = SkipReasonText(Reason, *FReader.SortedEntries->Entry(Index), FReader.WriteError))
+      if (std::optional<std::string> Why = SkipReasonText(Reason, *FReader.SortedEntries->Entry(Index), FReader))
         Add(Index, *Why);
     };
   }

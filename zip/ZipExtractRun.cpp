@@ -190,6 +190,22 @@ bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::wstring& W
 // before its password is asked for, which could never fit.
 bool IsKnownMethod(uint16_t Method) { return Method <= 6 || Method == 8; }
 
+// The path of Entry below the destination as the archive gives it, before the path check.
+std::wstring PathBelowDestination(const TZipReader& Reader, const TZipHeaderInfo& Entry) {
+  return (Reader.RecreateDirs ? RelativeFolder(Reader, Entry) : std::wstring()) + WideFileName(Entry);
+}
+
+// True when an entry of another path was written to Target's Windows name before (a name that
+// differs in case, or in characters that both became "_"): the work entry would take the place
+// of that entry's file. One path written twice is left to the overwrite rule.
+bool NameTakenByAnother(TZipReader& Reader, const TExtractState& Run, const std::wstring& Target) {
+  const int Before = Reader.NameTakenBy = Run.Folders.WrittenBefore(Target);
+  if (Before < 0) return false;
+  const std::wstring Earlier = PathBelowDestination(Reader, *Reader.SortedEntries->Entry(Before));
+  return Earlier != PathBelowDestination(Reader, Reader.WorkEntry) &&
+         PathKey(Run.Paths->Check(Earlier).Path) == PathKey(Target);
+}
+
 // Why a name with this verdict of the path check is not written; nothing when it is.
 std::optional<TSkipReason> NameRefusal(TEntryVerdict Verdict) {
   if (Verdict == TEntryVerdict::Accepted) return std::nullopt;
@@ -384,6 +400,7 @@ void TZipReader::ExtractEntry(int Index) {
   if (const std::optional<TSkipReason> Why = Unextractable(*this, Checked.Verdict))
     return PassBy(*this, Run, *Why, Index);
   std::wstring Wide = std::move(Checked.Path);
+  if (NameTakenByAnother(*this, Run, Wide)) return PassBy(*this, Run, srSameWindowsName, Index);
   std::string Target = WideToAnsi(Wide);
   Run.Folders.RequireFolderOf(Wide);
 
@@ -404,7 +421,7 @@ void TZipReader::ExtractEntry(int Index) {
   DWORD RenameError = 0;
   try {
     TLFNFileStream OutFile(std::move(Created), Output.Path(), FileBufferBytes(WorkEntry));
-    Run.Folders.Written(Wide);
+    Run.Folders.Written(Wide, Index);
     TScopeExit OutScope([&Run, Saved = std::exchange(Run.OutFile, &OutFile)] { Run.OutFile = Saved; });
     StartEntryOutput(*this, Run);
     const bool Decoded = Decode(*this, Run);

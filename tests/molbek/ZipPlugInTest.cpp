@@ -240,6 +240,8 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
       {"aes", RawArchive({Aes, Stored("ok", "1")}), "\"secret.txt\" (AES encryption, which this plug-in does not read)"},
       {"huge", RawArchive({Huge, Stored("ok", "1")}), "\"huge.bin\" (it passes the 2 GiB limit of this plug-in)"},
       {"nameless", RawArchive({Stored("", "x"), Stored("ok", "1")}), "\"entry 1\" (it has no name)"},
+      {"same-windows-name", RawArchive({Stored("ok", "1"), Stored("OK", "2")}),
+       "\"OK\" (on Windows its name is that of \"ok\", written before it)"},
       {"long-name", RawArchive({Stored(std::string(256, 'L'), "x"), Stored("ok", "1")}),
        "\" (a name in its path is longer than the 255 characters a Windows name may have)"},
       // A file stands where a later entry needs a folder: that entry alone is passed by.
@@ -251,8 +253,9 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
     const std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / C.Name); });
     EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Name << ": " << Message;
   }
-  for (const char* Name : {"bzip2", "aes", "huge", "nameless", "long-name"})
+  for (const char* Name : {"bzip2", "aes", "huge", "nameless", "long-name", "same-windows-name"})
     EXPECT_EQ(NamesBelow(Scratch / Name), std::vector<std::string>{"ok"}) << Name;
+  EXPECT_EQ(ReadWholeFile(Scratch / "same-windows-name\\ok"), "1");
   EXPECT_EQ(ReadWholeFile(Scratch / "damaged\\first"), "1");
   EXPECT_EQ(ReadWholeFile(Scratch / "short-directory\\first"), "1");
   EXPECT_EQ(ReadWholeFile(Scratch / "cut\\first"), "1");
