@@ -69,7 +69,8 @@ void BenchCrc() {
         });
     const bool Same = Ours == Theirs && Table == Theirs;
     std::printf("crc32 %zu-byte blocks: ours %.2f GB/s (folding %s), table path %.2f GB/s, zlib %.2f GB/s%s\n", Block,
-                OursRate, Crc32FoldingAvailable() ? "on" : "off", TableRate, ZlibRate,
+                OursRate,
+                Crc32WideFoldingAvailable() ? "256-bit" : Crc32FoldingAvailable() ? "128-bit" : "off", TableRate, ZlibRate,
                 Same ? "" : "  MISMATCH");
     const std::string Blocks = Block == Buffer.size() ? "one 64 MB block" : std::to_string(Block) + "-byte blocks";
     TableRow("CRC-32, " + Blocks + (Same ? "" : " MISMATCH"),

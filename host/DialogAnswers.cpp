@@ -282,7 +282,9 @@ void TDialogAnswerer::Continue(HWND Dialog, TWork& Work) {
   }
   if (Work.Pressed) {
     // The press has been handled: a dialog that took it is closed by now, or asks again (a
-    // password prompt after a wrong password), which the same answer would not mend.
+    // password prompt after a wrong password), which the same answer would not mend. Seen
+    // only after the mark: the dialog may have closed since this turn began.
+    if (!IsWindowVisible(Dialog)) return;
     Fail(Dialog, Describe(Dialog) + " stays open, or comes back, after its answers from the command line");
     Work.Done = true;
     return;

@@ -156,6 +156,7 @@ class TUnpackRun {
     // The target folder itself is there already.
     if (IsFolderEntry(DirRec) && IsTopFolder(DirRec.Name)) return DirRec.Name;
     if (Output.Verdict == TEntryVerdict::Refused) return LeaveOut(DirRec, "no Windows name can stand for it");
+    if (Output.Verdict == TEntryVerdict::TooLong) return LeaveOut(DirRec, NameTooLongReason);
     if (IsFolderEntry(DirRec)) {
       int Error = FolderExistsW(Output.Path) ? 0 : CreateFolderTree(Output.Path);
       if (Error != 0) return LeaveOut(DirRec, SysErrorMessage(Error));

@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "LeftOutEntries.h"
 #include "PasswordDlg.h"
+#include "SafePath.h"
 #include "ZipRunProgress.h"
 #include "ZipWriter.h"
 
@@ -14,11 +15,12 @@ namespace {
 const char* const UnpackCaption = "ZIP Unpacking...";
 
 // Why the run passed an entry by, as the user reads it; nothing for a refusal the user made.
-std::optional<std::string> SkipReasonText(TSkipReason Reason, const TZipHeaderInfo& Entry, DWORD WriteError) {
+std::optional<std::string> SkipReasonText(TSkipReason Reason, const TZipHeaderInfo& Entry, const TZipReader& Reader) {
   switch (Reason) {
     case srBadPassword: return "the password did not fit";
     case srNoOverwrite: return std::nullopt;
     case srUnsafeName: return "its name cannot be written below the target folder";
+    case srNameTooLong: return std::string(NameTooLongReason);
     case srTooLarge:
       return Entry.CompressedSize < 0 || Entry.UncompressedSize < 0
                  ? "it passes the 2 GiB limit of this plug-in"
@@ -28,7 +30,9 @@ std::optional<std::string> SkipReasonText(TSkipReason Reason, const TZipHeaderIn
     case srOverlapping: return "its data overlaps another entry's (damaged, or made to fill the disk)";
     case srEmptyName: return "it has no name";
     case srDamaged: return "damaged: its sizes cannot hold its data";
-    case srCannotWrite: return SysErrorMessage(WriteError);
+    case srCannotWrite: return SysErrorMessage(Reader.WriteError);
+    case srSameWindowsName:
+      return "on Windows its name is that of \"" + Reader.SortedEntries->Entry(Reader.NameTakenBy)->FullName() + "\", written before it";
   }
   return "passed by";
 }
@@ -41,7 +45,7 @@ class TLeftOut {
       Add(Index, "damaged: its data does not match its size and CRC");
     };
     Reader.OnSkippingFile = [this](TObject*, TSkipReason Reason, int Index) {
-      if (std::optional<std::string> Why = SkipReasonText(Reason, *FReader.SortedEntries->Entry(Index), FReader.WriteError))
+      if (std::optional<std::string> Why = SkipReasonText(Reason, *FReader.SortedEntries->Entry(Index), FReader))
         Add(Index, *Why);
     };
   }

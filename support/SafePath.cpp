@@ -62,8 +62,13 @@ bool WindowsWouldAlter(TView Component) {
   return Last == L'.' || Last == L' ';
 }
 
+// The file systems of Windows hold names of up to 255 characters.
+constexpr size_t MaxNameLength = 255;
+
 bool IsForbiddenInNames(wchar_t C) { return C < 0x20 || L":*?\"<>|"sv.find(C) != TView::npos; }
 }  // namespace
+
+const char* const NameTooLongReason = "a name in its path is longer than the 255 characters a Windows name may have";
 
 TEntryPath CheckEntryPath(const std::wstring& TargetDir, const std::wstring& EntryName) {
   return TEntryPathChecker(TargetDir).Check(EntryName);
@@ -83,6 +88,7 @@ TEntryPath TEntryPathChecker::Check(const std::wstring& EntryName) const {
   Path = FFullDir;
   const size_t RelativeStart = Path.size();
   bool Refused = false;
+  bool TooLong = false;
   for (size_t I = First; I < Components.size(); ++I) {
     // "." and ".." hold no forbidden character: they are seen as they stand.
     TView Raw = Components[I];
@@ -94,7 +100,9 @@ TEntryPath TEntryPathChecker::Check(const std::wstring& EntryName) const {
     std::replace_if(Path.begin() + Start, Path.end(), IsForbiddenInNames, L'_');
     TView Component = TView(Path).substr(Start);
     Refused = Refused || WindowsWouldAlter(Component) || IsDeviceName(Component);
+    TooLong = TooLong || Component.size() > MaxNameLength;
   }
+  if (!Refused && TooLong) return {TEntryVerdict::TooLong, {}};
   if (Refused || Path.size() == RelativeStart || FFullDir.empty() || Path.size() > MaxWidePathLength) return {};
   // Nothing is left that Windows would resolve (no ".", "..", empty or drive components, no
   // trailing dots or blanks, no device names), so the joined path is already full and below

@@ -7,7 +7,10 @@ enum class TEntryVerdict {
   Accepted,
   ParentStep,  // a ".." component: never written, and named as leading out
   Refused,     // no Windows name can stand for it: left out, and said so
+  TooLong,     // a name in its path is longer than a Windows name may be: left out, and said so
 };
+// Why an entry with the verdict TooLong was left out, as the user reads it.
+extern const char* const NameTooLongReason;
 struct TEntryPath {
   TEntryVerdict Verdict = TEntryVerdict::Refused;
   std::wstring Path;  // the full path, when accepted
@@ -19,7 +22,7 @@ struct TEntryPath {
 // * ? " < > | and control characters) becomes "_". Refused: an empty path, a component that
 // Windows would alter (ending in a dot or blank), a device name (CON, NUL, AUX, PRN, COM1-9,
 // LPT1-9, with or without extension), a full path not below TargetDir, or one longer than the
-// wide calls take.
+// wide calls take. TooLong: a component longer than the longest Windows name.
 TEntryPath CheckEntryPath(const std::wstring& TargetDir, const std::wstring& EntryName);
 
 // The same check for the many entries of one run below one folder: the folder's full path is

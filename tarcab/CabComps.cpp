@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cwchar>
 #include <iterator>
-#include <unordered_set>
 #include <utility>
 #include <cstring>
 
 #include "DateUtils.h"
 #include "LongPaths.h"
+#include "PointerSet.h"
 #include "SysUtils.h"
 #include "TempFile.h"
 #include "WriteAside.h"
@@ -251,8 +251,8 @@ TCabFiles* CurrentCabFiles() { return CurrentFiles; }
 namespace {
 // The blocks handed to the library and not yet given back. On some damaged cabinets it frees a
 // pointer it never got, or one block twice; those never reach the heap, which they would corrupt.
-std::unordered_set<void*>& LiveBlocks() {
-  static std::unordered_set<void*> Blocks;
+TPointerSet& LiveBlocks() {
+  static TPointerSet Blocks;
   return Blocks;
 }
 }  // namespace
@@ -262,7 +262,7 @@ void* CABAPI CabAlloc(ULONG cb) {
     void* Block = std::malloc(cb == 0 ? 1 : cb);
     if (!Block) throw EOutOfMemory("Out of memory");
     try {
-      LiveBlocks().insert(Block);
+      LiveBlocks().Insert(Block);
     } catch (...) {
       std::free(Block);
       throw;
@@ -272,7 +272,7 @@ void* CABAPI CabAlloc(ULONG cb) {
 }
 
 void CABAPI CabFree(void* memory) {
-  if (memory && LiveBlocks().erase(memory)) std::free(memory);
+  if (LiveBlocks().Erase(memory)) std::free(memory);
 }
 
 // A temporary file reserved for the library exists already: its exclusive creation is ours.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "CabComps.h"
 #include "CabConsts.h"
@@ -89,6 +90,11 @@ std::string FileKeyOf(const std::string& RawName, uint32_t Size, USHORT Date, US
   Key += '\0';
   Key.append(reinterpret_cast<const char*>(Fields), sizeof Fields);
   return Key;
+}
+
+// A file of a cabinet's table that does not go on from the cabinet before it.
+bool BeginsInItsCabinet(const TCabFileEntry& File) {
+  return File.FolderNo != ifoldCONTINUED_FROM_PREV && File.FolderNo != ifoldCONTINUED_PREV_AND_NEXT;
 }
 
 // A next cabinet is named by its file name alone; anything else could lead out of the folder.
@@ -219,11 +225,11 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
     TCabRecords Records;
     Failure = CabinetFault(Current, Previous ? &*Previous : nullptr, Records);
     if (!Failure.empty()) break;
-    Previous = Records;
-    FLibraryRecords = Records;
+    ExpectFilesOf(Records.Files);
     FFolderLimit = Records.Header.Folders.size();
+    FLibraryRecords = Records;
+    Previous = std::move(Records);
     FVisited.insert(KeyOf(Current));
-    ExpectFilesOf(Current);
     if (!CopyCabinet(Current)) {
       if (FAborted) return;
       Failure = !FRefusedReason.empty()  ? FRefusedReason
@@ -256,18 +262,20 @@ std::string TCabReader::CabinetFault(const std::string& Cabinet, const TCabRecor
   return Fault.empty() ? "" : Format(SCabinetRecordsFault, Cabinet.c_str(), Fault.c_str());
 }
 
-// The files that begin in Cabinet, by the file table its header points at: each one must come
-// out or be named as left out. A table read twice (a set the library continued into) counts once.
-void TCabReader::ExpectFilesOf(const std::string& Cabinet) {
+// The files of a cabinet's table Files that begin in that cabinet: each one must come out or be
+// named as left out. A table read twice (a set the library continued into) counts once.
+void TCabReader::ExpectFilesOf(const std::vector<TCabFileEntry>& Files) {
   std::unordered_map<std::string, int> Counts;
-  for (const TCabFileEntry& File : FilesBeginningIn(Cabinet)) {
+  for (const TCabFileEntry& File : Files) {
+    if (!BeginsInItsCabinet(File)) continue;
     std::string Key = FileKeyOf(File.Name, File.Size, File.Date, File.Time);
+    int Count = ++Counts[Key];
     auto [Expected, First] = FExpected.try_emplace(Key);
     if (First) {
       Expected->second.Name = NameOf(File.Name, File.Attribs);
-      FExpectedOrder.push_back(Key);
+      FExpectedOrder.push_back(std::move(Key));
     }
-    Expected->second.Count = std::max(Expected->second.Count, ++Counts[Key]);
+    Expected->second.Count = std::max(Expected->second.Count, Count);
   }
 }
 
@@ -281,9 +289,7 @@ std::vector<TCabFileEntry> TCabReader::FilesBeginningIn(const std::string& Cabin
   } catch (const Exception&) {
     return {};  // the damage is reported when the cabinet is extracted
   }
-  std::erase_if(Files, [](const TCabFileEntry& File) {
-    return File.FolderNo == ifoldCONTINUED_FROM_PREV || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT;
-  });
+  std::erase_if(Files, [](const TCabFileEntry& File) { return !BeginsInItsCabinet(File); });
   return Files;
 }
 
@@ -417,7 +423,8 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
     FLeftOut.Add(Name, "its path leads out of the target folder");
     return 0;
   }
-  if (Checked.Verdict == TEntryVerdict::Refused) {
+  // The cabinet library takes no name long enough to be TooLong.
+  if (Checked.Verdict != TEntryVerdict::Accepted) {
     FLeftOut.Add(Name, "its name cannot be written below the target folder");
     return 0;
   }

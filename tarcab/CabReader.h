@@ -88,7 +88,7 @@ class TCabReader {
   // What makes Cabinet unsafe to hand to the library, as a message; empty when nothing. Previous:
   // the cabinet that it must continue, when there is one.
   static std::string CabinetFault(const std::string& Cabinet, const TCabRecords* Previous, TCabRecords& Records);
-  void ExpectFilesOf(const std::string& Cabinet);
+  void ExpectFilesOf(const std::vector<TCabFileEntry>& Files);
   static std::vector<TCabFileEntry> FilesBeginningIn(const std::string& Cabinet);
   void NameFilesNotExtracted();
   std::string FirstCabinetOfSet(const std::string& Cabinet);

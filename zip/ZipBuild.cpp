@@ -75,8 +75,9 @@ int TZipWriter::BuildArchive() {
       // A file of that name that holds no archive would be lost under the new one.
       if (!Entries) throw EInOutError(ZipName() + " is not a ZIP archive; it is left as it was");
       if (DiskCount > 1) throw EInOutError("An archive spread over volumes cannot be updated: " + ZipName());
-      // Entries found by their local headers alone may be incomplete or misplaced.
-      if (Rebuilt)
+      // Entries found by their local headers alone may be incomplete or misplaced; records left
+      // out for starting where an earlier entry starts would be gone from the new archive.
+      if (Rebuilt || !RepeatedRecords.empty())
         throw EInOutError("The directory of " + ZipName() +
                           " is missing or damaged, so it cannot be updated without losing entries; it is left as it was");
     }
@@ -205,6 +206,10 @@ void TZipWriter::CopyExistingEntry() {
     const bool Signed = In.Read(Signature, 4) == 4 && GetLE32(Signature) == DataDescriptorSignature;
     DataBytes += Signed ? DataDescriptorBytes : DataDescriptorBytes - 4;
   }
+  // A copy cut short by the end of the archive would fail with no word of why.
+  if (CurrentEntry->RelativeOffset + HeaderBytes + DataBytes > In.Size())
+    throw EFatalUnzipError("The data of " + CurrentEntry->FullName() + " runs past the end of " + ZipName() +
+                           ", which is damaged; it is left as it was");
   In.SetPosition(CurrentEntry->RelativeOffset);
   const bool Volumes = GetMultiMode() != mmNone;
   if (Volumes && GetVolumeSpaceLeft() <= HeaderBytes) NextVolume();

@@ -42,25 +42,57 @@ uint32_t Crc32UpdateTable(uint32_t Crc, const void* Buffer, size_t Count) {
 
 namespace {
 
-// Folding constants of the reflected polynomial: x^(k) mod P for the distances of a 512-bit
-// (K1, K2) and a 128-bit (K3, K4) fold, the 64-to-32 step (K5) and the Barrett pair.
+// Folding constants of the reflected polynomial: x^(k) mod P for the distances of a 1024-bit
+// (K1K2Wide), a 512-bit (K1, K2) and a 128-bit (K3, K4) fold, the 64-to-32 step (K5) and the
+// Barrett pair.
+alignas(16) const uint64_t K1K2Wide[2] = {0x01E88EF372, 0x014A7FE880};
 alignas(16) const uint64_t K1K2[2] = {0x0154442BD4, 0x01C6E41596};
 alignas(16) const uint64_t K3K4[2] = {0x01751997D0, 0x00CCAA009E};
 alignas(16) const uint64_t K5K0[2] = {0x0163CD6124, 0x0000000000};
 alignas(16) const uint64_t PolyMu[2] = {0x01DB710641, 0x01F7011641};
 
 constexpr size_t FoldBlockBytes = 64;
+constexpr size_t WideBlockBytes = 128;
 
 #define FOLDING_TARGET __attribute__((target("pclmul,sse4.1")))
+// 32-bit code may enter with a stack aligned to 4 bytes only: realigned, in case a register
+// is ever spilled.
+#define WIDE_FOLDING_TARGET __attribute__((target("avx2,vpclmulqdq,pclmul,sse4.1"), force_align_arg_pointer))
 
 FOLDING_TARGET inline __m128i Load(const uint8_t* At) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+}
+
+FOLDING_TARGET inline __m128i Constants(const uint64_t (&K)[2]) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(K));
 }
 
 FOLDING_TARGET inline __m128i Fold(__m128i X, __m128i K, __m128i Next) {
   const __m128i Low = _mm_clmulepi64_si128(X, K, 0x00);
   const __m128i High = _mm_clmulepi64_si128(X, K, 0x11);
   return _mm_xor_si128(_mm_xor_si128(High, Low), Next);
+}
+
+// The 16-byte pieces left at P folded into X, then the 128 bits reduced to the register.
+// Requires: Count a multiple of 16.
+FOLDING_TARGET inline uint32_t FoldPiecesAndReduce(__m128i X1, const uint8_t* P, size_t Count) {
+  __m128i K = Constants(K3K4);
+  for (; Count >= 16; Count -= 16, P += 16) X1 = Fold(X1, K, Load(P));
+
+  // 128 bits to 64.
+  const __m128i Low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  __m128i X2 = _mm_clmulepi64_si128(X1, K, 0x10);
+  X1 = _mm_xor_si128(_mm_srli_si128(X1, 8), X2);
+  K = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(K5K0));
+  X2 = _mm_srli_si128(X1, 4);
+  X1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(X1, Low32), K, 0x00), X2);
+
+  // Barrett reduction to 32 bits.
+  K = Constants(PolyMu);
+  X2 = _mm_clmulepi64_si128(_mm_and_si128(X1, Low32), K, 0x10);
+  X2 = _mm_clmulepi64_si128(_mm_and_si128(X2, Low32), K, 0x00);
+  X1 = _mm_xor_si128(X1, X2);
+  return static_cast<uint32_t>(_mm_extract_epi32(X1, 1));
 }
 
 // Requires: Count >= 64 and a multiple of 16.
@@ -70,7 +102,7 @@ FOLDING_TARGET uint32_t FoldBlocks(uint32_t Crc, const uint8_t* P, size_t Count)
   P += FoldBlockBytes;
   Count -= FoldBlockBytes;
 
-  __m128i K = _mm_load_si128(reinterpret_cast<const __m128i*>(K1K2));
+  __m128i K = Constants(K1K2);
   for (; Count >= FoldBlockBytes; Count -= FoldBlockBytes, P += FoldBlockBytes) {
     X1 = Fold(X1, K, Load(P));
     X2 = Fold(X2, K, Load(P + 16));
@@ -78,48 +110,92 @@ FOLDING_TARGET uint32_t FoldBlocks(uint32_t Crc, const uint8_t* P, size_t Count)
     X4 = Fold(X4, K, Load(P + 48));
   }
 
-  K = _mm_load_si128(reinterpret_cast<const __m128i*>(K3K4));
+  K = Constants(K3K4);
   X1 = Fold(X1, K, X2);
   X1 = Fold(X1, K, X3);
   X1 = Fold(X1, K, X4);
-  for (; Count >= 16; Count -= 16, P += 16) X1 = Fold(X1, K, Load(P));
-
-  // 128 bits to 64.
-  const __m128i Low32 = _mm_setr_epi32(~0, 0, ~0, 0);
-  __m128i X2b = _mm_clmulepi64_si128(X1, K, 0x10);
-  X1 = _mm_xor_si128(_mm_srli_si128(X1, 8), X2b);
-  K = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(K5K0));
-  X2b = _mm_srli_si128(X1, 4);
-  X1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(X1, Low32), K, 0x00), X2b);
-
-  // Barrett reduction to 32 bits.
-  K = _mm_load_si128(reinterpret_cast<const __m128i*>(PolyMu));
-  X2b = _mm_clmulepi64_si128(_mm_and_si128(X1, Low32), K, 0x10);
-  X2b = _mm_clmulepi64_si128(_mm_and_si128(X2b, Low32), K, 0x00);
-  X1 = _mm_xor_si128(X1, X2b);
-  return static_cast<uint32_t>(_mm_extract_epi32(X1, 1));
+  return FoldPiecesAndReduce(X1, P, Count);
 }
 
-bool DetectFolding() {
+WIDE_FOLDING_TARGET inline __m256i LoadWide(const uint8_t* At) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(At));
+}
+
+WIDE_FOLDING_TARGET inline __m256i FoldWide(__m256i X, __m256i K, __m256i Next) {
+  const __m256i Low = _mm256_clmulepi64_epi128(X, K, 0x00);
+  const __m256i High = _mm256_clmulepi64_epi128(X, K, 0x11);
+  return _mm256_xor_si256(_mm256_xor_si256(High, Low), Next);
+}
+
+// X folded over both lanes of Pair, low one first.
+WIDE_FOLDING_TARGET inline __m128i FoldPair(__m128i X, __m128i K, __m256i Pair) {
+  return Fold(Fold(X, K, _mm256_castsi256_si128(Pair)), K, _mm256_extracti128_si256(Pair, 1));
+}
+
+// Eight 16-byte lanes at once, two to a register: twice the bytes per multiplication of
+// FoldBlocks. Requires: Count >= 128 and a multiple of 16.
+WIDE_FOLDING_TARGET uint32_t FoldBlocksWide(uint32_t Crc, const uint8_t* P, size_t Count) {
+  __m256i X1 = _mm256_xor_si256(LoadWide(P), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(Crc))));
+  __m256i X2 = LoadWide(P + 32), X3 = LoadWide(P + 64), X4 = LoadWide(P + 96);
+  P += WideBlockBytes;
+  Count -= WideBlockBytes;
+
+  const __m256i K = _mm256_broadcastsi128_si256(Constants(K1K2Wide));
+  for (; Count >= WideBlockBytes; Count -= WideBlockBytes, P += WideBlockBytes) {
+    X1 = FoldWide(X1, K, LoadWide(P));
+    X2 = FoldWide(X2, K, LoadWide(P + 32));
+    X3 = FoldWide(X3, K, LoadWide(P + 64));
+    X4 = FoldWide(X4, K, LoadWide(P + 96));
+  }
+
+  // The lanes in the order of their bytes, folded into the first.
+  const __m128i K34 = Constants(K3K4);
+  __m128i X = Fold(_mm256_castsi256_si128(X1), K34, _mm256_extracti128_si256(X1, 1));
+  X = FoldPair(X, K34, X2);
+  X = FoldPair(X, K34, X3);
+  X = FoldPair(X, K34, X4);
+  const uint32_t Result = FoldPiecesAndReduce(X, P, Count);
+  _mm256_zeroupper();
+  return Result;
+}
+
+enum TFolding { fdNone, fdNarrow, fdWide };
+
+// The wide form needs the system to save the 256-bit registers (XCR0 bits 1 and 2) too.
+TFolding DetectFolding() {
   unsigned A, B, C, D;
-  if (!__get_cpuid(1, &A, &B, &C, &D)) return false;
-  return (C & bit_PCLMUL) && (C & bit_SSE4_1);
+  if (!__get_cpuid(1, &A, &B, &C, &D) || !(C & bit_PCLMUL) || !(C & bit_SSE4_1)) return fdNone;
+  if (!(C & bit_OSXSAVE) || !(C & bit_AVX)) return fdNarrow;
+  unsigned SavedLow, SavedHigh;
+  __asm__("xgetbv" : "=a"(SavedLow), "=d"(SavedHigh) : "c"(0));
+  if ((SavedLow & 6) != 6) return fdNarrow;
+  if (!__get_cpuid_count(7, 0, &A, &B, &C, &D) || !(B & bit_AVX2) || !(C & bit_VPCLMULQDQ)) return fdNarrow;
+  return fdWide;
 }
 
-const bool HasFolding = DetectFolding();
+const TFolding Folding = DetectFolding();
 
-}  // namespace
-
-bool Crc32FoldingAvailable() { return HasFolding; }
-
-uint32_t Crc32UpdateFolded(uint32_t Crc, const void* Buffer, size_t Count) {
+uint32_t UpdateFolded(uint32_t Crc, const void* Buffer, size_t Count, bool Wide) {
   auto P = static_cast<const uint8_t*>(Buffer);
   if (Count < FoldBlockBytes) return Crc32UpdateTable(Crc, P, Count);
   const size_t Folded = Count & ~size_t(15);
-  Crc = FoldBlocks(Crc, P, Folded);
+  Crc = Wide && Folded >= WideBlockBytes ? FoldBlocksWide(Crc, P, Folded) : FoldBlocks(Crc, P, Folded);
   return Crc32UpdateTable(Crc, P + Folded, Count - Folded);
 }
 
+}  // namespace
+
+bool Crc32FoldingAvailable() { return Folding != fdNone; }
+bool Crc32WideFoldingAvailable() { return Folding == fdWide; }
+
+uint32_t Crc32UpdateFolded(uint32_t Crc, const void* Buffer, size_t Count) {
+  return UpdateFolded(Crc, Buffer, Count, false);
+}
+
+uint32_t Crc32UpdateWide(uint32_t Crc, const void* Buffer, size_t Count) {
+  return UpdateFolded(Crc, Buffer, Count, true);
+}
+
 uint32_t Crc32Update(uint32_t Crc, const void* Buffer, size_t Count) {
-  return HasFolding ? Crc32UpdateFolded(Crc, Buffer, Count) : Crc32UpdateTable(Crc, Buffer, Count);
+  return Folding == fdNone ? Crc32UpdateTable(Crc, Buffer, Count) : UpdateFolded(Crc, Buffer, Count, Folding == fdWide);
 }

@@ -1,5 +1,6 @@
 // CRC-32 of the ZIP format (reflected polynomial EDB88320h): the byte step of the table, and a
-// block update that folds with carry-less multiplication where the processor has it.
+// block update that folds with carry-less multiplication where the processor has it (on
+// 256-bit registers where it has that too).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -14,7 +15,10 @@ inline uint32_t Crc32Byte(uint8_t B, uint32_t Crc) { return Crc32Table[(Crc ^ B)
 // start from FFFFFFFFh and invert after the last byte.
 uint32_t Crc32Update(uint32_t Crc, const void* Buffer, size_t Count);
 
-// The two ways Crc32Update can take, for tests that compare them.
+// The ways Crc32Update can take, for tests that compare them: byte tables, folding 128 bits at
+// a time, and 256 bits at a time.
 uint32_t Crc32UpdateTable(uint32_t Crc, const void* Buffer, size_t Count);
 uint32_t Crc32UpdateFolded(uint32_t Crc, const void* Buffer, size_t Count);
+uint32_t Crc32UpdateWide(uint32_t Crc, const void* Buffer, size_t Count);
 bool Crc32FoldingAvailable();
+bool Crc32WideFoldingAvailable();

@@ -59,9 +59,10 @@ inline uint32_t Load32(const uint8_t* P) {
 // one from the near table when the chains have no longer match, which keeps binary files as
 // small as with chains of 3 bytes.
 constexpr unsigned ChainBytes = 4, NearBytes = 3;
-// After 2^SkipShift searches in a row without a match the greedy loop passes over positions
-// unsearched, one more per 2^SkipShift further misses, up to MaxSkip at a time: incompressible
-// data costs little more than its literals' tally.
+// After 2^SkipShift searches in a row without a match the loops pass over positions unsearched,
+// one more per 2^SkipShift further misses, up to MaxSkip at a time: incompressible data costs
+// little more than its literals' tally and its strings' entry into the chains (without that a
+// later copy of it, as of a compressed file packed twice, could go unfound).
 constexpr unsigned SkipShift = 5, MaxSkip = 8;
 
 // The hash of the string of Bytes bytes at P: one load and a multiplication, whose top bits mix
@@ -82,6 +83,15 @@ inline unsigned NearMatch(const uint8_t* Window, const uint16_t* Near, unsigned 
   if (Latest == 0 || Pos - Latest > TooFar || ((Load32(Window + Latest) ^ Load32(Window + Pos)) & 0xFFFFFF) != 0) return 0;
   Start = Latest;
   return NearBytes;
+}
+
+// Enters the string at P into the chains; answers the chain's head before it.
+inline unsigned InsertString(uint16_t* Head, uint16_t* Prev, const uint8_t* Window, unsigned P) {
+  const uint32_t H = StringHash<ChainBytes>(Window + P);
+  const unsigned Latest = Head[H];
+  Prev[P & HashMask] = uint16_t(Latest);
+  Head[H] = uint16_t(P);
+  return Latest;
 }
 
 // Files up to this many bytes clear what they used of the head table: hashing their strings
@@ -318,6 +328,12 @@ void TDeflateState::EndLiteralBlockBeforeSlide(uint16_t Pos) {
   BlockStart = Pos;
 }
 
+void TDeflateState::PassOver(unsigned Pos, unsigned Run) {
+  const uint8_t* const Window = Buf.Window;
+  for (unsigned P = Pos + 1; P < Pos + Run; ++P) InsertString(Buf.HeadTable, Buf.PrevTable, Window, P);
+  for (unsigned P = Pos; P != Pos + Run; ++P) TallyAt(uint16_t(P), 0, Window[P], uint16_t(P + 1));
+}
+
 // The positions the loops take as literals after Misses searches in a row without a match, the
 // last search's one first; at most Ahead.
 unsigned LiteralRun(unsigned Misses, unsigned Ahead) { return std::min(1 + (Misses >> SkipShift), std::min(MaxSkip, Ahead)); }
@@ -335,10 +351,7 @@ int64_t TDeflateState::DeflateFast() {
   unsigned Pos = ScanPos, Ahead = Lookahead, Misses = 0;
   BlockHasMatch = false;
   while (Ahead > 0) {
-    const uint32_t H = StringHash<ChainBytes>(Window + Pos);
-    const unsigned Candidate = Head[H];
-    Prev[Pos & HashMask] = uint16_t(Candidate);
-    Head[H] = uint16_t(Pos);
+    const unsigned Candidate = InsertString(Head, Prev, Window, Pos);
     unsigned Len = 0, Start = 0;
     if (Candidate != 0 && Pos - Candidate <= MaxDistance) Len = std::min(Search.Longest(Pos, Candidate, Start), Ahead);
     if (Len < MinMatch) Len = std::min(NearMatch(Window, Near, Pos, Start), Ahead);
@@ -348,9 +361,7 @@ int64_t TDeflateState::DeflateFast() {
       TallyAt(uint16_t(Pos), uint16_t(Pos - Start), uint8_t(Len - MinMatch), uint16_t(Pos + Len));
       if (Len <= InsertLimit)
         for (unsigned P = Pos + 1; P != Pos + Len; ++P) {
-          const uint32_t HP = StringHash<ChainBytes>(Window + P);
-          Prev[P & HashMask] = Head[HP];
-          Head[HP] = uint16_t(P);
+          InsertString(Head, Prev, Window, P);
           Near[NearHash(Window + P)] = uint16_t(P);
         }
       Pos += Len;
@@ -358,8 +369,10 @@ int64_t TDeflateState::DeflateFast() {
       Misses = 0;
     } else {
       // Past a long stretch without matches, positions are passed over unsearched as literals.
-      for (unsigned Run = LiteralRun(++Misses, Ahead); Run != 0; --Run, ++Pos, --Ahead)
-        TallyAt(uint16_t(Pos), 0, Window[Pos], uint16_t(Pos + 1));
+      const unsigned Run = LiteralRun(++Misses, Ahead);
+      PassOver(Pos, Run);
+      Pos += Run;
+      Ahead -= Run;
     }
     if (Ahead < MinLookahead) {
       EndLiteralBlockBeforeSlide(uint16_t(Pos));
@@ -383,19 +396,21 @@ int64_t TDeflateState::DeflateLazy() {
   std::fill(std::begin(Buf.NearTable), std::end(Buf.NearTable), 0);
   const TLazySearch Search{Window, Head, Prev, MaxChain, GoodLength, unsigned(NiceLength)};
   const unsigned SearchBelow = MaxLazy;
-  // The chains' insertion, which answers the chain's head before; the near table's comes
-  // after a search.
-  auto InsertChain = [&](unsigned P) {
-    const uint32_t H = StringHash<ChainBytes>(Window + P);
-    const unsigned Latest = Head[H];
-    Prev[P & HashMask] = uint16_t(Latest);
-    Head[H] = uint16_t(P);
-    return Latest;
-  };
+  // The chains' insertion comes before a search, the near table's after it.
+  auto InsertChain = [&](unsigned P) { return InsertString(Head, Prev, Window, P); };
   auto InsertNear = [&](unsigned P) { Near[NearHash(Window + P)] = uint16_t(P); };
   // In locals, as in the greedy loop; the slide lowers MatchStart with the window.
   unsigned Pos = ScanPos, Ahead = Lookahead, MatchLen = MinMatch - 1, Start = MatchStart, Misses = 0;
   bool MatchAvailable = false;  // the byte at Pos - 1 is not decided yet
+  // Past a long stretch without matches, the byte searched in vain goes out as a literal at
+  // once, as in the greedy loop, and the positions after it unsearched.
+  auto PassOverRun = [&] {
+    const unsigned Run = LiteralRun(Misses, Ahead);
+    PassOver(Pos, Run);
+    Pos += Run;
+    Ahead -= Run;
+    MatchAvailable = false;
+  };
   BlockHasMatch = false;
   while (Ahead > 0) {
     if (Zip.CancelRequested) return -1;
@@ -424,21 +439,14 @@ int64_t TDeflateState::DeflateLazy() {
     } else if (MatchAvailable) {
       TallyAt(uint16_t(Pos), 0, Window[Pos - 1], uint16_t(Pos));
       if (MatchLen < MinMatch && ++Misses >> SkipShift != 0) {
-        // Past a long stretch without matches, the byte searched in vain goes out as a literal
-        // too, and the positions after it unsearched. Those end their chains: a search that
-        // meets one inside a later match must not follow what an earlier file left there.
-        const unsigned Run = LiteralRun(Misses, Ahead);
-        for (unsigned K = 0; K != Run; ++K) {
-          if (K != 0) Prev[(Pos + K) & HashMask] = 0;
-          TallyAt(uint16_t(Pos + K), 0, Window[Pos + K], uint16_t(Pos + K + 1));
-        }
-        Pos += Run;
-        Ahead -= Run;
-        MatchAvailable = false;
+        PassOverRun();
       } else {
         ++Pos;
         --Ahead;
       }
+    } else if (MatchLen < MinMatch && Misses >> SkipShift != 0) {
+      ++Misses;
+      PassOverRun();
     } else {
       MatchAvailable = true;
       ++Pos;

@@ -67,7 +67,8 @@ std::wstring RelativeFolder(const TZipReader& Reader, const TZipHeaderInfo& Entr
   std::wstring Dir = WideDirectory(Entry);
   const std::wstring Root = AnsiToWide(Reader.RootDir());
   if (!Root.empty() && PathKey(Dir.substr(0, Root.size())) == PathKey(Root)) Dir.erase(0, Root.size());
-  if (Dir.size() >= 2 && Dir[1] == L':') Dir.erase(0, 2);
+  // A drive only as a whole component ("C:\x"): "a:b\x" is a folder named "a:b".
+  if (Dir.size() >= 3 && Dir[1] == L':' && Dir[2] == L'\\') Dir.erase(0, 2);
   std::wstring Result;
   size_t Start = 0;
   while (Start < Dir.size()) {
@@ -189,12 +190,34 @@ bool MayWrite(TZipReader& Reader, TExtractState& Run, int Index, std::wstring& W
 // before its password is asked for, which could never fit.
 bool IsKnownMethod(uint16_t Method) { return Method <= 6 || Method == 8; }
 
+// The path of Entry below the destination as the archive gives it, before the path check.
+std::wstring PathBelowDestination(const TZipReader& Reader, const TZipHeaderInfo& Entry) {
+  return (Reader.RecreateDirs ? RelativeFolder(Reader, Entry) : std::wstring()) + WideFileName(Entry);
+}
+
+// True when an entry of another path was written to Target's Windows name before (a name that
+// differs in case, or in characters that both became "_"): the work entry would take the place
+// of that entry's file. One path written twice is left to the overwrite rule.
+bool NameTakenByAnother(TZipReader& Reader, const TExtractState& Run, const std::wstring& Target) {
+  const int Before = Reader.NameTakenBy = Run.Folders.WrittenBefore(Target);
+  if (Before < 0) return false;
+  const std::wstring Earlier = PathBelowDestination(Reader, *Reader.SortedEntries->Entry(Before));
+  return Earlier != PathBelowDestination(Reader, Reader.WorkEntry) &&
+         PathKey(Run.Paths->Check(Earlier).Path) == PathKey(Target);
+}
+
+// Why a name with this verdict of the path check is not written; nothing when it is.
+std::optional<TSkipReason> NameRefusal(TEntryVerdict Verdict) {
+  if (Verdict == TEntryVerdict::Accepted) return std::nullopt;
+  return Verdict == TEntryVerdict::TooLong ? srNameTooLong : srUnsafeName;
+}
+
 // Why the work entry, whose name was checked, cannot be extracted at all; nothing when it can.
 // No box for a method: the run's end names it, and a box for each entry would stop an
 // unattended run.
-std::optional<TSkipReason> Unextractable(const TZipReader& Reader, bool NameAccepted) {
+std::optional<TSkipReason> Unextractable(const TZipReader& Reader, TEntryVerdict NameVerdict) {
   const TZipHeaderInfo& Entry = Reader.WorkEntry;
-  if (!NameAccepted) return srUnsafeName;
+  if (const std::optional<TSkipReason> Refusal = NameRefusal(NameVerdict)) return Refusal;
   if (!IsKnownMethod(Entry.CompressionMethod)) return srUnknownMethod;
   // Found by the recovery scan, an entry whose sizes follow its data has only zeros for them.
   const bool SizesUnknown = Reader.Rebuilt && Entry.HasDescriptor() && Entry.CompressedSize == 0;
@@ -367,16 +390,17 @@ void TZipReader::ExtractEntry(int Index) {
     // The stored folder may come to nothing, which is the destination itself.
     const TEntryPath Target =
         Folder.empty() ? TEntryPath{TEntryVerdict::Accepted, AnsiToWide(FRunDestDir)} : Run.Paths->Check(Folder);
-    if (Target.Verdict != TEntryVerdict::Accepted) return PassBy(*this, Run, srUnsafeName, Index);
+    if (const std::optional<TSkipReason> Refusal = NameRefusal(Target.Verdict)) return PassBy(*this, Run, *Refusal, Index);
     Run.Folders.Require(Target.Path);
     bool Skip = false;
     if (OnStartUnZip) OnStartUnZip(this, Index, IncludeTrailingPathDelimiter(WideToAnsi(Target.Path)), Skip);
     return;
   }
   TEntryPath Checked = Run.Paths->Check(Folder + WideFileName(WorkEntry));
-  if (const std::optional<TSkipReason> Why = Unextractable(*this, Checked.Verdict == TEntryVerdict::Accepted))
+  if (const std::optional<TSkipReason> Why = Unextractable(*this, Checked.Verdict))
     return PassBy(*this, Run, *Why, Index);
   std::wstring Wide = std::move(Checked.Path);
+  if (NameTakenByAnother(*this, Run, Wide)) return PassBy(*this, Run, srSameWindowsName, Index);
   std::string Target = WideToAnsi(Wide);
   Run.Folders.RequireFolderOf(Wide);
 
@@ -397,7 +421,7 @@ void TZipReader::ExtractEntry(int Index) {
   DWORD RenameError = 0;
   try {
     TLFNFileStream OutFile(std::move(Created), Output.Path(), FileBufferBytes(WorkEntry));
-    Run.Folders.Written(Wide);
+    Run.Folders.Written(Wide, Index);
     TScopeExit OutScope([&Run, Saved = std::exchange(Run.OutFile, &OutFile)] { Run.OutFile = Saved; });
     StartEntryOutput(*this, Run);
     const bool Decoded = Decode(*this, Run);

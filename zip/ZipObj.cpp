@@ -140,10 +140,10 @@ void TZipHeaderInfo::SetWideName(const std::wstring& Name) {
 }
 
 void TZipHeaderInfo::SetFullName(const std::string& FullName) {
-  // A colon is a folder's end only after a leading drive letter ("C:x"); elsewhere it is part
-  // of the name, which the path check makes "_".
-  size_t Split = FullName.rfind('\\');
-  if (Split == std::string::npos && FullName.size() >= 2 && FullName[1] == ':') Split = 1;
+  // A colon ends no folder: "a:b" and "C:x" are names of their own, which the path check makes
+  // "a_b" and "C_x", as TAR and CAB entries are; split at the colon they would land on "b" and
+  // "x" unannounced.
+  const size_t Split = FullName.rfind('\\');
   const size_t NameStart = Split == std::string::npos ? 0 : Split + 1;
   WideName.clear();
   FFileName.clear();

@@ -26,7 +26,9 @@ enum TZipSortMode : uint8_t {
 enum TUZOverwriteMode : uint8_t { Prompt, Always, Never };
 enum TIncompleteZipMode : uint8_t { izAssumeMulti, izAssumeBad };
 enum TMultiMode : uint8_t { mmNone, mmSpan, mmBlocks };
-// srUnsafeName: the entry's name would leave the target or is no Windows name; srTooLarge: a
+// srUnsafeName: the entry's name would leave the target or is no Windows name; srNameTooLong: a
+// name in its path is longer than a Windows name may be; srSameWindowsName: an entry of another
+// path was written to its Windows name before, as the reader's NameTakenBy says; srTooLarge: a
 // size of 2 GB or more, or one that the recovery scan could not learn, which the engine cannot
 // extract; srBadLocalHeader: no local header where the directory says, or data running past
 // the end of the entries; srOverlapping: its header and data run into another entry's; srEmptyName:
@@ -42,7 +44,9 @@ enum TSkipReason : uint8_t {
   srOverlapping,
   srEmptyName,
   srDamaged,
-  srCannotWrite
+  srCannotWrite,
+  srNameTooLong,
+  srSameWindowsName
 };
 
 constexpr uint32_t LocalHeaderSignature = 0x04034B50;

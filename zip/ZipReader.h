@@ -92,6 +92,7 @@ class TZipReader : public TObject {
   bool CancelRequested = false;
   uint32_t RunningCrc = 0;
   DWORD WriteError = 0;  // the system's reason for the last srCannotWrite
+  int NameTakenBy = -1;  // for the last srSameWindowsName, the entry written to its name before
   TZipKeys Keys;
   uint8_t LocalHeaderBuf[LocalHeaderBytes] = {};
   int64_t TotalBytes = 0;

@@ -60,7 +60,9 @@ bool TTargetFolders::MayExist(const std::wstring& Target) const {
   return !Made || !*Made || FWritten.contains(NameHash(Target));
 }
 
-void TTargetFolders::Written(const std::wstring& Target) {
-  const bool* Made = MadeByRun(Target);
-  if (Made && *Made) FWritten.insert(NameHash(Target));
+int TTargetFolders::WrittenBefore(const std::wstring& Target) const {
+  const auto Written = FWritten.find(NameHash(Target));
+  return Written == FWritten.end() ? -1 : Written->second;
 }
+
+void TTargetFolders::Written(const std::wstring& Target, int Index) { FWritten.insert_or_assign(NameHash(Target), Index); }

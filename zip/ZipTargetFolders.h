@@ -5,7 +5,6 @@
 #pragma once
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 class TTargetFolders {
  public:
@@ -15,7 +14,10 @@ class TTargetFolders {
   void RequireFolderOf(const std::wstring& Target);
   // False only when Target, a file in a folder the run made, is not one the run has written.
   bool MayExist(const std::wstring& Target) const;
-  void Written(const std::wstring& Target);
+  // The entry (by its index) written last to a target whose key hashes as Target's does; -1
+  // when none. Only its path tells whether it is Target's Windows name.
+  int WrittenBefore(const std::wstring& Target) const;
+  void Written(const std::wstring& Target, int Index);
 
  private:
   // Whether the run made the folder that Target is in; nullptr when the run has not seen it.
@@ -23,9 +25,9 @@ class TTargetFolders {
   bool InLastFolder(const std::wstring& Target) const;
   size_t NameHash(const std::wstring& Target) const;
   std::unordered_map<std::wstring, bool> FFolders;  // folder's PathKey -> made by this run
-  // Hashes of the keys of targets written in folders made by this run: a hash shared with
-  // another name only costs that name a lookup, and the set stays small for many entries.
-  std::unordered_set<size_t> FWritten;
+  // Hashes of the keys of the targets written, with the entry of each: a hash shared with
+  // another name only costs that name a lookup, and the map stays small for many entries.
+  std::unordered_map<size_t, int> FWritten;
   // The folder required last, as it was given, and its entry: the entries of one folder mostly
   // come one after another, and they then cost no key of their own.
   std::wstring FLastFolder;

@@ -173,6 +173,9 @@ class TDeflateState {
   int64_t FlushCurrentBlock(bool Eof);
   // TallyMatch of the literal or match at Pos; when it asks, the block ends at End.
   void TallyAt(uint16_t Pos, uint16_t Dist, uint8_t LitOrLen, uint16_t End);
+  // The bytes at Pos .. Pos + Run - 1 as literals, those after the first (searched already)
+  // entered into the chains unsearched.
+  void PassOver(unsigned Pos, unsigned Run);
   // Before a refill at Pos: a block of literals alone that the slide would cut off from its
   // first bytes ends at Pos, so that it can still go out stored.
   void EndLiteralBlockBeforeSlide(uint16_t Pos);

@@ -296,6 +296,9 @@ const THostileCase HostileCases[] = {
        return Deep + "x";
      }())) + RawEntry({.Name = "cut"}, "deep") + RawEntry({.Name = "later.txt"}, "l") + RawEnd(),
      {"later.txt", "ok.txt"}, 1},
+    {"a name longer than Windows takes", 2,
+     OkEntry() + PaxHeader(PaxRecord("path", "d/" + std::string(256, 'L'))) + RawEntry({.Name = "cut"}, "long") + RawEnd(),
+     {"ok.txt"}, 1, "(a name in its path is longer than the 255 characters a Windows name may have)"},
     {"a link where a folder is", 3, OkEntry() + LinkEntry("taken/", '5', "") + LinkEntry("taken", '1', "ok.txt") + RawEnd(),
      {"ok.txt", "taken\\"}, 1},
     {"a file where a folder must go", 3,

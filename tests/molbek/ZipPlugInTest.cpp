@@ -240,6 +240,10 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
       {"aes", RawArchive({Aes, Stored("ok", "1")}), "\"secret.txt\" (AES encryption, which this plug-in does not read)"},
       {"huge", RawArchive({Huge, Stored("ok", "1")}), "\"huge.bin\" (it passes the 2 GiB limit of this plug-in)"},
       {"nameless", RawArchive({Stored("", "x"), Stored("ok", "1")}), "\"entry 1\" (it has no name)"},
+      {"same-windows-name", RawArchive({Stored("ok", "1"), Stored("OK", "2")}),
+       "\"OK\" (on Windows its name is that of \"ok\", written before it)"},
+      {"long-name", RawArchive({Stored(std::string(256, 'L'), "x"), Stored("ok", "1")}),
+       "\" (a name in its path is longer than the 255 characters a Windows name may have)"},
       // A file stands where a later entry needs a folder: that entry alone is passed by.
       {"file-for-folder", RawArchive({Stored("a", "file a"), Stored("a/b.txt", "inside"), Stored("last", "L")}),
        "1 entry of"},
@@ -249,8 +253,9 @@ TEST(ZipPlugIn, FailuresReachTheHostWithAClearMessage) {
     const std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / C.Name); });
     EXPECT_NE(Message.find(C.Message), std::string::npos) << C.Name << ": " << Message;
   }
-  for (const char* Name : {"bzip2", "aes", "huge", "nameless"})
+  for (const char* Name : {"bzip2", "aes", "huge", "nameless", "long-name", "same-windows-name"})
     EXPECT_EQ(NamesBelow(Scratch / Name), std::vector<std::string>{"ok"}) << Name;
+  EXPECT_EQ(ReadWholeFile(Scratch / "same-windows-name\\ok"), "1");
   EXPECT_EQ(ReadWholeFile(Scratch / "damaged\\first"), "1");
   EXPECT_EQ(ReadWholeFile(Scratch / "short-directory\\first"), "1");
   EXPECT_EQ(ReadWholeFile(Scratch / "cut\\first"), "1");
@@ -368,13 +373,14 @@ TEST(ZipPlugIn, TheLastPartOfASplitSetNamesThePartsItNeeds) {
                                "also needs set.z01 to set.z02");
 }
 
-// Only a colon after a leading drive letter is a drive; any other is no folder and becomes "_".
+// A colon is no folder's end, as in TAR and CAB: only a whole first component "C:" is a drive;
+// "C:g.txt" is one name, which becomes "C_g.txt" rather than another file's "g.txt".
 TEST(ZipPlugIn, AColonInANameIsNoFolder) {
   TScratchDir Scratch;
   const std::string Archive =
       Scratch.WriteFile("c.zip", RawArchive({Stored("ab:c.txt", "1"), Stored("d/e:f.txt", "2"), Stored("C:g.txt", "3")}));
   EXPECT_EQ(Unpack(Archive, Scratch / "out"), prOk);
-  EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"ab_c.txt", "d\\", "d\\e_f.txt", "g.txt"}));
+  EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"C_g.txt", "ab_c.txt", "d\\", "d\\e_f.txt"}));
 }
 
 // DOS names (OEM code page 437) beyond code page 1252 keep their own characters: none of them

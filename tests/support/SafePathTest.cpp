@@ -107,7 +107,12 @@ TEST(CheckEntryPath, KeepsWideAndLongNamesAsTheyAre) {
 // wrap around and name a file above the target.
 TEST(CheckEntryPath, RefusesAPathLongerThanTheWideCallsTake) {
   const std::wstring Folder = AnsiToWide(Target);
-  const auto Filler = [&](size_t Length) { return std::wstring(Length - Folder.size() - 1, L'a'); };
+  // Names of 200 characters: a longer one is refused for itself.
+  const auto Filler = [&](size_t Length) {
+    std::wstring Entry(Length - Folder.size() - 1, L'a');
+    for (size_t I = 200; I < Entry.size(); I += 201) Entry[I] = L'/';
+    return Entry;
+  };
   std::wstring Deep;
   while (Deep.size() < MaxWidePathLength) Deep += L"abc/";
   struct TCase {
@@ -117,5 +122,22 @@ TEST(CheckEntryPath, RefusesAPathLongerThanTheWideCallsTake) {
   const TCase Cases[] = {{Filler(MaxWidePathLength), TEntryVerdict::Accepted},
                          {Filler(MaxWidePathLength + 1), TEntryVerdict::Refused},
                          {Deep + L"o", TEntryVerdict::Refused}};
+  for (const TCase& C : Cases) EXPECT_EQ(CheckEntryPath(Folder, C.Entry).Verdict, C.Verdict) << C.Entry.size();
+}
+
+// Windows names hold at most 255 characters: a longer one is said to be too long, not missing.
+TEST(CheckEntryPath, TellsANameLongerThanWindowsTakes) {
+  const std::wstring Folder = AnsiToWide(Target);
+  const std::wstring Long(256, L'L');
+  struct TCase {
+    std::wstring Entry;
+    TEntryVerdict Verdict;
+  };
+  const TCase Cases[] = {{std::wstring(255, L'M'), TEntryVerdict::Accepted},
+                         {std::wstring(255, L'\x0434'), TEntryVerdict::Accepted},  // characters, not bytes
+                         {Long, TEntryVerdict::TooLong},
+                         {L"d/" + Long + L"/x", TEntryVerdict::TooLong},
+                         {Long + L"/con", TEntryVerdict::Refused},
+                         {L"../" + Long, TEntryVerdict::ParentStep}};
   for (const TCase& C : Cases) EXPECT_EQ(CheckEntryPath(Folder, C.Entry).Verdict, C.Verdict) << C.Entry.size();
 }

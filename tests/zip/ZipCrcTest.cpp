@@ -35,17 +35,21 @@ TEST(Crc32, KnownValues) {
   EXPECT_EQ(CrcOf("123456789"), 0xCBF43926u);
 }
 
-// The folded path must agree with the byte-wise one for every length and alignment around its
+// Each folded path must agree with the byte-wise one for every length and alignment around its
 // block sizes, and for a register carried over from an earlier piece.
-TEST(Crc32, FoldedPathAgreesWithTable) {
+TEST(Crc32, FoldedPathsAgreeWithTable) {
   if (!Crc32FoldingAvailable()) GTEST_SKIP() << "no carry-less multiply on this processor";
   const auto Bytes = RandomBytes(70000, 1);
-  for (size_t Offset = 0; Offset < 16; Offset += 5)
-    for (size_t Count : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 200, 1000, 16000, 65535}) {
-      const uint32_t Start = Count % 3 ? 0xFFFFFFFF : 0x12345678;
-      EXPECT_EQ(Crc32UpdateFolded(Start, &Bytes[Offset], Count), Crc32UpdateTable(Start, &Bytes[Offset], Count))
-          << "offset " << Offset << " count " << Count;
-    }
+  using TUpdate = uint32_t (*)(uint32_t, const void*, size_t);
+  const TUpdate Wide = Crc32WideFoldingAvailable() ? Crc32UpdateWide : Crc32UpdateFolded;
+  for (auto [Name, Folded] : {std::pair<const char*, TUpdate>{"128-bit", Crc32UpdateFolded}, {"256-bit", Wide}})
+    for (size_t Offset = 0; Offset < 16; Offset += 5)
+      for (size_t Count : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 143, 144, 200, 255, 256, 257, 1000,
+                           16000, 65535}) {
+        const uint32_t Start = Count % 3 ? 0xFFFFFFFF : 0x12345678;
+        EXPECT_EQ(Folded(Start, &Bytes[Offset], Count), Crc32UpdateTable(Start, &Bytes[Offset], Count))
+            << Name << " offset " << Offset << " count " << Count;
+      }
 }
 
 TEST(Crc32, PiecesGiveTheSameRegisterAsOneBlock) {

@@ -50,6 +50,33 @@ def near_triples(size):
     return bytes(out[:size])
 
 
+def copy_of_random(size, start, length):
+    """Incompressible bytes, then a copy of a stretch of them, as two copies of one compressed
+    file in an archive: the copy starts long after the last match."""
+    body = rng.randbytes(size)
+    return body + body[start:start + length]
+
+
+def match_at_end(size, length, distance):
+    # Incompressible bytes ending in one match.
+    out = bytearray(rng.randbytes(size - length))
+    for _ in range(length):
+        out.append(out[-distance])
+    return bytes(out)
+
+
+def sparse(size):
+    # Incompressible pieces with now and then a copy of an earlier stretch, near or far.
+    out = bytearray(rng.randbytes(64))
+    while len(out) < size:
+        if rng.random() < 0.1:
+            start = len(out) - rng.randint(1, min(len(out), 32000))
+            out += out[start:start + rng.randint(3, 300)]
+        else:
+            out += rng.randbytes(rng.randint(1, 200))
+    return bytes(out[:size])
+
+
 # name: data, and the method the entry must get (None: either).
 CASES = {
     "empty": (b"", 0),
@@ -70,9 +97,15 @@ CASES = {
     "distance-32507": (far(120000, 32507), None),
     "mixed-300k": (text(100000) + rng.randbytes(100000) + text(100000), 8),
     "near-triples-100k": (near_triples(100000), 8),
+    "copy-of-random-6000": (copy_of_random(6000, 2001, 3000), 8),
+    "copy-of-random-30000": (copy_of_random(30000, 10001, 12000), 8),
+    "period-255": ((rng.randbytes(255) * 258)[:65537], 8),
+    "match-at-end-1200": (match_at_end(1200, 300, 299), 8),
+    "sparse-20000": (sparse(20000), 8),
 }
 # name: how much larger than zlib's stream at the same level ours may be, at levels 1-9.
-SIZE_BOUNDS = {"near-triples-100k": 1.05}
+SIZE_BOUNDS = {"near-triples-100k": 1.05, "copy-of-random-6000": 1.01, "copy-of-random-30000": 1.01,
+               "period-255": 1.01, "match-at-end-1200": 1.01, "sparse-20000": 1.01}
 
 
 def main():

@@ -383,12 +383,12 @@ std::string Patchy(size_t N, unsigned Seed) {
   return S;
 }
 
-// The lazy levels pass over positions of a stretch without matches unsearched; a later match
-// that starts in such a stretch must not follow the chain links that a file before left at
-// them. A long run leaves every link pointing one position back.
+// Both loops pass over positions of a stretch without matches unsearched; a later match that
+// starts in such a stretch must not follow the chain links that a file before left at them. A
+// long run leaves every link pointing one position back.
 TEST(Deflate, PositionsPassedOverUnsearchedFollowNoLinksOfTheFileBefore) {
   for (unsigned Seed : {9, 12, 29})
-    for (int Level = 4; Level <= 9; ++Level) {
+    for (int Level = 1; Level <= 9; ++Level) {
       SCOPED_TRACE("seed " + std::to_string(Seed) + ", level " + std::to_string(Level));
       const std::string File = Patchy(14000, Seed);
       const std::string Alone = TDeflateRig().RunBytes(File, Level).Data;

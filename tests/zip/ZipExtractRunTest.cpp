@@ -110,6 +110,9 @@ TEST(ZipExtractRun, KeepsEveryTargetInsideTheDestination) {
       {"//srv/share/f", "srv\\share\\f"}, {"a/./b/../f", "a\\b\\f"}, {"d/..", ""},
       {"con", ""},                    {"d/aux.txt", ""},        {"x.", ""},
       {"x ", ""},                     {"dots/.../f", ""},
+      // A colon that follows no drive is part of a name, as in TAR and CAB; a drive alone is none.
+      {"a:b", "a_b"},                 {"c:x", "c_x"},           {"a:b/f", "a_b\\f"},
+      {"C:x/f", "C_x\\f"},            {"h:/i:j", "i_j"},        {"g:", ""},
   };
   for (const auto& C : Cases) {
     TRun Run(RawArchive({Stored(C.Name, "bad"), Stored("ok.txt", "ok")}));
@@ -123,6 +126,18 @@ TEST(ZipExtractRun, KeepsEveryTargetInsideTheDestination) {
     }
     EXPECT_EQ(NamesIn(Run.Dir.Path()), "a.zip out") << C.Name;
   }
+}
+
+TEST(ZipExtractRun, NamesANameLongerThanWindowsTakes) {
+  const std::string Long(256, 'L');
+  for (const std::string& Name : {Long, "d/" + Long + "/f", Long + "/"}) {
+    TRun Run(RawArchive({Stored(Name, "bad"), Stored("ok.txt", "ok")}));
+    Run.Reader.UnZip();
+    EXPECT_EQ(Run.Events(), "skip" + IntToStr(srNameTooLong) + " " + Run.Reader.GetEntryName(0) + ", start ok.txt, end ok.txt");
+  }
+  TRun Run(RawArchive({Stored(std::string(255, 'M'), "255")}));
+  EXPECT_EQ(Run.Reader.UnZip(), 1);
+  EXPECT_EQ(Run.Read(std::string(255, 'M')), "255");
 }
 
 TEST(ZipExtractRun, HostileNamesOfPeersStayInside) {
@@ -259,10 +274,10 @@ TEST(ZipExtractRun, AppliesTheOverwriteRules) {
 // The run knows that a folder it made holds only what it wrote: a second entry of the same
 // name (in any case) still meets the overwrite rule.
 TEST(ZipExtractRun, AppliesTheOverwriteRuleToANameTheRunWroteItself) {
-  TRun Run(RawArchive({Stored("new/sub/a.txt", "first"), Stored("NEW/Sub/A.TXT", "second")}));
+  TRun Run(RawArchive({Stored("new/sub/a.txt", "first"), Stored("new/sub/a.txt", "second")}));
   Run.Reader.OverwriteMode = Never;
   EXPECT_EQ(Run.Reader.UnZip(), 1);
-  EXPECT_EQ(Run.Events(), "start a.txt, end a.txt, skip1 A.TXT");
+  EXPECT_EQ(Run.Events(), "start a.txt, end a.txt, skip1 a.txt");
   EXPECT_EQ(Run.Read("new\\sub\\a.txt"), "first");
 }
 
@@ -270,12 +285,41 @@ TEST(ZipExtractRun, AppliesTheOverwriteRuleToANameTheRunWroteItself) {
 // knowledge, so a file that was there still meets the rule and so does a name written twice.
 TEST(ZipExtractRun, FoldersThatWereThereAndFoldersTheRunMadeTakeTurns) {
   TRun Run(RawArchive({Stored("was/a.txt", "a"), Stored("new/b.txt", "b"), Stored("was/c.txt", "new c"),
-                       Stored("new/B.txt", "second b"), Stored("was/d.txt", "d")}));
+                       Stored("new/b.txt", "second b"), Stored("was/d.txt", "d")}));
   Run.Dir.WriteFile("out\\was\\c.txt", "old c");
   Run.Reader.OverwriteMode = Never;
   EXPECT_EQ(Run.Reader.UnZip(), 3);
-  EXPECT_EQ(Run.Events(), "start a.txt, end a.txt, start b.txt, end b.txt, skip1 c.txt, skip1 B.txt, start d.txt, end d.txt");
+  EXPECT_EQ(Run.Events(), "start a.txt, end a.txt, start b.txt, end b.txt, skip1 c.txt, skip1 b.txt, start d.txt, end d.txt");
   EXPECT_EQ(Run.Read("was\\c.txt") + Run.Read("new\\b.txt"), "old cb");
+}
+
+// Two paths that Windows cannot tell apart: the later would take the place of the earlier's
+// file, whatever the overwrite rule; one path written twice meets the rule.
+TEST(ZipExtractRun, LeavesOutAnEntryWhoseWindowsNameAnotherPathWroteBefore) {
+  struct TCase {
+    const char* First;
+    const char* Later;
+    bool SamePath;
+    const char* Written;  // below out
+  };
+  const TCase Cases[] = {{"a.txt", "A.TXT", false, "a.txt"}, {"q*", "q?", false, "q_"},
+                         {"d/x", "D/x", false, "d\\x"},      {"d/x:y", "d/x_y", false, "d\\x_y"},
+                         {"./d/x", "d/x", true, "d\\x"},     {"C:/d/x", "d/x", true, "d\\x"}};
+  for (const TUZOverwriteMode Mode : {Always, Never}) {
+    for (const TCase& C : Cases) {
+      TRun Run(RawArchive({Stored(C.First, "first"), Stored(C.Later, "later")}));
+      Run.Reader.OverwriteMode = Mode;
+      Run.Reader.UnZip();
+      const std::string Later = Run.Reader.GetEntryName(1);
+      const std::string Expected = C.SamePath && Mode == Always ? "start " + Later + ", end " + Later
+                                   : C.SamePath                 ? "skip1 " + Later
+                                                                : "skip" + IntToStr(srSameWindowsName) + " " + Later;
+      EXPECT_EQ(Run.Events(), "start " + Run.Reader.GetEntryName(0) + ", end " + Run.Reader.GetEntryName(0) + ", " + Expected)
+          << C.Later << " after " << C.First;
+      EXPECT_EQ(Run.Read(C.Written), C.SamePath && Mode == Always ? "later" : "first")
+          << C.Later << " after " << C.First;
+    }
+  }
 }
 
 TEST(ZipExtractRun, PromptsWithTheEntryNameAndTakesTheAnswer) {

@@ -813,12 +813,19 @@ TEST(ZipWriter, AnArchiveWhoseDirectoryIsDamagedIsNotUpdated) {
   std::string Unfound = "junk" + Sound;
   const size_t SizeField = Unfound.size() - 22 + 12;
   Unfound[SizeField] = static_cast<char>(Unfound[SizeField] + 1);
+  // Two central records of one local header: the second is no entry of its own.
+  const TEntrySpec One = Entry("one.txt", "first"), Again = Entry("again.txt", "first");
+  const std::string Central = RawCentral(One, 0) + RawCentral(Again, 0);
+  const std::string Repeated = RawLocal(One) + One.Data + Central +
+                               RawEnd(2, uint32_t(Central.size()), uint32_t(RawLocal(One).size() + One.Data.size()));
   struct TCase {
     const char* Name;
     std::string Bytes;
   };
-  // Bytes in front that the offsets do not count, and a central record that is not one.
-  for (const TCase& C : {TCase{"bytes in front", Unfound}, TCase{"damaged central record", BadSignature}}) {
+  // Bytes in front that the offsets do not count, a central record that is not one, and one
+  // that repeats another's offset.
+  for (const TCase& C : {TCase{"bytes in front", Unfound}, TCase{"damaged central record", BadSignature},
+                         TCase{"a second record of one local header", Repeated}}) {
     SCOPED_TRACE(C.Name);
     const std::string Archive = Dir.WriteFile("a.zip", C.Bytes);
     const int TempsBefore = RunTempFiles();
@@ -832,6 +839,23 @@ TEST(ZipWriter, AnArchiveWhoseDirectoryIsDamagedIsNotUpdated) {
     EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"a.zip", "in\\", "in\\three.txt"}));
     EXPECT_EQ(RunTempFiles(), TempsBefore);
   }
+}
+
+TEST(ZipWriter, AnEntryWhoseDataRunsPastTheEndIsNamedAndTheArchiveKept) {
+  TScratchDir Dir;
+  std::string Bytes = RawArchive({Entry("one.txt", "first"), Entry("two.txt", "second")});
+  // Both records of two.txt claim 1000 bytes of data.
+  const size_t Local = Bytes.find("PK\x03\x04", 1), Central = Bytes.find("PK\x01\x02", Bytes.find("PK\x01\x02") + 1);
+  Bytes.replace(Local + 18, 4, LE32(1000));
+  Bytes.replace(Central + 20, 4, LE32(1000));
+  const std::string Archive = Dir.WriteFile("a.zip", Bytes);
+  TStoringWriter Writer;
+  Writer.SetZipName(Archive);
+  Writer.FilesList().Add(Dir.WriteFile("in\\three.txt", "third"));
+  EXPECT_EQ(FailureMessage<EFatalUnzipError>([&] { Writer.Zip(); }),
+            "The data of two.txt runs past the end of " + Archive + ", which is damaged; it is left as it was");
+  EXPECT_EQ(ReadWholeFile(Archive), Bytes);
+  EXPECT_EQ(NamesBelow(Dir.Path()), (std::vector<std::string>{"a.zip", "in\\", "in\\three.txt"}));
 }
 
 TEST(ZipWriter, AFileThatGrowsWhileItIsPackedGetsTheSizeAndCrcOfWhatWasRead) {
