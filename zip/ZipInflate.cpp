@@ -484,7 +484,7 @@ class TInflater {
       uint32_t Word;
       std::memcpy(&Word, In, 4);
       Buf |= Word << Count;
-      In += (31 - Count) >> 3;
+      In += 3 - (Count >> 3);  // the whole bytes above Count (at most 31): (31 - Count) / 8
       Count |= 24;
     };
     const auto Drop = [&](uint32_t N) {
