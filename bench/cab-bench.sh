@@ -155,16 +155,17 @@ echo "load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The goal: at most 1.05 x the minimal program's time, start-up left out; unpack beside the floors
 # that also date the files and set their attributes, and also write them beside their targets,
-# as ours does.
+# as ours does. The times are medians, the ratios the median of each round's own.
 table_head "CAB, start-up left out"
 for corpus in mixed small; do
   label=$([ $corpus = mixed ] && echo "$megabytes MB mixed" || echo "5000 small files")
   o=$(net ours pack $corpus) m=$(net minimal pack $corpus)
-  table_row "CAB pack, $label" "$(printf '%.2f s' "$o")" "minimal $(printf '%.2f s' "$m")" "$(ratio "$o" "$m")" "<= 1.05"
+  table_row "CAB pack, $label" "$(printf '%.2f s' "$o")" "minimal $(printf '%.2f s' "$m")" \
+    "$(round_ratio ours minimal pack $corpus)" "<= 1.05"
   o=$(net ours unpack $corpus) f=$(net fair unpack $corpus)
-  table_row "CAB unpack, $label" "$(printf '%.2f s' "$o")" "minimal, fair $(printf '%.2f s' "$f")" "$(ratio "$o" "$f")" \
-    "<= 1.05"
+  table_row "CAB unpack, $label" "$(printf '%.2f s' "$o")" "minimal, fair $(printf '%.2f s' "$f")" \
+    "$(round_ratio ours fair unpack $corpus)" "<= 1.05"
   b=$(net beside unpack $corpus)
-  table_row "CAB unpack, $label" "$(printf '%.2f s' "$o")" "minimal, beside $(printf '%.2f s' "$b")" "$(ratio "$o" "$b")" \
-    "<= 1.05"
+  table_row "CAB unpack, $label" "$(printf '%.2f s' "$o")" "minimal, beside $(printf '%.2f s' "$b")" \
+    "$(round_ratio ours beside unpack $corpus)" "<= 1.05"
 done

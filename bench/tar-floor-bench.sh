@@ -87,16 +87,18 @@ for op in pack unpack; do
     'BEGIN { printf "per small file above the floor, %s: %.0f us\n", op, (p - f) / 10000 * 1e6 }'
 done
 
+# Times are medians, ratios the median of each round's own.
 table_head "TAR, start-up left out"
 for set in small large; do
   label=$([ $set = small ] && echo "10000 small files" || echo "4 files of 64 MB")
   for op in pack unpack; do
     p=$(net plugin $op $set) f=$(net floor $op $set)
-    table_row "TAR $op, $label" "$(printf '%.2f s' "$p")" "floor $(printf '%.2f s' "$f")" "$(ratio "$p" "$f")" "<= 1.07"
+    table_row "TAR $op, $label" "$(printf '%.2f s' "$p")" "floor $(printf '%.2f s' "$f")" \
+      "$(round_ratio plugin floor $op $set)" "<= 1.07"
     if [ $op = unpack ]; then
       b=$(net beside $op $set)
-      table_row "TAR $op, $label" "$(printf '%.2f s' "$p")" "floor-beside $(printf '%.2f s' "$b")" "$(ratio "$p" "$b")" \
-        "<= 1.07"
+      table_row "TAR $op, $label" "$(printf '%.2f s' "$p")" "floor-beside $(printf '%.2f s' "$b")" \
+        "$(round_ratio plugin beside $op $set)" "<= 1.07"
     fi
   done
 done

@@ -9,6 +9,14 @@ median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { pr
 # A set's median less the one-file run (set "one") of the same program and operation.
 net() { awk -v a="$(median "${times[$1-$2-$3]}")" -v b="$(median "${times[$1-$2-one]}")" 'BEGIN { printf "%.3f", a - b }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0.001 ? a / b : 0) }'; }
+# The median of each round's own ratio of two programs on a set, each less its one-file median:
+# a drift of the load between rounds moves both sides of a round alike.
+round_ratio() {  # TOOL REFERENCE OP SET
+  median "$(awk -v a="${times[$1-$3-$4]}" -v b="${times[$2-$3-$4]}" -v sa="$(median "${times[$1-$3-one]}")" \
+    -v sb="$(median "${times[$2-$3-one]}")" 'BEGIN {
+      n = split(a, x, " "); split(b, y, " ")
+      for (i = 1; i <= n; i++) printf "%.2f ", (y[i] - sb > 0.001 ? (x[i] - sa) / (y[i] - sb) : 0) }')"
+}
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # The closing table of a bench script: each row a task, our figure, the reference's, the ratio of
