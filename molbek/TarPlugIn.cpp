@@ -202,7 +202,7 @@ class TUnpackRun {
     std::wstring Key = PathKey(Path);
     std::string Entry = ArchivePath(DirRec.Name);
     if (const auto Earlier = FWritten.find(Key); Earlier != FWritten.end() && Earlier->second != Entry) {
-      LeaveOut(DirRec, "on Windows its name is that of \"" + Earlier->second + "\", written before it");
+      LeaveOut(DirRec, SameWindowsNameReason(Earlier->second));
       return;
     }
     DWORD Error = 0;

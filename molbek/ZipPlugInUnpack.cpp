@@ -32,7 +32,7 @@ std::optional<std::string> SkipReasonText(TSkipReason Reason, const TZipHeaderIn
     case srDamaged: return "damaged: its sizes cannot hold its data";
     case srCannotWrite: return SysErrorMessage(Reader.WriteError);
     case srSameWindowsName:
-      return "on Windows its name is that of \"" + Reader.SortedEntries->Entry(Reader.NameTakenBy)->FullName() + "\", written before it";
+      return SameWindowsNameReason(Reader.SortedEntries->Entry(Reader.NameTakenBy)->FullName());
   }
   return "passed by";
 }

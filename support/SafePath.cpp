@@ -70,6 +70,10 @@ bool IsForbiddenInNames(wchar_t C) { return C < 0x20 || L":*?\"<>|"sv.find(C) !=
 
 const char* const NameTooLongReason = "a name in its path is longer than the 255 characters a Windows name may have";
 
+std::string SameWindowsNameReason(const std::string& Earlier) {
+  return "on Windows its name is that of \"" + Earlier + "\", written before it";
+}
+
 TEntryPath CheckEntryPath(const std::wstring& TargetDir, const std::wstring& EntryName) {
   return TEntryPathChecker(TargetDir).Check(EntryName);
 }

@@ -11,6 +11,9 @@ enum class TEntryVerdict {
 };
 // Why an entry with the verdict TooLong was left out, as the user reads it.
 extern const char* const NameTooLongReason;
+// Why an entry was left out whose Windows name is that of Earlier's (another path of the archive,
+// written before it): the user reads Earlier as the archive names it.
+std::string SameWindowsNameReason(const std::string& Earlier);
 struct TEntryPath {
   TEntryVerdict Verdict = TEntryVerdict::Refused;
   std::wstring Path;  // the full path, when accepted

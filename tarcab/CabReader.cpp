@@ -454,7 +454,7 @@ INT_PTR TCabReader::NotifyCopyFile(TFDINOTIFICATION& N) {
   // name holds) would replace the file written before: the later is left out.
   auto [Earlier, NewOutput] = FWrittenOutputs.try_emplace(PathKey(Target), Raw);
   if (!NewOutput && Earlier->second != Raw) {
-    FLeftOut.Add(Name, "on Windows its name is that of \"" + NameOf(Earlier->second, 0) + "\", written before it");
+    FLeftOut.Add(Name, SameWindowsNameReason(NameOf(Earlier->second, 0)));
     return 0;
   }
   if (Options & croDontOverwriteReadOnlyFiles) {
