@@ -1,8 +1,9 @@
 // CRC-32: eight tables for the byte-wise path, carry-less folding for long blocks.
 #include "ZipCrc.h"
 
-#include <cpuid.h>
 #include <immintrin.h>
+
+#include "Processor.h"
 
 namespace {
 
@@ -159,22 +160,6 @@ WIDE_FOLDING_TARGET uint32_t FoldBlocksWide(uint32_t Crc, const uint8_t* P, size
   return Result;
 }
 
-enum TFolding { fdNone, fdNarrow, fdWide };
-
-// The wide form needs the system to save the 256-bit registers (XCR0 bits 1 and 2) too.
-TFolding DetectFolding() {
-  unsigned A, B, C, D;
-  if (!__get_cpuid(1, &A, &B, &C, &D) || !(C & bit_PCLMUL) || !(C & bit_SSE4_1)) return fdNone;
-  if (!(C & bit_OSXSAVE) || !(C & bit_AVX)) return fdNarrow;
-  unsigned SavedLow, SavedHigh;
-  __asm__("xgetbv" : "=a"(SavedLow), "=d"(SavedHigh) : "c"(0));
-  if ((SavedLow & 6) != 6) return fdNarrow;
-  if (!__get_cpuid_count(7, 0, &A, &B, &C, &D) || !(B & bit_AVX2) || !(C & bit_VPCLMULQDQ)) return fdNarrow;
-  return fdWide;
-}
-
-const TFolding Folding = DetectFolding();
-
 uint32_t UpdateFolded(uint32_t Crc, const void* Buffer, size_t Count, bool Wide) {
   auto P = static_cast<const uint8_t*>(Buffer);
   if (Count < FoldBlockBytes) return Crc32UpdateTable(Crc, P, Count);
@@ -185,8 +170,8 @@ uint32_t UpdateFolded(uint32_t Crc, const void* Buffer, size_t Count, bool Wide)
 
 }  // namespace
 
-bool Crc32FoldingAvailable() { return Folding != fdNone; }
-bool Crc32WideFoldingAvailable() { return Folding == fdWide; }
+bool Crc32FoldingAvailable() { return ProcessorHasCarrylessMultiply(); }
+bool Crc32WideFoldingAvailable() { return ProcessorHasWideCarrylessMultiply(); }
 
 uint32_t Crc32UpdateFolded(uint32_t Crc, const void* Buffer, size_t Count) {
   return UpdateFolded(Crc, Buffer, Count, false);
@@ -197,5 +182,6 @@ uint32_t Crc32UpdateWide(uint32_t Crc, const void* Buffer, size_t Count) {
 }
 
 uint32_t Crc32Update(uint32_t Crc, const void* Buffer, size_t Count) {
-  return Folding == fdNone ? Crc32UpdateTable(Crc, Buffer, Count) : UpdateFolded(Crc, Buffer, Count, Folding == fdWide);
+  return ProcessorHasCarrylessMultiply() ? UpdateFolded(Crc, Buffer, Count, ProcessorHasWideCarrylessMultiply())
+                                         : Crc32UpdateTable(Crc, Buffer, Count);
 }
