@@ -85,6 +85,9 @@ inline unsigned NearMatch(const uint8_t* Window, const uint16_t* Near, unsigned 
   return NearBytes;
 }
 
+// Makes the string at P the latest of its 3-byte hash.
+inline void EnterNear(uint16_t* Near, const uint8_t* Window, unsigned P) { Near[NearHash(Window + P)] = uint16_t(P); }
+
 // Enters the string at P into the chains; answers the chain's head before it.
 inline unsigned InsertString(uint16_t* Head, uint16_t* Prev, const uint8_t* Window, unsigned P) {
   const uint32_t H = StringHash<ChainBytes>(Window + P);
@@ -355,14 +358,14 @@ int64_t TDeflateState::DeflateFast() {
     unsigned Len = 0, Start = 0;
     if (Candidate != 0 && Pos - Candidate <= MaxDistance) Len = std::min(Search.Longest(Pos, Candidate, Start), Ahead);
     if (Len < MinMatch) Len = std::min(NearMatch(Window, Near, Pos, Start), Ahead);
-    Near[NearHash(Window + Pos)] = uint16_t(Pos);
+    EnterNear(Near, Window, Pos);
     if (Len >= MinMatch) {
       CheckMatch(uint16_t(Pos), uint16_t(Start), uint16_t(Len));
       TallyAt(uint16_t(Pos), uint16_t(Pos - Start), uint8_t(Len - MinMatch), uint16_t(Pos + Len));
       if (Len <= InsertLimit)
         for (unsigned P = Pos + 1; P != Pos + Len; ++P) {
           InsertString(Head, Prev, Window, P);
-          Near[NearHash(Window + P)] = uint16_t(P);
+          EnterNear(Near, Window, P);
         }
       Pos += Len;
       Ahead -= Len;
@@ -398,7 +401,6 @@ int64_t TDeflateState::DeflateLazy() {
   const unsigned SearchBelow = MaxLazy;
   // The chains' insertion comes before a search, the near table's after it.
   auto InsertChain = [&](unsigned P) { return InsertString(Head, Prev, Window, P); };
-  auto InsertNear = [&](unsigned P) { Near[NearHash(Window + P)] = uint16_t(P); };
   // In locals, as in the greedy loop; the slide lowers MatchStart with the window.
   unsigned Pos = ScanPos, Ahead = Lookahead, MatchLen = MinMatch - 1, Start = MatchStart, Misses = 0;
   bool MatchAvailable = false;  // the byte at Pos - 1 is not decided yet
@@ -424,14 +426,14 @@ int64_t TDeflateState::DeflateLazy() {
       if (MatchLen == MinMatch && Pos - Start > TooFar) MatchLen = MinMatch - 1;
       if (MatchLen < MinMatch && PrevLen < MinMatch) MatchLen = std::min(NearMatch(Window, Near, Pos, Start), Ahead);
     }
-    InsertNear(Pos);
+    EnterNear(Near, Window, Pos);
     if (MatchLen >= MinMatch) Misses = 0;
     if (PrevLen >= MinMatch && MatchLen <= PrevLen) {
       CheckMatch(uint16_t(Pos - 1), uint16_t(PrevMatch), uint16_t(PrevLen));
       TallyAt(uint16_t(Pos), uint16_t(Pos - 1 - PrevMatch), uint8_t(PrevLen - MinMatch), uint16_t(Pos + PrevLen - 1));
       for (const unsigned End = Pos + PrevLen - 1; ++Pos != End;) {
         InsertChain(Pos);
-        InsertNear(Pos);
+        EnterNear(Near, Window, Pos);
       }
       Ahead -= PrevLen - 1;
       MatchAvailable = false;
