@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "CabConsts.h"
+#include "CabIntf.h"
 #include "SysUtils.h"
+#include "ZipInflateCheck.h"
 
 namespace {
 constexpr uint16_t cfhdrPREV_CABINET = 0x0001, cfhdrNEXT_CABINET = 0x0002, cfhdrRESERVE_PRESENT = 0x0004;
@@ -116,12 +118,27 @@ constexpr int BlockFixedBytes = 8;  // csum (4), cbData (2), cbUncomp (2)
 
 bool InFolder(uint16_t FolderNo) { return FolderNo < ifoldCONTINUED_FROM_PREV; }
 
+// An MSZIP block is "CK" and one deflate stream that must give exactly the block's bytes: the
+// library decodes a stream that gives more past the end of its buffer.
+bool MsZipBlockHolds(TStream& Stream, int64_t Data, uint16_t Compressed, uint16_t Uncompressed, TInflateCheck& Check) {
+  char Signature[2];
+  Stream.SetPosition(Data);
+  return Compressed >= 2 && Stream.Read(Signature, 2) == 2 && Signature[0] == 'C' && Signature[1] == 'K' &&
+         Check.NextBlock(Stream, Compressed - 2, Uncompressed);
+}
+
 // The folder's uncompressed bytes in this cabinet, after its data blocks are found to lie within
 // the cabinet's size and the format's limits; a fault otherwise. A block cut short by the end of
 // a file shorter than the cabinet's size ends the walk (Cut): the library reports a cut cabinet
 // itself, and the files before the cut come out.
-std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t Index, uint64_t& Bytes, bool& Cut) {
+std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t Index, uint64_t& Bytes, bool& Cut,
+                            TInflateCheck& Check) {
   const TCabFolder& Folder = Header.Folders[Index];
+  const bool MsZip = (Folder.Compression & 0x000F) == tcompTYPE_MSZIP;
+  // A block split between two cabinets holds part of a stream in each: it is not checked. The
+  // blocks after it take their history partly from the cabinet before.
+  const bool ContinuesFromPrev = Header.ContinuesFromPrev() && Index == 0;
+  Check.Reset(ContinuesFromPrev);
   int64_t Size = Stream.Size();
   int64_t Limit = std::min<int64_t>(Size, Header.CabinetSize);
   bool FileCut = Size < Header.CabinetSize;
@@ -144,9 +161,14 @@ std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t In
     bool Last = Block + 1 == Folder.BlockCount;
     if (Compressed > MaxBlockCompressed || Uncompressed > MaxBlockData || (Uncompressed == 0 && !(Last && ContinuesIntoNext)))
       return Format("data block %u of folder %u has sizes beyond the format's limits", Block, unsigned(Index));
-    At += BlockFixedBytes + Header.DataReserve + Compressed;
+    const int64_t Data = At + BlockFixedBytes + Header.DataReserve;
+    At = Data + Compressed;
     Bytes += Uncompressed;
     if (At > Limit) return Outside(Block);
+    const bool Split = (Last && ContinuesIntoNext) || (Block == 0 && ContinuesFromPrev);
+    if (MsZip && !Split && !MsZipBlockHolds(Stream, Data, Compressed, Uncompressed, Check))
+      return Format("data block %u of folder %u does not decode to its %u bytes", Block, unsigned(Index),
+                    unsigned(Uncompressed));
   }
   return "";
 }
@@ -158,9 +180,11 @@ std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const
   size_t Folders = Header.Folders.size();
   std::vector<uint64_t> FolderBytes(Folders);
   std::vector<char> FolderCut(Folders);
+  TInflateCheck Check;
   for (size_t I = 0; I < Folders; ++I) {
     bool Cut;
-    if (std::string Fault = FolderDataFault(Stream, Header, I, FolderBytes[I], Cut); !Fault.empty()) return Fault;
+    if (std::string Fault = FolderDataFault(Stream, Header, I, FolderBytes[I], Cut, Check); !Fault.empty())
+      return Fault;
     FolderCut[I] = Cut;
   }
   for (const TCabFileEntry& File : Files) {

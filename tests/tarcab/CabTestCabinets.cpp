@@ -14,6 +14,49 @@ void PutString(std::string& Out, const std::string& S) {
   Out += '\0';
 }
 constexpr uint32_t BlockBytes = 32768;
+
+void PutFileEntry(std::string& Table, const TCabTestFile& F, uint32_t Size, uint32_t FolderOffset) {
+  Put32(Table, Size);          // cbFile
+  Put32(Table, FolderOffset);  // uoffFolderStart
+  Put16(Table, 0);             // iFolder
+  Put16(Table, F.Date);
+  Put16(Table, F.Time);
+  Put16(Table, F.Attribs);
+  PutString(Table, F.Name);
+}
+
+void PutBlock(std::string& Blocks, const std::string& Data, uint16_t Uncompressed) {
+  Put32(Blocks, 0);  // csum: none
+  Put16(Blocks, uint16_t(Data.size()));
+  Put16(Blocks, Uncompressed);
+  Blocks += Data;
+}
+
+// The header, its set names and one folder before the file table and the folder's blocks.
+std::string CabinetOf(const std::string& Strings, uint16_t Flags, const TCabTestSet& Set, uint16_t FileCount,
+                      const std::string& FileTable, const std::string& Blocks, uint16_t BlockCount, uint16_t Compression) {
+  const uint32_t HeaderBytes = 36, FolderBytes = 8;
+  uint32_t FilesOffset = HeaderBytes + uint32_t(Strings.size()) + FolderBytes;
+  uint32_t DataOffset = FilesOffset + uint32_t(FileTable.size());
+  std::string Out = "MSCF";
+  Put32(Out, 0);                                     // reserved1
+  Put32(Out, DataOffset + uint32_t(Blocks.size()));  // cbCabinet
+  Put32(Out, 0);                                     // reserved2
+  Put32(Out, FilesOffset);                           // coffFiles
+  Put32(Out, 0);                                     // reserved3
+  Out += char(3);                                    // versionMinor
+  Out += char(1);                                    // versionMajor
+  Put16(Out, 1);                                     // cFolders
+  Put16(Out, FileCount);                             // cFiles
+  Put16(Out, Flags);
+  Put16(Out, Set.SetID);
+  Put16(Out, Set.CabinetNo);
+  Out += Strings;
+  Put32(Out, DataOffset);    // CFFOLDER coffCabStart
+  Put16(Out, BlockCount);    // cCFData
+  Put16(Out, Compression);   // typeCompress
+  return Out + FileTable + Blocks;
+}
 }  // namespace
 
 std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCabTestSet& Set) {
@@ -32,13 +75,7 @@ std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCa
   std::string FileTable, Data;
   uint32_t FolderOffset = 0;
   for (const TCabTestFile& F : Files) {
-    Put32(FileTable, uint32_t(F.Data.size()));  // cbFile
-    Put32(FileTable, FolderOffset);             // uoffFolderStart
-    Put16(FileTable, 0);                        // iFolder
-    Put16(FileTable, F.Date);
-    Put16(FileTable, F.Time);
-    Put16(FileTable, F.Attribs);
-    PutString(FileTable, F.Name);
+    PutFileEntry(FileTable, F, uint32_t(F.Data.size()), FolderOffset);
     Data += F.Data;
     FolderOffset += uint32_t(F.Data.size());
   }
@@ -46,32 +83,20 @@ std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCa
   uint16_t BlockCount = 0;
   for (size_t Pos = 0; Pos < Data.size(); Pos += BlockBytes, ++BlockCount) {
     std::string Block = Data.substr(Pos, BlockBytes);
-    Put32(Blocks, 0);  // csum: none
-    Put16(Blocks, uint16_t(Block.size()));
-    Put16(Blocks, uint16_t(Block.size()));
-    Blocks += Block;
+    PutBlock(Blocks, Block, uint16_t(Block.size()));
   }
-  const uint32_t HeaderBytes = 36, FolderBytes = 8;
-  uint32_t FilesOffset = HeaderBytes + uint32_t(Strings.size()) + FolderBytes;
-  uint32_t DataOffset = FilesOffset + uint32_t(FileTable.size());
-  std::string Out = "MSCF";
-  Put32(Out, 0);                                     // reserved1
-  Put32(Out, DataOffset + uint32_t(Blocks.size()));  // cbCabinet
-  Put32(Out, 0);                                     // reserved2
-  Put32(Out, FilesOffset);                           // coffFiles
-  Put32(Out, 0);                                     // reserved3
-  Out += char(3);                                    // versionMinor
-  Out += char(1);                                    // versionMajor
-  Put16(Out, 1);                                     // cFolders
-  Put16(Out, uint16_t(Files.size()));                // cFiles
-  Put16(Out, Flags);
-  Put16(Out, Set.SetID);
-  Put16(Out, Set.CabinetNo);
-  Out += Strings;
-  Put32(Out, DataOffset);  // CFFOLDER coffCabStart
-  Put16(Out, BlockCount);  // cCFData
-  Put16(Out, 0);           // typeCompress: none
-  return Out + FileTable + Blocks;
+  return CabinetOf(Strings, Flags, Set, uint16_t(Files.size()), FileTable, Blocks, BlockCount, 0);
+}
+
+std::string BuildMsZipCabinet(const std::string& Name, const std::vector<TCabTestBlock>& Blocks) {
+  std::string FileTable, Data;
+  uint32_t Size = 0;
+  for (const TCabTestBlock& B : Blocks) {
+    PutBlock(Data, "CK" + B.Deflated, B.Uncompressed);
+    Size += B.Uncompressed;
+  }
+  PutFileEntry(FileTable, {Name, ""}, Size, 0);
+  return CabinetOf("", 0, {}, 1, FileTable, Data, uint16_t(Blocks.size()), 1);
 }
 
 std::string Incompressible(size_t Bytes, uint32_t Seed) {

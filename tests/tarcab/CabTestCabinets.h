@@ -21,5 +21,13 @@ struct TCabTestSet {
 // One folder, stored, checksums 0.
 std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCabTestSet& Set = {});
 
+// One MSZIP block: its deflate stream (without the "CK" before it) and the bytes it stands for.
+struct TCabTestBlock {
+  std::string Deflated;
+  uint16_t Uncompressed;
+};
+// One folder of MSZIP Blocks holding the one file Name, checksums 0.
+std::string BuildMsZipCabinet(const std::string& Name, const std::vector<TCabTestBlock>& Blocks);
+
 // Bytes that no compressor shrinks, the same for the same seed.
 std::string Incompressible(size_t Bytes, uint32_t Seed = 1);
