@@ -352,6 +352,11 @@ class TCabFormat : public TFormat {
     std::vector<size_t> Folders, Files, Blocks;
   };
 
+  // Offsets come from the archive: any value, the sum with a length too.
+  static bool Holds(const std::string& Bytes, size_t At, size_t Length) {
+    return At <= Bytes.size() && Bytes.size() - At >= Length;
+  }
+
   static TLayout Walk(const std::string& Bytes) {
     TLayout L;
     if (Bytes.size() < 36 || Bytes.compare(0, 4, "MSCF") != 0) return L;
@@ -367,11 +372,11 @@ class TCabFormat : public TFormat {
     }
     // The neighbours' names and disks.
     for (int Text = 0; Text < ((Flags & 1) ? 2 : 0) + ((Flags & 2) ? 2 : 0) && At < Bytes.size(); ++Text)
-      At = std::min(Bytes.size(), Bytes.find('\0', At) + 1);
-    for (uint32_t I = 0, N = Little(Bytes, 26, 2); I < N && At + 8 <= Bytes.size(); ++I, At += 8 + FolderReserve)
+      At = Bytes.find('\0', At) == std::string::npos ? Bytes.size() : Bytes.find('\0', At) + 1;
+    for (uint32_t I = 0, N = Little(Bytes, 26, 2); I < N && Holds(Bytes, At, 8); ++I, At += 8 + FolderReserve)
       L.Folders.push_back(At);
     At = Little(Bytes, 16, 4);
-    for (uint32_t I = 0, N = Little(Bytes, 28, 2); I < N && At + 16 < Bytes.size(); ++I) {
+    for (uint32_t I = 0, N = Little(Bytes, 28, 2); I < N && Holds(Bytes, At, 17); ++I) {
       L.Files.push_back(At);
       const size_t End = Bytes.find('\0', At + 16);
       if (End == std::string::npos) break;
@@ -379,7 +384,7 @@ class TCabFormat : public TFormat {
     }
     for (size_t Folder : L.Folders) {
       At = Little(Bytes, Folder, 4);
-      for (uint32_t I = 0, N = Little(Bytes, Folder + 4, 2); I < N && At + 8 <= Bytes.size(); ++I) {
+      for (uint32_t I = 0, N = Little(Bytes, Folder + 4, 2); I < N && Holds(Bytes, At, 8); ++I) {
         L.Blocks.push_back(At);
         At += 8 + DataReserve + Little(Bytes, At + 4, 2);
       }
