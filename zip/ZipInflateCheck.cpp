@@ -11,38 +11,41 @@
 namespace {
 constexpr size_t HistoryBytes = 32768;
 
-// Reads the bytes of a vector.
+// Reads bytes in memory.
 class TBytesInput : public TStream {
  public:
-  explicit TBytesInput(const std::vector<uint8_t>& Bytes) : FBytes(Bytes) {}
+  TBytesInput(const uint8_t* Bytes, size_t Size) : FBytes(Bytes), FSize(Size) {}
   int32_t Read(void* Buffer, int32_t Count) override {
-    const size_t Part = std::min<size_t>(Count, FBytes.size() - FPosition);
-    std::memcpy(Buffer, FBytes.data() + FPosition, Part);
+    const size_t Part = std::min<size_t>(Count, FSize - FPosition);
+    std::memcpy(Buffer, FBytes + FPosition, Part);
     FPosition += Part;
     return int32_t(Part);
   }
   int32_t Write(const void*, int32_t) override { return 0; }
   int64_t Seek(int64_t Offset, TSeekOrigin) override {
-    FPosition = size_t(std::clamp<int64_t>(Offset, 0, int64_t(FBytes.size())));
+    FPosition = size_t(std::clamp<int64_t>(Offset, 0, int64_t(FSize)));
     return int64_t(FPosition);
   }
   void SetSize(int64_t) override {}
 
  private:
-  const std::vector<uint8_t>& FBytes;
+  const uint8_t* FBytes;
+  size_t FSize;
   size_t FPosition = 0;
 };
 
-// Keeps what is written, for the next block's history.
+// Keeps what is written when the next block's history is wanted.
 class TBytesOutput : public TStream {
  public:
   int32_t Read(void*, int32_t) override { return 0; }
   int32_t Write(const void* Buffer, int32_t Count) override {
-    Bytes.insert(Bytes.end(), static_cast<const uint8_t*>(Buffer), static_cast<const uint8_t*>(Buffer) + Count);
+    if (Keeping)
+      Bytes.insert(Bytes.end(), static_cast<const uint8_t*>(Buffer), static_cast<const uint8_t*>(Buffer) + Count);
     return Count;
   }
   int64_t Seek(int64_t, TSeekOrigin) override { return int64_t(Bytes.size()); }
   void SetSize(int64_t) override {}
+  bool Keeping = true;
   std::vector<uint8_t> Bytes;
 };
 }  // namespace
@@ -51,21 +54,21 @@ class TBytesOutput : public TStream {
 struct TInflateCheckState {
   TZipReader Reader;
   TExtractState Run;
-  std::vector<uint8_t> History, Block;
+  std::vector<uint8_t> History;
   // The history as a stored block in front of the block's stream: the decoder then takes the
   // block's matches into it as into its own output.
   std::vector<uint8_t> Input;
   TBytesOutput Output;
 
-  // Decodes Input, which must give Size bytes.
-  bool Decodes(int32_t Size) {
-    TBytesInput From(Input);
-    Reader.WorkEntry.CompressedSize = int32_t(Input.size());
+  // Decodes the Bytes at Data, which must give Size bytes.
+  bool Decodes(const uint8_t* Data, size_t Bytes, int32_t Size) {
+    TBytesInput From(Data, Bytes);
+    Reader.WorkEntry.CompressedSize = int32_t(Bytes);
     Reader.WorkEntry.UncompressedSize = Size;
     Reader.RunningCrc = 0xFFFFFFFF;
     Output.Bytes.clear();
     UseVolume(Run, &From);
-    Run.InLeft = int32_t(Input.size());
+    Run.InLeft = int32_t(Bytes);
     Run.OutLeft = Size;
     Run.BitBuf = 0;
     Run.BitCount = 0;
@@ -92,7 +95,8 @@ struct TInflateCheckState {
   }
 };
 
-TInflateCheck::TInflateCheck() : FState(std::make_unique<TInflateCheckState>()) {
+TInflateCheck::TInflateCheck(bool WithHistory) : FState(std::make_unique<TInflateCheckState>()) {
+  FState->Output.Keeping = WithHistory;
   FState->Reader.DoProcessMessages = false;
   TExtractState& Run = FState->Run;
   Run.Owner = &FState->Reader;
@@ -105,17 +109,16 @@ TInflateCheck::TInflateCheck() : FState(std::make_unique<TInflateCheckState>()) 
 
 TInflateCheck::~TInflateCheck() = default;
 
-void TInflateCheck::Reset(bool Continued) { FState->History.assign(Continued ? HistoryBytes : 0, 0); }
+void TInflateCheck::Reset(bool Continued) {
+  FState->History.assign(Continued && FState->Output.Keeping ? HistoryBytes : 0, 0);
+}
 
 // Most writers start every block afresh: the stream is decoded alone first, and again behind the
 // history only when that fails.
-bool TInflateCheck::NextBlock(TStream& Stream, int32_t Bytes, int32_t Size) {
+bool TInflateCheck::NextBlock(const uint8_t* Data, size_t Bytes, int32_t Size) {
   TInflateCheckState& S = *FState;
-  S.Block.resize(size_t(std::max(Bytes, 0)));
-  if (Stream.Read(S.Block.data(), Bytes) != Bytes) return false;
-  S.Input = S.Block;
-  if (S.Decodes(Size)) {
-    S.KeepHistory(S.Output.Bytes);
+  if (S.Decodes(Data, Bytes, Size)) {
+    if (S.Output.Keeping) S.KeepHistory(S.Output.Bytes);
     return true;
   }
   const auto Kept = uint16_t(S.History.size());
@@ -124,8 +127,8 @@ bool TInflateCheck::NextBlock(TStream& Stream, int32_t Bytes, int32_t Size) {
   const uint8_t Header[5] = {0, uint8_t(Kept), uint8_t(Kept >> 8), uint8_t(~Kept), uint8_t(~Kept >> 8)};
   S.Input.assign(Header, Header + 5);
   S.Input.insert(S.Input.end(), S.History.begin(), S.History.end());
-  S.Input.insert(S.Input.end(), S.Block.begin(), S.Block.end());
-  if (!S.Decodes(Kept + Size)) return false;
+  S.Input.insert(S.Input.end(), Data, Data + Bytes);
+  if (!S.Decodes(S.Input.data(), S.Input.size(), Kept + Size)) return false;
   S.History.clear();
   S.KeepHistory(S.Output.Bytes);
   return true;

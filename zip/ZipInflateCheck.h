@@ -1,15 +1,16 @@
 // Raw deflate data decoded only to see whether it holds together: the cabinet reader's check of
 // a folder's MSZIP blocks before the system library decodes them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
-class TStream;
 struct TInflateCheckState;
 
 class TInflateCheck {
  public:
-  TInflateCheck();
+  // Without history every block is decoded alone: its matches reach only into itself.
+  explicit TInflateCheck(bool WithHistory);
   ~TInflateCheck();
   TInflateCheck(const TInflateCheck&) = delete;
   TInflateCheck& operator=(const TInflateCheck&) = delete;
@@ -17,10 +18,10 @@ class TInflateCheck {
   // A new folder: the next block has no history; or, when the folder continues data whose start
   // is not at hand, 32 KB of zeros, so that matches may reach back into it.
   void Reset(bool Continued);
-  // Whether the Bytes at Stream's position are one deflate stream that ends within them and
-  // decodes to exactly Size bytes, its matches reaching back into the output of the blocks
-  // since Reset (32 KB of it) and no further. Reads the Bytes.
-  bool NextBlock(TStream& Stream, int32_t Bytes, int32_t Size);
+  // Whether the Bytes at Data are one deflate stream that ends within them and decodes to
+  // exactly Size bytes, its matches reaching back into the output of the blocks since Reset
+  // (32 KB of it) and no further.
+  bool NextBlock(const uint8_t* Data, size_t Bytes, int32_t Size);
 
  private:
   std::unique_ptr<TInflateCheckState> FState;  // buffers kept from one block to the next
