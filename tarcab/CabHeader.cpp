@@ -196,7 +196,7 @@ std::string MsZipFault(TStream& Stream, const std::vector<TMsZipBlock>& Blocks) 
 // itself, and the files before the cut come out. The folder's MSZIP blocks are added to MsZip,
 // to be decoded once every folder's blocks are known to lie inside the cabinet.
 std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t Index, uint64_t& Bytes, bool& Cut,
-                            std::vector<TMsZipBlock>& MsZip) {
+                            std::vector<TMsZipBlock>& MsZip, TCabSplitParts& Parts) {
   const TCabFolder& Folder = Header.Folders[Index];
   const bool IsMsZip = (Folder.Compression & 0x000F) == tcompTYPE_MSZIP;
   // A block split between two cabinets holds part of a stream in each: it is not checked. The
@@ -228,27 +228,32 @@ std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t In
     At = Data + Compressed;
     Bytes += Uncompressed;
     if (At > Limit) return Outside(Block);
-    const bool Split = (Last && ContinuesIntoNext) || (Block == 0 && ContinuesFromPrev);
-    if (IsMsZip && !Split) MsZip.push_back({Index, Block, Data, Compressed, Uncompressed, ContinuesFromPrev});
+    const bool Begun = Last && ContinuesIntoNext, Ended = Block == 0 && ContinuesFromPrev;
+    if (IsMsZip && !Begun && !Ended) MsZip.push_back({Index, Block, Data, Compressed, Uncompressed, ContinuesFromPrev});
+    // A block in three cabinets or more is left to the library.
+    if (IsMsZip && Begun != Ended) (Begun ? Parts.Begun : Parts.Ended) = {Data, Compressed, Uncompressed};
   }
   return "";
 }
 }  // namespace
 
-std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files) {
+std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files,
+                                TCabSplitParts* Parts) {
   if (Header.FilesOffset >= Header.CabinetSize && !Files.empty()) return "its file table lies outside the cabinet";
   if (Header.FoldersEnd > Header.FilesOffset) return "its folder entries run into its file table";
   size_t Folders = Header.Folders.size();
   std::vector<uint64_t> FolderBytes(Folders);
   std::vector<char> FolderCut(Folders);
   std::vector<TMsZipBlock> MsZip;
+  TCabSplitParts Split;
   for (size_t I = 0; I < Folders; ++I) {
     bool Cut;
-    if (std::string Fault = FolderDataFault(Stream, Header, I, FolderBytes[I], Cut, MsZip); !Fault.empty())
+    if (std::string Fault = FolderDataFault(Stream, Header, I, FolderBytes[I], Cut, MsZip, Split); !Fault.empty())
       return Fault;
     FolderCut[I] = Cut;
   }
   if (std::string Fault = MsZipFault(Stream, MsZip); !Fault.empty()) return Fault;
+  if (Parts) *Parts = Split;
   for (const TCabFileEntry& File : Files) {
     bool FromPrev = File.FolderNo == ifoldCONTINUED_FROM_PREV || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT;
     bool ToNext = File.FolderNo == ifoldCONTINUED_TO_NEXT || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT;
@@ -294,4 +299,31 @@ std::string CabinetSetFault(const TCabRecords& ThisRecords, const TCabRecords& N
     if (std::none_of(GoneOn.begin(), GoneOn.end(), [&](auto* After) { return Same(After, File); }))
       return Format("%s does not go on in it from the cabinet before it", File->Name.c_str());
   return "";
+}
+
+namespace {
+// Appends Part of the cabinet at Path to Data.
+void AppendPart(const std::string& Path, const TCabBlockPart& Part, std::vector<uint8_t>& Data) {
+  TFileStream Stream(Path, fmOpenRead | fmShareDenyWrite);
+  const size_t Start = Data.size();
+  Data.resize(Start + Part.Compressed);
+  Stream.SetPosition(Part.Data);
+  if (Stream.Read(Data.data() + Start, Part.Compressed) != Part.Compressed) Data.resize(Start);
+}
+}  // namespace
+
+std::string SplitBlockFault(const TCabRecords& This, const TCabRecords& Next) {
+  const TCabBlockPart &Begun = This.Parts.Begun, &Ended = Next.Parts.Ended;
+  if (Begun.Data < 0 || Ended.Data < 0) return "";
+  std::vector<uint8_t> Data;
+  AppendPart(This.Path, Begun, Data);
+  AppendPart(Next.Path, Ended, Data);
+  // Its history lies in the blocks before, which are checked with the cabinet before.
+  TInflateCheck Check(true);
+  Check.Reset(true);
+  if (Data.size() == size_t(Begun.Compressed) + Ended.Compressed && Data.size() >= 2 && Data[0] == 'C' &&
+      Data[1] == 'K' && Check.NextBlock(Data.data() + 2, Data.size() - 2, Ended.Uncompressed))
+    return "";
+  return Format("the data block it shares with the cabinet before does not decode to its %u bytes",
+                unsigned(Ended.Uncompressed));
 }

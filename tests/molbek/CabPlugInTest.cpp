@@ -304,6 +304,39 @@ TEST(CabPlugIn, RefusesMsZipBlocksThatDoNotGiveTheirBytes) {
   }
 }
 
+// A block split between two cabinets of a set is checked with its two parts joined.
+TEST(CabPlugIn, RefusesAnMsZipBlockSplitBetweenTwoCabinetsThatGivesMoreThanItsBytes) {
+  struct TCase {
+    const char* Fault;
+    std::string Stream;
+    uint16_t Bytes;
+    bool Refused;
+  };
+  const TCase Cases[] = {
+      {"a whole stream", TFixedBlock(true).Literals("split between two cabinets").End(), 26, false},
+      {"a stream that gives more", Repeated(155), 32768, true},
+  };
+  for (const TCase& C : Cases) {
+    TScratchDir Scratch;
+    const size_t Half = C.Stream.size() / 2;
+    Scratch.WriteFile("a.cab", BuildMsZipCabinet("f.txt", {{C.Stream.substr(0, Half), 0}},
+                                                 {.Set = {"", "b.cab", 5, 0}, .FolderNo = 0xFFFE, .FileSize = C.Bytes}));
+    const std::string Second = Scratch.WriteFile(
+        "b.cab", BuildMsZipCabinet("f.txt", {{C.Stream.substr(Half), C.Bytes}},
+                                   {.Set = {"a.cab", "", 5, 1}, .FolderNo = 0xFFFD, .Continues = true}));
+    std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Scratch / "a.cab", Scratch / "out"); });
+    if (C.Refused) {
+      EXPECT_NE(Message.find(Second + " is damaged: the data block it shares with the cabinet before does not decode"),
+                std::string::npos)
+          << C.Fault << ": " << Message;
+      EXPECT_EQ(NamesBelow(Scratch / "out"), std::vector<std::string>{}) << C.Fault;
+    } else {
+      EXPECT_EQ(Message, "(no failure)") << C.Fault;
+      EXPECT_EQ(ReadWholeFile(Scratch / "out\\f.txt"), "split between two cabinets") << C.Fault;
+    }
+  }
+}
+
 // The cabinet is written beside its target: whatever ends the run, an older cabinet of that
 // name stays byte for byte, no file is left beside it, and no source file stays open.
 TEST(CabPlugIn, AFailedOrCancelledPackLeavesTheOldCabinetAndNoOpenFile) {

@@ -15,10 +15,11 @@ void PutString(std::string& Out, const std::string& S) {
 }
 constexpr uint32_t BlockBytes = 32768;
 
-void PutFileEntry(std::string& Table, const TCabTestFile& F, uint32_t Size, uint32_t FolderOffset) {
+void PutFileEntry(std::string& Table, const TCabTestFile& F, uint32_t Size, uint32_t FolderOffset,
+                  uint16_t FolderNo = 0) {
   Put32(Table, Size);          // cbFile
   Put32(Table, FolderOffset);  // uoffFolderStart
-  Put16(Table, 0);             // iFolder
+  Put16(Table, FolderNo);      // iFolder
   Put16(Table, F.Date);
   Put16(Table, F.Time);
   Put16(Table, F.Attribs);
@@ -30,6 +31,22 @@ void PutBlock(std::string& Blocks, const std::string& Data, uint16_t Uncompresse
   Put16(Blocks, uint16_t(Data.size()));
   Put16(Blocks, Uncompressed);
   Blocks += Data;
+}
+
+// The optional set names after the header, and the flags that announce them.
+std::string SetStrings(const TCabTestSet& Set, uint16_t& Flags) {
+  std::string Strings;
+  if (!Set.PrevCabinet.empty()) {
+    Flags |= 1;
+    PutString(Strings, Set.PrevCabinet);
+    PutString(Strings, "disk");
+  }
+  if (!Set.NextCabinet.empty()) {
+    Flags |= 2;
+    PutString(Strings, Set.NextCabinet);
+    PutString(Strings, "disk");
+  }
+  return Strings;
 }
 
 // The header, its set names and one folder before the file table and the folder's blocks.
@@ -60,18 +77,8 @@ std::string CabinetOf(const std::string& Strings, uint16_t Flags, const TCabTest
 }  // namespace
 
 std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCabTestSet& Set) {
-  std::string Strings;  // the optional set names after the header
   uint16_t Flags = 0;
-  if (!Set.PrevCabinet.empty()) {
-    Flags |= 1;
-    PutString(Strings, Set.PrevCabinet);
-    PutString(Strings, "disk");
-  }
-  if (!Set.NextCabinet.empty()) {
-    Flags |= 2;
-    PutString(Strings, Set.NextCabinet);
-    PutString(Strings, "disk");
-  }
+  const std::string Strings = SetStrings(Set, Flags);
   std::string FileTable, Data;
   uint32_t FolderOffset = 0;
   for (const TCabTestFile& F : Files) {
@@ -88,15 +95,18 @@ std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCa
   return CabinetOf(Strings, Flags, Set, uint16_t(Files.size()), FileTable, Blocks, BlockCount, 0);
 }
 
-std::string BuildMsZipCabinet(const std::string& Name, const std::vector<TCabTestBlock>& Blocks) {
+std::string BuildMsZipCabinet(const std::string& Name, const std::vector<TCabTestBlock>& Blocks,
+                              const TCabTestSplit& Split) {
   std::string FileTable, Data;
   uint32_t Size = 0;
   for (const TCabTestBlock& B : Blocks) {
-    PutBlock(Data, "CK" + B.Deflated, B.Uncompressed);
+    PutBlock(Data, (Split.Continues ? "" : "CK") + B.Deflated, B.Uncompressed);
     Size += B.Uncompressed;
   }
-  PutFileEntry(FileTable, {Name, ""}, Size, 0);
-  return CabinetOf("", 0, {}, 1, FileTable, Data, uint16_t(Blocks.size()), 1);
+  PutFileEntry(FileTable, {Name, ""}, Split.FileSize ? Split.FileSize : Size, 0, Split.FolderNo);
+  uint16_t Flags = 0;
+  const std::string Strings = SetStrings(Split.Set, Flags);
+  return CabinetOf(Strings, Flags, Split.Set, 1, FileTable, Data, uint16_t(Blocks.size()), 1);
 }
 
 std::string Incompressible(size_t Bytes, uint32_t Seed) {
