@@ -578,21 +578,27 @@ SIZE_T MemoryHeld() {
   return Counters.PagefileUsage;
 }
 
-std::string FirstLine(const std::string& Text) { return Text.substr(0, Text.find('\n')); }
-
 // A failure message with the archive's own name and its entries' quoted names taken out, so
-// that alike ones count together.
+// that alike ones count together; of its lines (one per entry left out) each kind once.
 std::string MessageKind(const std::string& Message, const std::string& Archive) {
-  std::string Line = FirstLine(Message);
-  for (size_t P; (P = Line.find(Archive)) != std::string::npos;) Line.replace(P, Archive.size(), "ARCHIVE");
-  for (size_t Open = Line.find('"'); Open != std::string::npos; Open = Line.find('"', Open + 6)) {
-    const size_t Close = Line.find('"', Open + 1);
-    if (Close == std::string::npos) break;
-    Line.replace(Open, Close - Open + 1, "\"NAME\"");
+  std::vector<std::string> Kinds;
+  for (size_t Start = 0; Start < Message.size();) {
+    const size_t End = std::min(Message.find('\n', Start), Message.size());
+    std::string Line = Message.substr(Start, End - Start);
+    Start = End + 1;
+    for (size_t P; (P = Line.find(Archive)) != std::string::npos;) Line.replace(P, Archive.size(), "ARCHIVE");
+    for (size_t Open = Line.find('"'); Open != std::string::npos; Open = Line.find('"', Open + 6)) {
+      const size_t Close = Line.find('"', Open + 1);
+      if (Close == std::string::npos) break;
+      Line.replace(Open, Close - Open + 1, "\"NAME\"");
+    }
+    for (char& C : Line)
+      if (C >= '0' && C <= '9') C = '#';
+    if (std::find(Kinds.begin(), Kinds.end(), Line) == Kinds.end()) Kinds.push_back(Line);
   }
-  for (char& C : Line)
-    if (C >= '0' && C <= '9') C = '#';
-  return Line.substr(0, 160);
+  std::string Kind;
+  for (const std::string& Line : Kinds) Kind += (Kind.empty() ? "" : " | ") + Line;
+  return Kind.substr(0, 300);
 }
 
 // The counts of this process, written out now and then so that a hang or a crash keeps them.
