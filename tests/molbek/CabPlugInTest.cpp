@@ -304,31 +304,33 @@ TEST(CabPlugIn, RefusesMsZipBlocksThatDoNotGiveTheirBytes) {
   }
 }
 
-// A block split between two cabinets of a set is checked with its two parts joined.
-TEST(CabPlugIn, RefusesAnMsZipBlockSplitBetweenTwoCabinetsThatGivesMoreThanItsBytes) {
+// A block split between two cabinets of a set is checked with its two parts joined; a last block
+// that gives bytes of its own is a whole one, and is checked alone.
+TEST(CabPlugIn, RefusesAnMsZipBlockSplitBetweenTwoCabinetsThatDoesNotGiveItsBytes) {
   struct TCase {
     const char* Fault;
     std::string Stream;
-    uint16_t Bytes;
-    bool Refused;
+    uint16_t FirstBytes, Bytes;  // of the block in each cabinet
+    const char* Refused;         // nullptr: unpacked
   };
+  const std::string Text = TFixedBlock(true).Literals("split between two cabinets").End();
   const TCase Cases[] = {
-      {"a whole stream", TFixedBlock(true).Literals("split between two cabinets").End(), 26, false},
-      {"a stream that gives more", Repeated(155), 32768, true},
+      {"a whole stream", Text, 0, 26, nullptr},
+      {"a stream that gives more", Repeated(155), 0, 32768,
+       "b.cab is damaged: its first data block, with the part in the cabinet before, does not decode to its 32768 bytes"},
+      {"its first part taken for a whole block", Repeated(155), 44, 32768,
+       "a.cab is damaged: data block 0 of folder 0 does not decode to its 44 bytes"},
   };
   for (const TCase& C : Cases) {
     TScratchDir Scratch;
     const size_t Half = C.Stream.size() / 2;
-    Scratch.WriteFile("a.cab", BuildMsZipCabinet("f.txt", {{C.Stream.substr(0, Half), 0}},
+    Scratch.WriteFile("a.cab", BuildMsZipCabinet("f.txt", {{C.Stream.substr(0, Half), C.FirstBytes}},
                                                  {.Set = {"", "b.cab", 5, 0}, .FolderNo = 0xFFFE, .FileSize = C.Bytes}));
-    const std::string Second = Scratch.WriteFile(
-        "b.cab", BuildMsZipCabinet("f.txt", {{C.Stream.substr(Half), C.Bytes}},
-                                   {.Set = {"a.cab", "", 5, 1}, .FolderNo = 0xFFFD, .Continues = true}));
+    Scratch.WriteFile("b.cab", BuildMsZipCabinet("f.txt", {{C.Stream.substr(Half), C.Bytes}},
+                                                 {.Set = {"a.cab", "", 5, 1}, .FolderNo = 0xFFFD, .Continues = true}));
     std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Scratch / "a.cab", Scratch / "out"); });
     if (C.Refused) {
-      EXPECT_NE(Message.find(Second + " is damaged: the data block it shares with the cabinet before does not decode"),
-                std::string::npos)
-          << C.Fault << ": " << Message;
+      EXPECT_NE(Message.find(C.Refused), std::string::npos) << C.Fault << ": " << Message;
       EXPECT_EQ(NamesBelow(Scratch / "out"), std::vector<std::string>{}) << C.Fault;
     } else {
       EXPECT_EQ(Message, "(no failure)") << C.Fault;
