@@ -392,7 +392,7 @@ int TZipReader::ExtractSelected(TStream* Stream) {
     // Stopped and waited for before the run's state goes.
     const std::unique_ptr<TInflateAhead> Ahead =
         Stream == ArchiveStream.get() ? TInflateAhead::Start(ArchiveStream->GetHandle(), InflateJobs(*this)) : nullptr;
-    Run.Ahead = Ahead.get();
+    TScopeExit AheadScope([&Run, Saved = std::exchange(Run.Ahead, Ahead.get())] { Run.Ahead = Saved; });
     for (int I = 0; I < GetEntryCount(); ++I) {
       if (!SortedEntries->Entry(I)->Selected) continue;
       do
