@@ -317,6 +317,9 @@ bool AppendPart(const std::string& Path, const TCabBlockPart& Part, std::vector<
 
 std::string SplitBlockFault(const TCabRecords* Before, TCabRecords& Records) {
   const TCabBlockPart &Begun = Records.Parts.Begun, &Ended = Records.Parts.Ended;
+  // The library goes on with the block here, whatever this cabinet's records say.
+  if (Before && !Before->SplitData.empty() && Ended.Data < 0)
+    return "the data block begun in the cabinet before does not go on in it";
   std::vector<uint8_t> Data = Before && Ended.Data >= 0 ? Before->SplitData : std::vector<uint8_t>();
   const char* const Fault = "its first data block, with the part in the cabinet before, does not decode to its %u bytes";
   if (Ended.Data >= 0 && !AppendPart(Records.Path, Ended, Data)) return Format(Fault, unsigned(Ended.Uncompressed));

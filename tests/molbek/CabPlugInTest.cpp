@@ -312,6 +312,7 @@ TEST(CabPlugIn, RefusesAnMsZipBlockSplitBetweenTwoCabinetsThatDoesNotGiveItsByte
     std::string Stream;
     uint16_t FirstBytes, Bytes;  // of the block in each cabinet
     const char* Refused;         // nullptr: unpacked
+    bool SecondHasNoBlock = false;
   };
   const std::string Text = TFixedBlock(true).Literals("split between two cabinets").End();
   const TCase Cases[] = {
@@ -320,14 +321,20 @@ TEST(CabPlugIn, RefusesAnMsZipBlockSplitBetweenTwoCabinetsThatDoesNotGiveItsByte
        "b.cab is damaged: its first data block, with the part in the cabinet before, does not decode to its 32768 bytes"},
       {"its first part taken for a whole block", Repeated(155), 44, 32768,
        "a.cab is damaged: data block 0 of folder 0 does not decode to its 44 bytes"},
+      {"no block of it in the second cabinet", Repeated(155), 0, 32768,
+       "b.cab is damaged: the data block begun in the cabinet before does not go on in it", true},
   };
   for (const TCase& C : Cases) {
     TScratchDir Scratch;
     const size_t Half = C.Stream.size() / 2;
     Scratch.WriteFile("a.cab", BuildMsZipCabinet("f.txt", {{C.Stream.substr(0, Half), C.FirstBytes}},
                                                  {.Set = {"", "b.cab", 5, 0}, .FolderNo = 0xFFFE, .FileSize = C.Bytes}));
-    Scratch.WriteFile("b.cab", BuildMsZipCabinet("f.txt", {{C.Stream.substr(Half), C.Bytes}},
-                                                 {.Set = {"a.cab", "", 5, 1}, .FolderNo = 0xFFFD, .Continues = true}));
+    // Without a block of its own the second still holds the rest of the stream where one would be.
+    std::string Second = BuildMsZipCabinet("f.txt", {{C.Stream.substr(Half), C.Bytes}},
+                                           {.Set = {"a.cab", "", 5, 1}, .FolderNo = 0xFFFD, .Continues = true});
+    constexpr size_t BlockCountAt = 36 + 11 + 4;  // the header, the neighbour's names, coffCabStart
+    if (C.SecondHasNoBlock) Second[BlockCountAt] = '\0';
+    Scratch.WriteFile("b.cab", Second);
     std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Scratch / "a.cab", Scratch / "out"); });
     if (C.Refused) {
       EXPECT_NE(Message.find(C.Refused), std::string::npos) << C.Fault << ": " << Message;
