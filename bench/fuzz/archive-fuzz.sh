@@ -15,6 +15,8 @@
 # the same worktree meanwhile neither stop it nor change what it runs.
 # Usage: bash bench/fuzz/archive-fuzz.sh ZIP|TAR|CAB MINUTES [WORK]   (WORK: build/fuzz-FORMAT)
 set -uo pipefail
+# Read whole before it runs: an edit of this file meanwhile does not reach a running campaign.
+{
 root=$(cd "$(dirname "$0")/../.." && pwd)
 format=${1:?format: ZIP, TAR or CAB}
 minutes=${2:?minutes}
@@ -174,3 +176,5 @@ cat "$work"/summary-*.txt 2>/dev/null | awk -F'\t' '
 cat "$work/summary.txt"
 # The mutants that passed with fewer files than their seed, each set against a peer's listing.
 python3 "$root/bench/fuzz/fewer-files-peers.py" "$work" "$format" | tee "$work/fewer-files.txt" | tail -2
+exit
+}
