@@ -304,6 +304,33 @@ TEST(CabPlugIn, RefusesMsZipBlocksThatDoNotGiveTheirBytes) {
   }
 }
 
+// The library extracts while the blocks are decoded and stops at the first one that does not give
+// its bytes: the files before it come out, the one in it keeps its older file, and the run fails
+// naming the block, also where the library needs no byte of it.
+TEST(CabPlugIn, AnUnpackStopsAtTheFirstMsZipBlockThatDoesNotGiveItsBytes) {
+  struct TCase {
+    const char* Where;
+    std::vector<TCabTestEntry> Files;
+  };
+  const TCabTestBlock Sound = {TFixedBlock(true).Literals("abcdefgh").End(), 8};
+  const TCabTestBlock Unsound = {Repeated(155), 32768};
+  const TCase Cases[] = {
+      {"in the second file", {{"a.txt", 8}, {"b.txt", 32768}}},
+      {"past every file's data", {{"a.txt", 8}}},
+  };
+  for (const TCase& C : Cases) {
+    TScratchDir Scratch;
+    std::string Cabinet = Scratch.WriteFile("damaged.cab", BuildMsZipCabinet(C.Files, {Sound, Unsound}));
+    Scratch.WriteFile("out\\b.txt", "older");
+    std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Cabinet, Scratch / "out"); });
+    EXPECT_NE(Message.find(Cabinet + " is damaged: data block 1 of folder 0 does not decode to its 32768 bytes"),
+              std::string::npos)
+        << C.Where << ": " << Message;
+    EXPECT_EQ(ReadWholeFile(Scratch / "out\\a.txt"), "abcdefgh") << C.Where;
+    EXPECT_EQ(ReadWholeFile(Scratch / "out\\b.txt"), "older") << C.Where;
+  }
+}
+
 // A block split between cabinets of a set is checked with its parts joined; a last block that
 // gives bytes of its own is a whole one, and is checked alone.
 TEST(CabPlugIn, RefusesAnMsZipBlockSplitBetweenCabinetsThatDoesNotGiveItsBytes) {
