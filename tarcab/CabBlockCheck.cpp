@@ -32,14 +32,14 @@ constexpr unsigned MostThreads = 2;
 }  // namespace
 
 TMsZipCheck::TMsZipCheck(const std::string& Path, std::vector<TMsZipBlock> Blocks)
-    : FPath(Path), FBlocks(std::move(Blocks)), FByData(FBlocks.size()), FVerdicts(FBlocks.size()) {
+    : FPath(Path), FBlocks(std::move(Blocks)), FByStart(FBlocks.size()), FVerdicts(FBlocks.size()) {
   size_t Folders = 0;
   for (size_t I = 0; I < FBlocks.size(); ++I) {
-    FByData[I] = I;
+    FByStart[I] = I;
     Folders = std::max(Folders, FBlocks[I].Folder + 1);
   }
   FInOrder = std::vector<std::atomic<bool>>(Folders);
-  std::stable_sort(FByData.begin(), FByData.end(), [&](size_t A, size_t B) { return FBlocks[A].Data < FBlocks[B].Data; });
+  std::stable_sort(FByStart.begin(), FByStart.end(), [&](size_t A, size_t B) { return FBlocks[A].Start < FBlocks[B].Start; });
   Settle(FBlocks.size(), false);
   const unsigned Threads = std::min<size_t>(std::max(1u, std::min(std::thread::hardware_concurrency(), MostThreads)),
                                             FBlocks.size());
@@ -95,13 +95,13 @@ void TMsZipCheck::Settle(size_t Index, bool IsSound) {
   {
     std::lock_guard Lock(FLock);
     if (Settled && !IsSound) {
-      auto ByData = [&](size_t A, size_t B) { return FBlocks[A].Data < FBlocks[B].Data; };
-      FUnsound.insert(std::upper_bound(FUnsound.begin(), FUnsound.end(), Index, ByData), Index);
+      auto ByStart = [&](size_t A, size_t B) { return FBlocks[A].Start < FBlocks[B].Start; };
+      FUnsound.insert(std::upper_bound(FUnsound.begin(), FUnsound.end(), Index, ByStart), Index);
     }
-    while (FSoundInRow < FByData.size() && FVerdicts[FByData[FSoundInRow]] == Sound) ++FSoundInRow;
+    while (FSoundInRow < FByStart.size() && FVerdicts[FByStart[FSoundInRow]] == Sound) ++FSoundInRow;
     FDecodedInRow = std::max(FDecodedInRow, FSoundInRow);
-    while (FDecodedInRow < FByData.size() && FVerdicts[FByData[FDecodedInRow]] != Pending) ++FDecodedInRow;
-    FFrontier = FSoundInRow < FByData.size() ? FBlocks[FByData[FSoundInRow]].Data : std::numeric_limits<int64_t>::max();
+    while (FDecodedInRow < FByStart.size() && FVerdicts[FByStart[FDecodedInRow]] != Pending) ++FDecodedInRow;
+    FFrontier = FSoundInRow < FByStart.size() ? FBlocks[FByStart[FSoundInRow]].Start : std::numeric_limits<int64_t>::max();
   }
   FChanged.notify_all();
 }
@@ -111,18 +111,19 @@ int64_t TMsZipCheck::Readable(int64_t Position, uint32_t Count) {
   if (End <= FFrontier) return Count;
   std::unique_lock Lock(FLock);
   auto Decoded = [&] {
-    return FDecodedInRow == FByData.size() || End <= FBlocks[FByData[FDecodedInRow]].Data;
+    return FDecodedInRow == FByStart.size() || End <= FBlocks[FByStart[FDecodedInRow]].Start;
   };
   FChanged.wait(Lock, [&] { return Decoded() || FWorking == 0; });
   if (!Decoded()) return -1;
-  // The library reads a file's name as 256 bytes, which may reach into the blocks after it.
+  // Not even the header of an unsound block is given: without its sizes the library cannot decode
+  // it. It reads a file's name as 256 bytes, which may reach into the blocks after it.
   int64_t Readable = Count;
   for (size_t I : FUnsound) {
     const TMsZipBlock& Block = FBlocks[I];
-    if (Block.Data >= End) break;
+    if (Block.Start >= End) break;
     if (Position < Block.Data + Block.Compressed) {
-      if (Position >= Block.Data) return -1;
-      Readable = std::min(Readable, Block.Data - Position);
+      if (Position >= Block.Start) return -1;
+      Readable = std::min(Readable, Block.Start - Position);
     }
   }
   return Readable;
@@ -131,7 +132,7 @@ int64_t TMsZipCheck::Readable(int64_t Position, uint32_t Count) {
 std::string TMsZipCheck::Fault() {
   std::unique_lock Lock(FLock);
   FChanged.wait(Lock, [&] { return FWorking == 0; });
-  for (size_t I : FByData)
+  for (size_t I : FByStart)
     if (FVerdicts[I] == Unsound)
       return Format("data block %u of folder %u does not decode to its %u bytes", FBlocks[I].Block,
                     unsigned(FBlocks[I].Folder), unsigned(FBlocks[I].Uncompressed));

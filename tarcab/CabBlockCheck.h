@@ -13,12 +13,12 @@
 
 #include "Classes.h"
 
-// An MSZIP block of a folder: where its data lies, and whether the folder continues data of the
-// cabinet before.
+// An MSZIP block of a folder: where it and its data lie, and whether the folder continues data of
+// the cabinet before.
 struct TMsZipBlock {
   size_t Folder;
   unsigned Block;
-  int64_t Data;
+  int64_t Start, Data;
   uint16_t Compressed, Uncompressed;
   bool Continued;
 };
@@ -33,12 +33,12 @@ class TMsZipCheck {
   TMsZipCheck& operator=(const TMsZipCheck&) = delete;
 
   const std::string& Path() const { return FPath; }
-  // How many of the Count bytes at Position may be handed out: waits until every block whose data
-  // begins before their end is decoded. They end before the data of a block that does not give its
-  // bytes; -1 when they begin in it.
+  // How many of the Count bytes at Position may be handed out: waits until every block that begins
+  // before their end is decoded. They end before a block that does not give its bytes; -1 when
+  // they begin in it.
   int64_t Readable(int64_t Position, uint32_t Count);
-  // Waits for every block: what the first one (where its data lies) that does not give its bytes
-  // is, empty when none.
+  // Waits for every block: what the first one (where it lies) that does not give its bytes is,
+  // empty when none.
   std::string Fault();
 
  private:
@@ -49,7 +49,7 @@ class TMsZipCheck {
 
   std::string FPath;
   std::vector<TMsZipBlock> FBlocks;
-  std::vector<size_t> FByData;  // FBlocks' indices by where their data begins
+  std::vector<size_t> FByStart;  // FBlocks' indices by where they begin
   std::vector<std::atomic<uint8_t>> FVerdicts;
   // Folders whose blocks are decoded one behind the other, with the history of those before.
   std::vector<std::atomic<bool>> FInOrder;
@@ -59,7 +59,7 @@ class TMsZipCheck {
   std::atomic<int64_t> FFrontier = 0;
   std::mutex FLock;
   std::condition_variable FChanged;
-  // Under FLock: of FByData, how many from the start are sound, and decoded; the blocks that are not
+  // Under FLock: of FByStart, how many from the start are sound, and decoded; the blocks that are not
   // sound, by where their data lies.
   size_t FSoundInRow = 0, FDecodedInRow = 0;
   std::vector<size_t> FUnsound;

@@ -160,7 +160,9 @@ std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t In
     // on from the cabinet before may be the rest of such a block or a whole one, which only the
     // cabinet before tells.
     const bool Begun = Last && ContinuesIntoNext && Uncompressed == 0, Ended = Block == 0 && ContinuesFromPrev;
-    if (IsMsZip && !Begun && !Ended) MsZip.push_back({Index, Block, Data, Compressed, Uncompressed, ContinuesFromPrev});
+    if (IsMsZip && !Begun && !Ended)
+      MsZip.push_back({Index, Block, Data - BlockFixedBytes - Header.DataReserve, Data, Compressed, Uncompressed,
+                       ContinuesFromPrev});
     if (IsMsZip && Begun) Parts.Begun = {Data, Compressed, Uncompressed};
     if (IsMsZip && Ended) Parts.Ended = {Data, Compressed, Uncompressed};
   }

@@ -288,6 +288,7 @@ TEST(CabPlugIn, RefusesMsZipBlocksThatDoNotGiveTheirBytes) {
       {"fewer than the block's bytes", {{TFixedBlock(true).Literals("abc").End(), 5}}},
       {"a stream cut in its middle", {{Text.substr(0, Text.size() / 2), 20}}},
       {"no last block", {{TFixedBlock(false).Literals("a").End(), 1}}},
+      {"nothing after its signature", {{"", 8}}},
       {"a match before the folder's first byte", {{TFixedBlock(true).Literals("a").Match(3, 4).End(), 4}}},
       {"a match before the folder's first byte, in its second block",
        {{TFixedBlock(true).Literals("ab").End(), 2}, {TFixedBlock(true).Match(3, 3).End(), 3}}},
