@@ -174,14 +174,16 @@ bool TCabReader::EnumerateFiles(const std::string& CabFileName, const TEnumFileE
   return true;
 }
 
-// The cabinet that names no previous one, following the names back from Cabinet; a loop or a
-// missing part ends the search at the last cabinet found.
+// The cabinet that names no previous one, following the names back from Cabinet; a loop, a
+// missing part or one that does not name the cabinet after it as its next ends the search at the
+// last cabinet found: the walk forward from there reaches Cabinet.
 std::string TCabReader::FirstCabinetOfSet(const std::string& Cabinet) {
   std::set<std::string> Seen{KeyOf(Cabinet)};
   std::string First = Cabinet;
   for (;;) {
     std::string Prev = NeighbourOf(First, false);
-    if (Prev.empty() || !Seen.insert(KeyOf(Prev)).second) return First;
+    if (Prev.empty() || KeyOf(NeighbourOf(Prev, true)) != KeyOf(First) || !Seen.insert(KeyOf(Prev)).second)
+      return First;
     First = Prev;
   }
 }
