@@ -174,16 +174,14 @@ bool TCabReader::EnumerateFiles(const std::string& CabFileName, const TEnumFileE
   return true;
 }
 
-// The cabinet that names no previous one, following the names back from Cabinet; a loop, a
-// missing part or one that does not name the cabinet after it as its next ends the search at the
-// last cabinet found: the walk forward from there reaches Cabinet.
+// The cabinet that names no previous one, following the names back from Cabinet; a loop or a
+// missing part ends the search at the last cabinet found.
 std::string TCabReader::FirstCabinetOfSet(const std::string& Cabinet) {
   std::set<std::string> Seen{KeyOf(Cabinet)};
   std::string First = Cabinet;
   for (;;) {
     std::string Prev = NeighbourOf(First, false);
-    if (Prev.empty() || KeyOf(NeighbourOf(Prev, true)) != KeyOf(First) || !Seen.insert(KeyOf(Prev)).second)
-      return First;
+    if (Prev.empty() || !Seen.insert(KeyOf(Prev)).second) return First;
     First = Prev;
   }
 }
@@ -242,6 +240,12 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
     if (OnlyThisCabinet) break;
     std::string Next = NeighbourOf(Current, true);
     Current = Next.empty() || FVisited.contains(KeyOf(Next)) ? "" : Next;
+    // Names that do not lead from the cabinet found first to the one opened (a neighbour naming
+    // another as its next) leave that one to a walk of its own: its files are not passed by.
+    if (Current.empty() && !FVisited.contains(KeyOf(FCabinetFileName))) {
+      Current = FCabinetFileName;
+      Previous.reset();
+    }
   }
   // Stopped in the last file, the library still answers success: the cut file is the cancel's.
   if (FAborted) return;

@@ -204,9 +204,9 @@ TEST(CabPlugIn, ASetOfThreeCabinetsUnpacksFromAnyPart) {
   }
 }
 
-// The set is walked from the first cabinet that leads to the one opened: a cabinet its header
-// names before it that does not name it back is no part of its set.
-TEST(CabPlugIn, ACabinetWhosePreviousDoesNotNameItBackIsUnpackedItself) {
+// A cabinet its header names before it that does not lead back to it does not take the walk past
+// the cabinet opened.
+TEST(CabPlugIn, ACabinetWhosePreviousDoesNotLeadBackToItIsUnpackedToo) {
   TScratchDir Scratch;
   Scratch.WriteFile("s1.cab", BuildStoredCabinet({{"one.txt", "1"}}, {"s2.cab", "", 9, 0}));
   Scratch.WriteFile("s2.cab", BuildStoredCabinet({{"two.txt", "2"}}, {"s1.cab", "", 9, 1}));
