@@ -131,7 +131,15 @@ std::wstring PathKey(std::wstring Path) {
   return Path;
 }
 
-void MakePathKey(std::wstring& Path) { CharUpperBuffW(Path.data(), static_cast<DWORD>(Path.size())); }
+void MakePathKey(std::wstring& Path) {
+  // The system's upper case of an ASCII letter is its ASCII one: most paths need no call.
+  if (!AllAscii(Path)) {
+    CharUpperBuffW(Path.data(), static_cast<DWORD>(Path.size()));
+    return;
+  }
+  for (wchar_t& C : Path)
+    if (C >= L'a' && C <= L'z') C = static_cast<wchar_t>(C - L'a' + L'A');
+}
 
 std::wstring FileDirW(const std::wstring& Path) { return Path.substr(0, FileDirLength(Path)); }
 
