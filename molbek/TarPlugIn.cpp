@@ -155,7 +155,11 @@ void MarkSparse(HANDLE File) {
 // the targets a link may copy, and names another entry may not take), and what it left out.
 class TUnpackRun {
  public:
-  TUnpackRun(TTarArchive& Archive, const std::string& Target) : FArchive(Archive), FPaths(AnsiToWide(Target)) {}
+  // Count: the archive's entries, each of which may write a file.
+  TUnpackRun(TTarArchive& Archive, const std::string& Target, int Count)
+      : FArchive(Archive), FPaths(AnsiToWide(Target)) {
+    FWritten.reserve(static_cast<size_t>(Count));
+  }
 
   // Writes the entry that FindNext just decoded, unless it must not or cannot be written;
   // answers the path it stands for in the progress report.
@@ -326,7 +330,7 @@ int Unpack(const std::string& Source, const std::string& Target, TProgressProc P
   TTarArchive Archive(Source, fmOpenRead | fmShareDenyWrite);
   TArchiveIndex Index = IndexEntries(Archive);
   int Count = static_cast<int>(Index.Positions.size());
-  TUnpackRun Run(Archive, Target);
+  TUnpackRun Run(Archive, Target, Count);
   TTarDirRec DirRec;
   TMessagePump Pump;
   Pump.Pump();
