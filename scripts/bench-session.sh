@@ -4,6 +4,22 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine-session.sh" || exit 1
 work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
 trap 'rm -rf "$work"; bash "$PDL_ROOT/scripts/stop-wine.sh"' EXIT
 
+# Holds the session's desktop open until the session ends (bench/HoldDesktop.cpp): every run of a
+# program with a window meets it open, as a plug-in run inside an open host does, however long the
+# runs of native programs before it took.
+hold_desktop() {
+  wine "$PDL_ROOT/build/holddesktop.exe" </dev/null >"$work/desktop-held" 2>/dev/null &
+  for _ in $(seq 100); do
+    grep -q ready "$work/desktop-held" && return 0
+    sleep 0.1
+  done
+  echo "bench-session: the desktop could not be held open" >&2
+  return 1
+}
+# pdlhost's runs after a native tool's would otherwise start the desktop again, its one-file runs
+# (whose start-up is left out) would not.
+hold_desktop
+
 # Figures of alternating rounds: times[TOOL-OP-SET] holds each round's seconds, space-separated.
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # A set's median less the one-file run (set "one") of the same program and operation.

@@ -1,10 +1,15 @@
 #include "CabHeader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "CabConsts.h"
+#include "CabIntf.h"
 #include "SysUtils.h"
+#include "ZipInflateCheck.h"
 
 namespace {
 constexpr uint16_t cfhdrPREV_CABINET = 0x0001, cfhdrNEXT_CABINET = 0x0002, cfhdrRESERVE_PRESENT = 0x0004;
@@ -116,12 +121,87 @@ constexpr int BlockFixedBytes = 8;  // csum (4), cbData (2), cbUncomp (2)
 
 bool InFolder(uint16_t FolderNo) { return FolderNo < ifoldCONTINUED_FROM_PREV; }
 
+// An MSZIP block of a folder: where its data lies, and whether the folder continues data of the
+// cabinet before.
+struct TMsZipBlock {
+  size_t Folder;
+  unsigned Block;
+  int64_t Data;
+  uint16_t Compressed, Uncompressed;
+  bool Continued;
+};
+
+// An MSZIP block is "CK" and one deflate stream: reads the block into Data, and answers whether
+// it starts so.
+bool ReadMsZipBlock(TStream& Stream, const TMsZipBlock& Block, std::vector<uint8_t>& Data) {
+  Data.resize(Block.Compressed);
+  Stream.SetPosition(Block.Data);
+  return Block.Compressed >= 2 && Stream.Read(Data.data(), Block.Compressed) == Block.Compressed && Data[0] == 'C' &&
+         Data[1] == 'K';
+}
+
+// The stream must give exactly the block's bytes: the library decodes one that gives more past
+// the end of its buffer.
+bool MsZipStreamHolds(const TMsZipBlock& Block, const std::vector<uint8_t>& Data, TInflateCheck& Check) {
+  return Check.NextBlock(Data.data() + 2, Data.size() - 2, Block.Uncompressed);
+}
+
+// Most writers start every block afresh: the blocks are decoded each alone first, on a few
+// threads, and the folder of one that fails alone again block by block, each behind the blocks
+// before it (the one decode the format asks for).
+std::string MsZipFault(TStream& Stream, const std::vector<TMsZipBlock>& Blocks) {
+  std::vector<char> Alone(Blocks.size());
+  std::atomic<size_t> Next = 0;
+  std::mutex Reading;
+  auto Work = [&] {
+    TInflateCheck Check(false);
+    std::vector<uint8_t> Data;
+    for (size_t I; (I = Next++) < Blocks.size();) {
+      // What fails here fails again below, on the caller's thread, where it can be reported.
+      try {
+        std::unique_lock Lock(Reading);
+        const bool Read = ReadMsZipBlock(Stream, Blocks[I], Data);
+        Lock.unlock();
+        Alone[I] = Read && MsZipStreamHolds(Blocks[I], Data, Check);
+      } catch (...) {
+        Alone[I] = false;
+      }
+    }
+  };
+  // A few: on one thread the blocks of a large cabinet take about a quarter of its unpack.
+  constexpr unsigned MostThreads = 4;
+  std::vector<std::thread> Helpers;
+  for (unsigned T = 1; T < std::min(std::thread::hardware_concurrency(), MostThreads) && T < Blocks.size(); ++T)
+    Helpers.emplace_back(Work);
+  Work();
+  for (std::thread& Helper : Helpers) Helper.join();
+  TInflateCheck Check(true);
+  std::vector<uint8_t> Data;
+  for (size_t I = 0; I < Blocks.size(); ++I) {
+    if (Alone[I]) continue;
+    size_t J = I;
+    while (J > 0 && Blocks[J - 1].Folder == Blocks[I].Folder) --J;
+    Check.Reset(Blocks[J].Continued);
+    for (; J < Blocks.size() && Blocks[J].Folder == Blocks[I].Folder; I = J++)
+      if (!ReadMsZipBlock(Stream, Blocks[J], Data) || !MsZipStreamHolds(Blocks[J], Data, Check))
+        return Format("data block %u of folder %u does not decode to its %u bytes", Blocks[J].Block,
+                      unsigned(Blocks[J].Folder), unsigned(Blocks[J].Uncompressed));
+  }
+  return "";
+}
+
 // The folder's uncompressed bytes in this cabinet, after its data blocks are found to lie within
 // the cabinet's size and the format's limits; a fault otherwise. A block cut short by the end of
 // a file shorter than the cabinet's size ends the walk (Cut): the library reports a cut cabinet
-// itself, and the files before the cut come out.
-std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t Index, uint64_t& Bytes, bool& Cut) {
+// itself, and the files before the cut come out. The folder's MSZIP blocks are added to MsZip,
+// to be decoded once every folder's blocks are known to lie inside the cabinet.
+std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t Index, uint64_t& Bytes, bool& Cut,
+                            std::vector<TMsZipBlock>& MsZip, TCabSplitParts& Parts) {
   const TCabFolder& Folder = Header.Folders[Index];
+  const bool IsMsZip = (Folder.Compression & 0x000F) == tcompTYPE_MSZIP;
+  // A block split between two cabinets holds part of a stream in each: it is not checked. The
+  // blocks after it take their history partly from the cabinet before.
+  const bool ContinuesFromPrev = Header.ContinuesFromPrev() && Index == 0;
   int64_t Size = Stream.Size();
   int64_t Limit = std::min<int64_t>(Size, Header.CabinetSize);
   bool FileCut = Size < Header.CabinetSize;
@@ -144,25 +224,36 @@ std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t In
     bool Last = Block + 1 == Folder.BlockCount;
     if (Compressed > MaxBlockCompressed || Uncompressed > MaxBlockData || (Uncompressed == 0 && !(Last && ContinuesIntoNext)))
       return Format("data block %u of folder %u has sizes beyond the format's limits", Block, unsigned(Index));
-    At += BlockFixedBytes + Header.DataReserve + Compressed;
+    const int64_t Data = At + BlockFixedBytes + Header.DataReserve;
+    At = Data + Compressed;
     Bytes += Uncompressed;
     if (At > Limit) return Outside(Block);
+    const bool Begun = Last && ContinuesIntoNext, Ended = Block == 0 && ContinuesFromPrev;
+    if (IsMsZip && !Begun && !Ended) MsZip.push_back({Index, Block, Data, Compressed, Uncompressed, ContinuesFromPrev});
+    // A block in three cabinets or more is left to the library.
+    if (IsMsZip && Begun != Ended) (Begun ? Parts.Begun : Parts.Ended) = {Data, Compressed, Uncompressed};
   }
   return "";
 }
 }  // namespace
 
-std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files) {
+std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files,
+                                TCabSplitParts* Parts) {
   if (Header.FilesOffset >= Header.CabinetSize && !Files.empty()) return "its file table lies outside the cabinet";
   if (Header.FoldersEnd > Header.FilesOffset) return "its folder entries run into its file table";
   size_t Folders = Header.Folders.size();
   std::vector<uint64_t> FolderBytes(Folders);
   std::vector<char> FolderCut(Folders);
+  std::vector<TMsZipBlock> MsZip;
+  TCabSplitParts Split;
   for (size_t I = 0; I < Folders; ++I) {
     bool Cut;
-    if (std::string Fault = FolderDataFault(Stream, Header, I, FolderBytes[I], Cut); !Fault.empty()) return Fault;
+    if (std::string Fault = FolderDataFault(Stream, Header, I, FolderBytes[I], Cut, MsZip, Split); !Fault.empty())
+      return Fault;
     FolderCut[I] = Cut;
   }
+  if (std::string Fault = MsZipFault(Stream, MsZip); !Fault.empty()) return Fault;
+  if (Parts) *Parts = Split;
   for (const TCabFileEntry& File : Files) {
     bool FromPrev = File.FolderNo == ifoldCONTINUED_FROM_PREV || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT;
     bool ToNext = File.FolderNo == ifoldCONTINUED_TO_NEXT || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT;
@@ -208,4 +299,31 @@ std::string CabinetSetFault(const TCabRecords& ThisRecords, const TCabRecords& N
     if (std::none_of(GoneOn.begin(), GoneOn.end(), [&](auto* After) { return Same(After, File); }))
       return Format("%s does not go on in it from the cabinet before it", File->Name.c_str());
   return "";
+}
+
+namespace {
+// Appends Part of the cabinet at Path to Data.
+void AppendPart(const std::string& Path, const TCabBlockPart& Part, std::vector<uint8_t>& Data) {
+  TFileStream Stream(Path, fmOpenRead | fmShareDenyWrite);
+  const size_t Start = Data.size();
+  Data.resize(Start + Part.Compressed);
+  Stream.SetPosition(Part.Data);
+  if (Stream.Read(Data.data() + Start, Part.Compressed) != Part.Compressed) Data.resize(Start);
+}
+}  // namespace
+
+std::string SplitBlockFault(const TCabRecords& This, const TCabRecords& Next) {
+  const TCabBlockPart &Begun = This.Parts.Begun, &Ended = Next.Parts.Ended;
+  if (Begun.Data < 0 || Ended.Data < 0) return "";
+  std::vector<uint8_t> Data;
+  AppendPart(This.Path, Begun, Data);
+  AppendPart(Next.Path, Ended, Data);
+  // Its history lies in the blocks before, which are checked with the cabinet before.
+  TInflateCheck Check(true);
+  Check.Reset(true);
+  if (Data.size() == size_t(Begun.Compressed) + Ended.Compressed && Data.size() >= 2 && Data[0] == 'C' &&
+      Data[1] == 'K' && Check.NextBlock(Data.data() + 2, Data.size() - 2, Ended.Uncompressed))
+    return "";
+  return Format("the data block it shares with the cabinet before does not decode to its %u bytes",
+                unsigned(Ended.Uncompressed));
 }

@@ -56,11 +56,27 @@ std::vector<TCabFileEntry> ReadCabinetFiles(TStream& Stream, const TCabHeader& H
 // What in a cabinet's own records does not hold together, empty when nothing: a file's folder
 // that the cabinet lacks, folder data beyond the file or the format's block limits, a file that
 // reaches past its folder's data. The system library is not safe with such cabinets.
-std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files);
-// A cabinet's header and its file table.
+// Where the part of an MSZIP block split with a neighbour of the set lies; Data -1: none.
+struct TCabBlockPart {
+  int64_t Data = -1;
+  uint16_t Compressed = 0, Uncompressed = 0;
+};
+struct TCabSplitParts {
+  TCabBlockPart Begun;  // the last block, which goes on in the next cabinet
+  TCabBlockPart Ended;  // the first block, which ends one begun in the cabinet before
+};
+// Parts: where given, receives the parts of the blocks split with the neighbours.
+std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files,
+                                TCabSplitParts* Parts = nullptr);
+// A cabinet's header and its file table, where it lies, and its split blocks.
 struct TCabRecords {
   TCabHeader Header;
   std::vector<TCabFileEntry> Files;
+  std::string Path;
+  TCabSplitParts Parts;
 };
 // What makes Next no continuation of This's set, empty when nothing.
 std::string CabinetSetFault(const TCabRecords& This, const TCabRecords& Next);
+// The MSZIP block split between This and Next, its two parts joined, must give exactly the
+// bytes that Next gives for it; a fault otherwise, empty when it does or there is none.
+std::string SplitBlockFault(const TCabRecords& This, const TCabRecords& Next);

@@ -254,11 +254,13 @@ std::string TCabReader::CabinetFault(const std::string& Cabinet, const TCabRecor
     TFileStream Stream(Cabinet, fmOpenRead | fmShareDenyWrite);
     ReadCabinetHeader(Stream, Cabinet, Records.Header);
     Records.Files = ReadCabinetFiles(Stream, Records.Header, Cabinet);
-    Fault = CabinetRecordsFault(Stream, Records.Header, Records.Files);
+    Fault = CabinetRecordsFault(Stream, Records.Header, Records.Files, &Records.Parts);
+    Records.Path = Cabinet;
+    if (Fault.empty() && Previous) Fault = CabinetSetFault(*Previous, Records);
+    if (Fault.empty() && Previous) Fault = SplitBlockFault(*Previous, Records);
   } catch (const Exception& E) {
     return E.what();
   }
-  if (Fault.empty() && Previous) Fault = CabinetSetFault(*Previous, Records);
   return Fault.empty() ? "" : Format(SCabinetRecordsFault, Cabinet.c_str(), Fault.c_str());
 }
 

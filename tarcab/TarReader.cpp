@@ -43,6 +43,12 @@ bool HasDataRecords(TTarFileType Type) {
          Type != tftVolumeHeader;
 }
 
+// The end of an archive. A header whose name field is empty is none: it is an entry of its own
+// (or damage), and what follows it is still the archive's.
+bool IsZeroRecord(const TRecord& Record) {
+  return Record[0] == '\0' && std::all_of(Record, Record + TarRecordBytes, [](char C) { return C == '\0'; });
+}
+
 bool IsHeaderData(char TypeFlag) {
   return TypeFlag == GnuLongName || TypeFlag == GnuLongLink || TypeFlag == PaxHeader || TypeFlag == PaxGlobalHeader;
 }
@@ -330,7 +336,7 @@ bool TTarArchive::FindNext(TTarDirRec& DirRec) {
     int64_t Pos = FStream.Position();
     bool Ended = AtEnd(Pos);
     if (!Ended) ReadRecord(Record);
-    if (Ended || Record[0] == '\0') {
+    if (Ended || IsZeroRecord(Record)) {
       if (FirstHeaderPos) RaiseDamaged(*FirstHeaderPos, "is not followed by its entry");
       return false;
     }

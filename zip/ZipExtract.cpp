@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ZipCrc.h"
 #include "ZipReader.h"
 
 const uint16_t LowBitMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
@@ -35,8 +36,19 @@ int32_t ReadEntryBytes(TExtractState& State, uint8_t* Buffer, int32_t Count) {
   return Got;
 }
 
+// The next block of an entry decoded in memory.
+void RefillFromMemory(TExtractState& State, TDecodeInMemory& Memory) {
+  const int32_t N = std::min(Memory.InBytes, ExtractBufferBytes);
+  std::memcpy(State.InBuf.data(), Memory.In, size_t(N));
+  Memory.In += N;
+  Memory.InBytes -= N;
+  State.InCount = static_cast<uint16_t>(N);
+  State.InPos = 0;
+}
+
 // Takes the next block of the entry into InBuf, decrypted; InCount says how much came.
 void RefillInput(TExtractState& State) {
+  if (State.InMemory) return RefillFromMemory(State, *State.InMemory);
   TZipReader& Owner = *State.Owner;
   // A turn costs about as much as a block's decode under Wine, so it comes once per interval.
   if (Owner.DoProcessMessages) State.Pump.PumpIfDue();
@@ -103,11 +115,9 @@ void PutByte(TExtractState& State, uint8_t B) {
 
 namespace {
 
-// Writes one block of the entry's output, with its CRC update and both progress events.
-void WriteBlock(TExtractState& State, const uint8_t* Data, uint16_t Count) {
+// Counts a block of the entry's output written to its file, with both progress events.
+void ReportWritten(TExtractState& State, uint16_t Count) {
   TZipReader& Owner = *State.Owner;
-  State.OutFile->WriteBuffer(Data, Count);
-  Owner.UpdateCrc(Data, Count);
   State.EntryDone += Count;
   if (Owner.OnFilePercentDone) Owner.OnFilePercentDone(&Owner, PercentOf(Owner.WorkEntry.UncompressedSize, State.EntryDone));
   if (Owner.OnTotalPercentDone) {
@@ -116,7 +126,43 @@ void WriteBlock(TExtractState& State, const uint8_t* Data, uint16_t Count) {
   }
 }
 
+// Writes one block of the entry's output, with its CRC update and both progress events.
+void WriteBlock(TExtractState& State, const uint8_t* Data, uint16_t Count) {
+  if (TDecodeInMemory* Memory = State.InMemory) {
+    Memory->Out->insert(Memory->Out->end(), Data, Data + Count);
+    Memory->Crc = Crc32Update(Memory->Crc, Data, Count);
+    State.EntryDone += Count;
+    return;
+  }
+  State.OutFile->WriteBuffer(Data, Count);
+  State.Owner->UpdateCrc(Data, Count);
+  ReportWritten(State, Count);
+}
+
 }  // namespace
+
+void PutDecoded(TExtractState& State, const uint8_t* Data, size_t Bytes) {
+  while (Bytes > 0) {
+    // The pump's turn comes as often as with the refills of the run's own decoding.
+    if (State.Owner->DoProcessMessages) State.Pump.PumpIfDue();
+    const uint16_t Count = static_cast<uint16_t>(std::min<size_t>(Bytes, ExtractBufferBytes));
+    State.OutFile->WriteBuffer(Data, Count);
+    ReportWritten(State, Count);
+    Data += Count;
+    Bytes -= Count;
+  }
+}
+
+void StartEntryData(TExtractState& State, int32_t CompressedSize, int32_t UncompressedSize) {
+  State.InLeft = CompressedSize;
+  State.OutLeft = UncompressedSize;
+  State.BitBuf = 0;
+  State.BitCount = 0;
+  State.EntryDone = 0;
+  State.InCount = 0;
+  State.OutCount = 0;
+  State.OutPos = 0;
+}
 
 void FlushOutput(TExtractState& State) {
   if (State.OutCount == 0) return;

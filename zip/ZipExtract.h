@@ -9,16 +9,29 @@
 #include "DateUtils.h"
 #include "MessagePump.h"
 #include "SafePath.h"
+#include "ZipObj.h"
 #include "ZipTargetFolders.h"
 
+class TInflateAhead;
 class TStream;
 class TZipReader;
 
 constexpr int ExtractBufferBytes = 16000;  // one refill, one output write
 constexpr int ExtractWindowBytes = 65552;  // the decoders' work area (inflate: 64 KB and the slack of a copy)
 
+// Where a decoder reads and writes when it decodes an entry ahead of the run, off the run's
+// thread: the compressed bytes come from memory, the output goes there with its CRC, and nothing
+// of the reader is touched.
+struct TDecodeInMemory {
+  const uint8_t* In = nullptr;  // the compressed bytes not yet refilled
+  int32_t InBytes = 0;
+  std::vector<uint8_t>* Out = nullptr;
+  uint32_t Crc = 0xFFFFFFFF;
+};
+
 struct TExtractState {
-  TZipReader* Owner = nullptr;
+  TZipReader* Owner = nullptr;  // null where the decoder works in memory
+  TDecodeInMemory* InMemory = nullptr;
   TStream* InStream = nullptr;  // replaced when a volume changes, through UseVolume
   int64_t InStreamBytes = -1;   // InStream's size once it has been taken
   std::vector<uint8_t> InBuf;   // ExtractBufferBytes + 1
@@ -36,6 +49,8 @@ struct TExtractState {
   int32_t EntryDone = 0;
   int32_t OutLeft = 0;
   int32_t ExtractCount = 0;
+  int64_t DataStart = 0;  // of the entry being extracted, after its local header
+  TInflateAhead* Ahead = nullptr;  // the entries inflated ahead of the run, when a worker does so
   bool Retry = false;
   TMessagePump Pump;  // the refill's turn of the message loop, when DoProcessMessages is set
   TTargetFolders Folders;
@@ -48,6 +63,12 @@ struct TExtractState {
   std::vector<uint64_t> Starts;
   uint64_t CentralStart = 0;  // the central directory's, in the same form
 };
+
+// Where the data of an entry starts whose local header Header was read at Start: behind its name
+// and extra field.
+inline int64_t LocalDataStart(uint32_t Start, const uint8_t* Header) {
+  return int64_t(Start) + LocalHeaderBytes + GetLE16(Header + 26) + GetLE16(Header + 28);
+}
 
 // Makes Volume the stream that entry data is read from.
 inline void UseVolume(TExtractState& State, TStream* Volume) {
@@ -72,6 +93,11 @@ inline void DropBits(int N, uint32_t& Buf, uint16_t& Count) {
 }
 void PutByte(TExtractState& State, uint8_t B);
 void FlushOutput(TExtractState& State);
+// Writes out Bytes of an entry's output decoded ahead of the run, in the blocks the run's own
+// decoding writes and with their progress events; the CRC register is the caller's to set.
+void PutDecoded(TExtractState& State, const uint8_t* Data, size_t Bytes);
+// Sets the input and output of an entry's decoding to their start.
+void StartEntryData(TExtractState& State, int32_t CompressedSize, int32_t UncompressedSize);
 // Moves the first N bytes of Window (N <= 32768) into the output.
 void FlushWindow(TExtractState& State, uint32_t N);
 void CopyStored(TExtractState& State);

@@ -16,6 +16,7 @@
 #include "ScopeExit.h"
 #include "WriteAside.h"
 #include "ZipExtract.h"
+#include "ZipExtractAhead.h"
 #include "ZipInflate.h"
 #include "ZipLegacy.h"
 #include "ZipMatch.h"
@@ -94,6 +95,21 @@ const std::wstring& EntryFolder(const TZipReader& Reader, TExtractState& Run) {
   return Run.Folder;
 }
 
+// The selected entries that a worker may inflate ahead of the run, in its order: deflated and
+// not encrypted, in an archive of one volume, small enough to be held in memory.
+std::vector<TInflateJob> InflateJobs(const TZipReader& Reader) {
+  std::vector<TInflateJob> Jobs;
+  if (Reader.EndCentral.ThisDisk != 0) return Jobs;
+  for (int I = 0; I < Reader.GetEntryCount(); ++I) {
+    const TZipHeaderInfo& Entry = *Reader.SortedEntries->Entry(I);
+    if (!Entry.Selected || Entry.FileName().empty() || Entry.CompressionMethod != 8 || Entry.IsEncrypted()) continue;
+    if (Entry.CompressedSize <= 0 || Entry.CompressedSize > TInflateAhead::LargestEntryBytes) continue;
+    if (Entry.UncompressedSize < 0 || Entry.UncompressedSize > TInflateAhead::LargestEntryBytes) continue;
+    Jobs.push_back({I, static_cast<uint32_t>(Entry.RelativeOffset), Entry.CompressedSize, Entry.UncompressedSize});
+  }
+  return Jobs;
+}
+
 // Where something starts on a volume: an entry's local header, or the central directory.
 uint64_t StartKey(uint16_t Disk, uint32_t Offset) { return uint64_t(Disk) << 32 | Offset; }
 
@@ -137,6 +153,7 @@ std::optional<TSkipReason> ReadLocalHeader(TZipReader& Reader, TExtractState& Ru
     return *Next == Run.CentralStart ? srBadLocalHeader : srOverlapping;
   if (Reader.EndCentral.ThisDisk == 0 && End > VolumeBytes(Run)) return srBadLocalHeader;
   Run.InStream->Seek(Lengths, soCurrent);
+  Run.DataStart = LocalDataStart(Start, Reader.LocalHeaderBuf);
   return std::nullopt;
 }
 
@@ -227,8 +244,21 @@ std::optional<TSkipReason> Unextractable(const TZipReader& Reader, TEntryVerdict
   return std::nullopt;
 }
 
+// Takes the work entry's output from the worker that inflated it ahead, where it did so from
+// the data this run reads: its blocks go out as the run's own decoding writes them. False when
+// the run decodes the entry itself.
+bool TakeInflated(TZipReader& Reader, TExtractState& Run, int Index) {
+  const std::unique_ptr<TInflatedEntry> Entry = Run.Ahead ? Run.Ahead->Take(Index) : nullptr;
+  if (!Entry || !Entry->Decoded || Entry->DataStart != Run.DataStart) return false;
+  PutDecoded(Run, Entry->Data.data(), Entry->Data.size());
+  Reader.RunningCrc = Entry->Crc;
+  Reader.WorkEntry.CompressedSize = Entry->Unread;
+  return true;
+}
+
 // Requires: the method is known. False when the decoder found the data damaged.
-bool Decode(TZipReader& Reader, TExtractState& Run) {
+bool Decode(TZipReader& Reader, TExtractState& Run, int Index) {
+  if (TakeInflated(Reader, Run, Index)) return true;
   switch (Reader.WorkEntry.CompressionMethod) {
     case 0:
       CopyStored(Run);
@@ -252,12 +282,7 @@ bool Decode(TZipReader& Reader, TExtractState& Run) {
 }
 
 void StartEntryOutput(TZipReader& Reader, TExtractState& Run) {
-  Run.BitBuf = 0;
-  Run.BitCount = 0;
-  Run.EntryDone = 0;
-  Run.InCount = 0;
-  Run.OutCount = 0;
-  Run.OutPos = 0;
+  StartEntryData(Run, Reader.WorkEntry.CompressedSize, Reader.WorkEntry.UncompressedSize);
   Reader.RunningCrc = 0xFFFFFFFF;
 }
 
@@ -364,6 +389,10 @@ int TZipReader::ExtractSelected(TStream* Stream) {
   bool StopNow = false;
   if (OnStartUnZipInfo) OnStartUnZipInfo(this, Run.ExtractCount, TotalBytes, StopNow);
   if (Run.ExtractCount > 0 && !StopNow) {
+    // Stopped and waited for before the run's state goes.
+    const std::unique_ptr<TInflateAhead> Ahead =
+        Stream == ArchiveStream.get() ? TInflateAhead::Start(ArchiveStream->GetHandle(), InflateJobs(*this)) : nullptr;
+    TScopeExit AheadScope([&Run, Saved = std::exchange(Run.Ahead, Ahead.get())] { Run.Ahead = Saved; });
     for (int I = 0; I < GetEntryCount(); ++I) {
       if (!SortedEntries->Entry(I)->Selected) continue;
       do
@@ -405,8 +434,6 @@ void TZipReader::ExtractEntry(int Index) {
   Run.Folders.RequireFolderOf(Wide);
 
   if (WorkEntry.IsEncrypted() && !CheckPassword(*this, Run, Index)) return;
-  Run.InLeft = WorkEntry.CompressedSize;
-  Run.OutLeft = WorkEntry.UncompressedSize;
   if (!MayWrite(*this, Run, Index, Wide, Target)) return;
   bool Skip = false;
   if (OnStartUnZip) OnStartUnZip(this, Index, Target, Skip);
@@ -424,7 +451,7 @@ void TZipReader::ExtractEntry(int Index) {
     Run.Folders.Written(Wide, Index);
     TScopeExit OutScope([&Run, Saved = std::exchange(Run.OutFile, &OutFile)] { Run.OutFile = Saved; });
     StartEntryOutput(*this, Run);
-    const bool Decoded = Decode(*this, Run);
+    const bool Decoded = Decode(*this, Run, Index);
     OutFile.Flush();
     Intact = IsIntact(*this, Run, Decoded);
     // Date, attributes and name go through the handle that wrote the file: each call by name

@@ -7,6 +7,7 @@
 
 #include "CabTestCabinets.h"
 #include "Classes.h"
+#include "DecoderHarness.h"
 #include "FileTools.h"
 #include "LongPaths.h"
 #include "PdlLibrary.h"
@@ -227,6 +228,113 @@ TEST(CabPlugIn, FailuresReachTheHostWithAClearMessage) {
     Pack(Scratch / "m.cab", {Scratch.WriteFile("here", "h"), Missing});
   });
   EXPECT_NE(Message.find(Missing), std::string::npos) << Message;
+}
+
+namespace {
+// A deflate block of the fixed codes, written a symbol at a time.
+class TFixedBlock {
+ public:
+  explicit TFixedBlock(bool Last) { FBits.Put(Last, 1).Put(1, 2); }
+  TFixedBlock& Literals(const std::string& Text) {
+    for (unsigned char C : Text) C < 144 ? FBits.PutCode(0x30 + C, 8) : FBits.PutCode(0x190 + C - 144, 9);
+    return *this;
+  }
+  // Length 3 to 10, or 258; Distance 1 to 8.
+  TFixedBlock& Match(int Length, int Distance) {
+    if (Length == 258) FBits.PutCode(0xC5, 8);
+    else FBits.PutCode(Length - 2, 7);
+    if (Distance <= 4) FBits.PutCode(Distance - 1, 5);
+    else FBits.PutCode(Distance <= 6 ? 4 : 5, 5).Put((Distance - 5) % 2, 1);
+    return *this;
+  }
+  std::string End() {
+    FBits.PutCode(0, 7);
+    return FBits.AlignToByte().Text();
+  }
+
+ private:
+  TBitWriter FBits;
+};
+
+std::string Repeated(int Matches) {
+  TFixedBlock Block(true);
+  Block.Literals("z");
+  for (int I = 0; I < Matches; ++I) Block.Match(258, 1);
+  return Block.End();
+}
+}  // namespace
+
+// MSZIP data is decoded once before the cabinet library sees it: a block whose stream does not
+// give exactly its bytes is refused, the library's decoder writing past its buffer on one that
+// gives more; an older file of the name stays. A match into the block before is the format's own
+// and passes.
+TEST(CabPlugIn, RefusesMsZipBlocksThatDoNotGiveTheirBytes) {
+  TScratchDir Scratch;
+  std::string Cabinet = Scratch.WriteFile(
+      "history.cab", BuildMsZipCabinet("f.txt", {{TFixedBlock(true).Literals("abcdefgh").End(), 8},
+                                                 {TFixedBlock(true).Match(8, 8).End(), 8}}));
+  ASSERT_EQ(Unpack(Cabinet, Scratch / "history"), prOk);
+  // The second half is the library's: Wine's gives zeros for a match into the block before.
+  EXPECT_EQ(ReadWholeFile(Scratch / "history\\f.txt").substr(0, 8), "abcdefgh");
+  EXPECT_EQ(ReadWholeFile(Scratch / "history\\f.txt").size(), 16u);
+
+  struct TCase {
+    const char* Fault;
+    std::vector<TCabTestBlock> Blocks;
+  };
+  const std::string Text = TFixedBlock(true).Literals("twenty bytes of text").End();
+  const TCase Cases[] = {
+      {"more than the block's bytes", {{Repeated(155), 32768}}},
+      {"fewer than the block's bytes", {{TFixedBlock(true).Literals("abc").End(), 5}}},
+      {"a stream cut in its middle", {{Text.substr(0, Text.size() / 2), 20}}},
+      {"no last block", {{TFixedBlock(false).Literals("a").End(), 1}}},
+      {"a match before the folder's first byte", {{TFixedBlock(true).Literals("a").Match(3, 4).End(), 4}}},
+      {"a match before the folder's first byte, in its second block",
+       {{TFixedBlock(true).Literals("ab").End(), 2}, {TFixedBlock(true).Match(3, 3).End(), 3}}},
+  };
+  for (const TCase& C : Cases) {
+    TScratchDir Case;
+    std::string Damaged = Case.WriteFile("damaged.cab", BuildMsZipCabinet("f.txt", C.Blocks));
+    Case.WriteFile("out\\f.txt", "older");
+    std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Damaged, Case / "out"); });
+    EXPECT_NE(Message.find("does not decode"), std::string::npos) << C.Fault << ": " << Message;
+    EXPECT_NE(Message.find(Damaged), std::string::npos) << C.Fault << ": " << Message;
+    EXPECT_EQ(NamesBelow(Case / "out"), std::vector<std::string>{"f.txt"}) << C.Fault;
+    EXPECT_EQ(ReadWholeFile(Case / "out\\f.txt"), "older") << C.Fault;
+  }
+}
+
+// A block split between two cabinets of a set is checked with its two parts joined.
+TEST(CabPlugIn, RefusesAnMsZipBlockSplitBetweenTwoCabinetsThatGivesMoreThanItsBytes) {
+  struct TCase {
+    const char* Fault;
+    std::string Stream;
+    uint16_t Bytes;
+    bool Refused;
+  };
+  const TCase Cases[] = {
+      {"a whole stream", TFixedBlock(true).Literals("split between two cabinets").End(), 26, false},
+      {"a stream that gives more", Repeated(155), 32768, true},
+  };
+  for (const TCase& C : Cases) {
+    TScratchDir Scratch;
+    const size_t Half = C.Stream.size() / 2;
+    Scratch.WriteFile("a.cab", BuildMsZipCabinet("f.txt", {{C.Stream.substr(0, Half), 0}},
+                                                 {.Set = {"", "b.cab", 5, 0}, .FolderNo = 0xFFFE, .FileSize = C.Bytes}));
+    const std::string Second = Scratch.WriteFile(
+        "b.cab", BuildMsZipCabinet("f.txt", {{C.Stream.substr(Half), C.Bytes}},
+                                   {.Set = {"a.cab", "", 5, 1}, .FolderNo = 0xFFFD, .Continues = true}));
+    std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Scratch / "a.cab", Scratch / "out"); });
+    if (C.Refused) {
+      EXPECT_NE(Message.find(Second + " is damaged: the data block it shares with the cabinet before does not decode"),
+                std::string::npos)
+          << C.Fault << ": " << Message;
+      EXPECT_EQ(NamesBelow(Scratch / "out"), std::vector<std::string>{}) << C.Fault;
+    } else {
+      EXPECT_EQ(Message, "(no failure)") << C.Fault;
+      EXPECT_EQ(ReadWholeFile(Scratch / "out\\f.txt"), "split between two cabinets") << C.Fault;
+    }
+  }
 }
 
 // The cabinet is written beside its target: whatever ends the run, an older cabinet of that

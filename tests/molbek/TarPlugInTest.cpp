@@ -276,6 +276,9 @@ const THostileCase HostileCases[] = {
     {"the rest of a file from an earlier volume", 2,
      RawEntry({.Name = "big.bin", .TypeFlag = 'M'}, "the file's tail") + OkEntry() + RawEnd(), {"ok.txt"}, 1,
      "\"big.bin\" (it is the rest of a file begun in an earlier volume, which this archive does not hold)"},
+    // Left out by itself: an empty name is no end of the archive, and what follows comes out.
+    {"an empty name", 3, OkEntry() + RawEntry({.Name = ""}, "nameless") + RawEntry({.Name = "later.txt"}, "l") + RawEnd(),
+     {"later.txt", "ok.txt"}, 1, "\"\" (no Windows name can stand for it)"},
     {"the same path twice", 2, RawEntry({.Name = "ok.txt"}, "first") + OkEntry() + RawEnd(), {"ok.txt"}},
     {"the same path written two ways", 2, RawEntry({.Name = ".//ok.txt"}, "first") + OkEntry() + RawEnd(), {"ok.txt"}},
     // One Windows name for two paths: the later would take the place of the earlier file.

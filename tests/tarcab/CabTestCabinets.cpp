@@ -14,11 +14,28 @@ void PutString(std::string& Out, const std::string& S) {
   Out += '\0';
 }
 constexpr uint32_t BlockBytes = 32768;
-}  // namespace
 
-std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCabTestSet& Set) {
-  std::string Strings;  // the optional set names after the header
-  uint16_t Flags = 0;
+void PutFileEntry(std::string& Table, const TCabTestFile& F, uint32_t Size, uint32_t FolderOffset,
+                  uint16_t FolderNo = 0) {
+  Put32(Table, Size);          // cbFile
+  Put32(Table, FolderOffset);  // uoffFolderStart
+  Put16(Table, FolderNo);      // iFolder
+  Put16(Table, F.Date);
+  Put16(Table, F.Time);
+  Put16(Table, F.Attribs);
+  PutString(Table, F.Name);
+}
+
+void PutBlock(std::string& Blocks, const std::string& Data, uint16_t Uncompressed) {
+  Put32(Blocks, 0);  // csum: none
+  Put16(Blocks, uint16_t(Data.size()));
+  Put16(Blocks, Uncompressed);
+  Blocks += Data;
+}
+
+// The optional set names after the header, and the flags that announce them.
+std::string SetStrings(const TCabTestSet& Set, uint16_t& Flags) {
+  std::string Strings;
   if (!Set.PrevCabinet.empty()) {
     Flags |= 1;
     PutString(Strings, Set.PrevCabinet);
@@ -29,28 +46,12 @@ std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCa
     PutString(Strings, Set.NextCabinet);
     PutString(Strings, "disk");
   }
-  std::string FileTable, Data;
-  uint32_t FolderOffset = 0;
-  for (const TCabTestFile& F : Files) {
-    Put32(FileTable, uint32_t(F.Data.size()));  // cbFile
-    Put32(FileTable, FolderOffset);             // uoffFolderStart
-    Put16(FileTable, 0);                        // iFolder
-    Put16(FileTable, F.Date);
-    Put16(FileTable, F.Time);
-    Put16(FileTable, F.Attribs);
-    PutString(FileTable, F.Name);
-    Data += F.Data;
-    FolderOffset += uint32_t(F.Data.size());
-  }
-  std::string Blocks;
-  uint16_t BlockCount = 0;
-  for (size_t Pos = 0; Pos < Data.size(); Pos += BlockBytes, ++BlockCount) {
-    std::string Block = Data.substr(Pos, BlockBytes);
-    Put32(Blocks, 0);  // csum: none
-    Put16(Blocks, uint16_t(Block.size()));
-    Put16(Blocks, uint16_t(Block.size()));
-    Blocks += Block;
-  }
+  return Strings;
+}
+
+// The header, its set names and one folder before the file table and the folder's blocks.
+std::string CabinetOf(const std::string& Strings, uint16_t Flags, const TCabTestSet& Set, uint16_t FileCount,
+                      const std::string& FileTable, const std::string& Blocks, uint16_t BlockCount, uint16_t Compression) {
   const uint32_t HeaderBytes = 36, FolderBytes = 8;
   uint32_t FilesOffset = HeaderBytes + uint32_t(Strings.size()) + FolderBytes;
   uint32_t DataOffset = FilesOffset + uint32_t(FileTable.size());
@@ -63,15 +64,49 @@ std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCa
   Out += char(3);                                    // versionMinor
   Out += char(1);                                    // versionMajor
   Put16(Out, 1);                                     // cFolders
-  Put16(Out, uint16_t(Files.size()));                // cFiles
+  Put16(Out, FileCount);                             // cFiles
   Put16(Out, Flags);
   Put16(Out, Set.SetID);
   Put16(Out, Set.CabinetNo);
   Out += Strings;
-  Put32(Out, DataOffset);  // CFFOLDER coffCabStart
-  Put16(Out, BlockCount);  // cCFData
-  Put16(Out, 0);           // typeCompress: none
+  Put32(Out, DataOffset);    // CFFOLDER coffCabStart
+  Put16(Out, BlockCount);    // cCFData
+  Put16(Out, Compression);   // typeCompress
   return Out + FileTable + Blocks;
+}
+}  // namespace
+
+std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCabTestSet& Set) {
+  uint16_t Flags = 0;
+  const std::string Strings = SetStrings(Set, Flags);
+  std::string FileTable, Data;
+  uint32_t FolderOffset = 0;
+  for (const TCabTestFile& F : Files) {
+    PutFileEntry(FileTable, F, uint32_t(F.Data.size()), FolderOffset);
+    Data += F.Data;
+    FolderOffset += uint32_t(F.Data.size());
+  }
+  std::string Blocks;
+  uint16_t BlockCount = 0;
+  for (size_t Pos = 0; Pos < Data.size(); Pos += BlockBytes, ++BlockCount) {
+    std::string Block = Data.substr(Pos, BlockBytes);
+    PutBlock(Blocks, Block, uint16_t(Block.size()));
+  }
+  return CabinetOf(Strings, Flags, Set, uint16_t(Files.size()), FileTable, Blocks, BlockCount, 0);
+}
+
+std::string BuildMsZipCabinet(const std::string& Name, const std::vector<TCabTestBlock>& Blocks,
+                              const TCabTestSplit& Split) {
+  std::string FileTable, Data;
+  uint32_t Size = 0;
+  for (const TCabTestBlock& B : Blocks) {
+    PutBlock(Data, (Split.Continues ? "" : "CK") + B.Deflated, B.Uncompressed);
+    Size += B.Uncompressed;
+  }
+  PutFileEntry(FileTable, {Name, ""}, Split.FileSize ? Split.FileSize : Size, 0, Split.FolderNo);
+  uint16_t Flags = 0;
+  const std::string Strings = SetStrings(Split.Set, Flags);
+  return CabinetOf(Strings, Flags, Split.Set, 1, FileTable, Data, uint16_t(Blocks.size()), 1);
 }
 
 std::string Incompressible(size_t Bytes, uint32_t Seed) {

@@ -21,5 +21,21 @@ struct TCabTestSet {
 // One folder, stored, checksums 0.
 std::string BuildStoredCabinet(const std::vector<TCabTestFile>& Files, const TCabTestSet& Set = {});
 
+// One MSZIP block: its deflate stream (without the "CK" before it) and the bytes it stands for.
+struct TCabTestBlock {
+  std::string Deflated;
+  uint16_t Uncompressed;
+};
+// A cabinet of a set whose one block is split with its neighbour.
+struct TCabTestSplit {
+  TCabTestSet Set = {};
+  uint16_t FolderNo = 0;  // the file's: 0xFFFE goes on in the next cabinet, 0xFFFD from the one before
+  uint32_t FileSize = 0;  // 0: the blocks' bytes
+  bool Continues = false;  // the blocks go on with a stream begun before: no "CK" in front of them
+};
+// One folder of MSZIP Blocks holding the one file Name, checksums 0.
+std::string BuildMsZipCabinet(const std::string& Name, const std::vector<TCabTestBlock>& Blocks,
+                              const TCabTestSplit& Split = {});
+
 // Bytes that no compressor shrinks, the same for the same seed.
 std::string Incompressible(size_t Bytes, uint32_t Seed = 1);

@@ -440,6 +440,17 @@ TEST(TarReader, WalkEndsAtZeroRecordOrShortTail) {
   EXPECT_EQ(ReadAll(std::string()).size(), 0u);
 }
 
+// Only a record of zeros ends the walk: a header whose name field is empty is an entry, and the
+// entries after it are still read.
+TEST(TarReader, AHeaderWithAnEmptyNameIsAnEntryNotTheEnd) {
+  auto Entries = ReadAll(RawEntry({.Name = "a"}, "d") + RawEntry({.Name = ""}, "nameless") +
+                         RawEntry({.Name = "b"}, "x") + RawEnd());
+  ASSERT_EQ(Entries.size(), 3u);
+  EXPECT_EQ(Entries[1].first.Name, "");
+  EXPECT_EQ(Entries[1].second, "nameless");
+  EXPECT_EQ(Entries[2].first.Name, "b");
+}
+
 TEST(TarReader, TypesWithoutDataSkipNothingWhateverTheirSize) {
   struct TTypeCase {
     char Flag;
@@ -804,6 +815,7 @@ TEST(TarReader, DamagedHeadersFailClearly) {
       {"pax header and no entry", PaxHeader(PaxRecord("path", "x")) + RawEnd(), "not followed by its entry"},
       {"huge size", RawHeader({.Name = "huge", .Size = "77777777777"}) + RawEnd(), "more than the archive"},
       {"checksum mismatch", RawEntry({.Name = "bad", .ChecksumError = 1}, "x") + RawEnd(), "wrong checksum"},
+      {"a NUL, then no zeros", RawEntry({.Name = "a"}, "d") + '\0' + std::string(511, 'g') + RawEnd(), "wrong checksum"},
       {"long name past the end", RawHeader({.Name = "././@LongLink", .TypeFlag = 'L', .Size = OctalText(4096, 11)}) +
                                      RawEnd(),
        "more than the archive"},
