@@ -48,10 +48,7 @@ TMsZipCheck::TMsZipCheck(const std::string& Path, std::vector<TMsZipBlock> Block
   for (auto& Stream : FStreams) FThreads.emplace_back([this, &Stream] { Work(*Stream); });
 }
 
-TMsZipCheck::~TMsZipCheck() {
-  FStop = true;
-  for (std::thread& Thread : FThreads) Thread.join();
-}
+TMsZipCheck::~TMsZipCheck() { FStop = true; }
 
 // Most writers start every block afresh: the blocks are decoded each alone first, and the folder
 // of one that fails alone again block by block, each behind the blocks before it (the one decode

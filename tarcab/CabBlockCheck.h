@@ -65,5 +65,5 @@ class TMsZipCheck {
   std::vector<size_t> FUnsound;
   size_t FWorking = 0;     // threads still decoding; under FLock
   std::vector<std::unique_ptr<TFileStream>> FStreams;
-  std::vector<std::thread> FThreads;
+  std::vector<std::jthread> FThreads;  // last: they go first, and are joined as they go
 };
