@@ -1,10 +1,7 @@
 #include "CabHeader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 #include "CabConsts.h"
 #include "CabIntf.h"
@@ -121,75 +118,6 @@ constexpr int BlockFixedBytes = 8;  // csum (4), cbData (2), cbUncomp (2)
 
 bool InFolder(uint16_t FolderNo) { return FolderNo < ifoldCONTINUED_FROM_PREV; }
 
-// An MSZIP block of a folder: where its data lies, and whether the folder continues data of the
-// cabinet before.
-struct TMsZipBlock {
-  size_t Folder;
-  unsigned Block;
-  int64_t Data;
-  uint16_t Compressed, Uncompressed;
-  bool Continued;
-};
-
-// An MSZIP block is "CK" and one deflate stream: reads the block into Data, and answers whether
-// it starts so.
-bool ReadMsZipBlock(TStream& Stream, const TMsZipBlock& Block, std::vector<uint8_t>& Data) {
-  Data.resize(Block.Compressed);
-  Stream.SetPosition(Block.Data);
-  return Block.Compressed >= 2 && Stream.Read(Data.data(), Block.Compressed) == Block.Compressed && Data[0] == 'C' &&
-         Data[1] == 'K';
-}
-
-// The stream must give exactly the block's bytes: the library decodes one that gives more past
-// the end of its buffer.
-bool MsZipStreamHolds(const TMsZipBlock& Block, const std::vector<uint8_t>& Data, TInflateCheck& Check) {
-  return Check.NextBlock(Data.data() + 2, Data.size() - 2, Block.Uncompressed);
-}
-
-// Most writers start every block afresh: the blocks are decoded each alone first, on a few
-// threads, and the folder of one that fails alone again block by block, each behind the blocks
-// before it (the one decode the format asks for).
-std::string MsZipFault(TStream& Stream, const std::vector<TMsZipBlock>& Blocks) {
-  std::vector<char> Alone(Blocks.size());
-  std::atomic<size_t> Next = 0;
-  std::mutex Reading;
-  auto Work = [&] {
-    TInflateCheck Check(false);
-    std::vector<uint8_t> Data;
-    for (size_t I; (I = Next++) < Blocks.size();) {
-      // What fails here fails again below, on the caller's thread, where it can be reported.
-      try {
-        std::unique_lock Lock(Reading);
-        const bool Read = ReadMsZipBlock(Stream, Blocks[I], Data);
-        Lock.unlock();
-        Alone[I] = Read && MsZipStreamHolds(Blocks[I], Data, Check);
-      } catch (...) {
-        Alone[I] = false;
-      }
-    }
-  };
-  // A few: on one thread the blocks of a large cabinet take about a quarter of its unpack.
-  constexpr unsigned MostThreads = 4;
-  std::vector<std::thread> Helpers;
-  for (unsigned T = 1; T < std::min(std::thread::hardware_concurrency(), MostThreads) && T < Blocks.size(); ++T)
-    Helpers.emplace_back(Work);
-  Work();
-  for (std::thread& Helper : Helpers) Helper.join();
-  TInflateCheck Check(true);
-  std::vector<uint8_t> Data;
-  for (size_t I = 0; I < Blocks.size(); ++I) {
-    if (Alone[I]) continue;
-    size_t J = I;
-    while (J > 0 && Blocks[J - 1].Folder == Blocks[I].Folder) --J;
-    Check.Reset(Blocks[J].Continued);
-    for (; J < Blocks.size() && Blocks[J].Folder == Blocks[I].Folder; I = J++)
-      if (!ReadMsZipBlock(Stream, Blocks[J], Data) || !MsZipStreamHolds(Blocks[J], Data, Check))
-        return Format("data block %u of folder %u does not decode to its %u bytes", Blocks[J].Block,
-                      unsigned(Blocks[J].Folder), unsigned(Blocks[J].Uncompressed));
-  }
-  return "";
-}
-
 // The folder's uncompressed bytes in this cabinet, after its data blocks are found to lie within
 // the cabinet's size and the format's limits; a fault otherwise. A block cut short by the end of
 // a file shorter than the cabinet's size ends the walk (Cut): the library reports a cut cabinet
@@ -232,7 +160,9 @@ std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t In
     // on from the cabinet before may be the rest of such a block or a whole one, which only the
     // cabinet before tells.
     const bool Begun = Last && ContinuesIntoNext && Uncompressed == 0, Ended = Block == 0 && ContinuesFromPrev;
-    if (IsMsZip && !Begun && !Ended) MsZip.push_back({Index, Block, Data, Compressed, Uncompressed, ContinuesFromPrev});
+    if (IsMsZip && !Begun && !Ended)
+      MsZip.push_back({Index, Block, Data - BlockFixedBytes - Header.DataReserve, Data, Compressed, Uncompressed,
+                       ContinuesFromPrev});
     if (IsMsZip && Begun) Parts.Begun = {Data, Compressed, Uncompressed};
     if (IsMsZip && Ended) Parts.Ended = {Data, Compressed, Uncompressed};
   }
@@ -241,13 +171,13 @@ std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t In
 }  // namespace
 
 std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files,
-                                TCabSplitParts* Parts) {
+                                std::vector<TMsZipBlock>& MsZip, TCabSplitParts* Parts) {
   if (Header.FilesOffset >= Header.CabinetSize && !Files.empty()) return "its file table lies outside the cabinet";
   if (Header.FoldersEnd > Header.FilesOffset) return "its folder entries run into its file table";
   size_t Folders = Header.Folders.size();
   std::vector<uint64_t> FolderBytes(Folders);
   std::vector<char> FolderCut(Folders);
-  std::vector<TMsZipBlock> MsZip;
+  MsZip.clear();
   TCabSplitParts Split;
   for (size_t I = 0; I < Folders; ++I) {
     bool Cut;
@@ -255,7 +185,6 @@ std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const
       return Fault;
     FolderCut[I] = Cut;
   }
-  if (std::string Fault = MsZipFault(Stream, MsZip); !Fault.empty()) return Fault;
   if (Parts) *Parts = Split;
   for (const TCabFileEntry& File : Files) {
     bool FromPrev = File.FolderNo == ifoldCONTINUED_FROM_PREV || File.FolderNo == ifoldCONTINUED_PREV_AND_NEXT;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CabBlockCheck.h"
 #include "Classes.h"
 
 constexpr int CabNameBytes = 256;  // a name in a cabinet, with its terminating 0
@@ -65,9 +66,10 @@ struct TCabSplitParts {
   TCabBlockPart Begun;  // the last block, which goes on in the next cabinet
   TCabBlockPart Ended;  // the first block of a folder that goes on from the cabinet before
 };
-// Parts: where given, receives the parts of the blocks split with the neighbours.
+// MsZip receives the MSZIP blocks that lie whole in the cabinet, to be decoded before the library
+// does (TMsZipCheck). Parts: where given, receives the parts of the blocks split with the neighbours.
 std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files,
-                                TCabSplitParts* Parts = nullptr);
+                                std::vector<TMsZipBlock>& MsZip, TCabSplitParts* Parts = nullptr);
 // A cabinet's header and its file table, where it lies, and its split blocks.
 struct TCabRecords {
   TCabHeader Header;

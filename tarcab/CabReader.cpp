@@ -41,6 +41,41 @@ UINT CABAPI ReaderWrite(INT_PTR hf, void* pv, UINT cb) {
   });
 }
 
+// The library reads a cabinet only as far as its MSZIP check has found its blocks sound, and
+// opens only cabinets checked in this copy.
+INT_PTR CABAPI ReaderOpen(char* pszFile, int oflag, int pmode) {
+  INT_PTR Handle = FdiOpen(pszFile, oflag, pmode);
+  if (Handle == -1 || !CopyingReader) return Handle;
+  return CabCallback<INT_PTR>(-1, [&] {
+    if (CopyingReader->DoOpen(Handle, pszFile)) return Handle;
+    FdiClose(Handle);
+    CabLastIOError = ERROR_ACCESS_DENIED;
+    return INT_PTR(-1);
+  });
+}
+
+UINT CABAPI ReaderRead(INT_PTR hf, void* pv, UINT cb) {
+  const int64_t Readable = CopyingReader ? CabCallback<int64_t>(-1, [&] { return CopyingReader->Readable(hf, cb); }) : cb;
+  if (Readable < 0) {
+    CabLastIOError = ERROR_INVALID_DATA;
+    return UINT(-1);
+  }
+  UINT Read = FdiRead(hf, pv, UINT(Readable));
+  if (CopyingReader && Read != UINT(-1)) CopyingReader->Advanced(hf, Read);
+  return Read;
+}
+
+LONG CABAPI ReaderSeek(INT_PTR hf, LONG dist, int seektype) {
+  LONG Position = FdiSeek(hf, dist, seektype);
+  if (CopyingReader && Position != -1) CopyingReader->Sought(hf, uint32_t(Position));
+  return Position;
+}
+
+int CABAPI ReaderClose(INT_PTR hf) {
+  if (CopyingReader) CopyingReader->Closed(hf);
+  return FdiClose(hf);
+}
+
 std::string TextOf(const char* P) { return P ? P : ""; }
 std::string KeyOf(const std::string& Path) { return AnsiUpperCase(Path); }
 
@@ -136,7 +171,8 @@ TCabReader::~TCabReader() {
 void TCabReader::CreateContext() {
   if (FContext) return;
   FErrorInfo = {};
-  FContext = FDICreate(CabAlloc, CabFree, FdiOpen, FdiRead, ReaderWrite, FdiClose, FdiSeek, cpuUNKNOWN, &FErrorInfo);
+  FContext =
+      FDICreate(CabAlloc, CabFree, ReaderOpen, ReaderRead, ReaderWrite, ReaderClose, ReaderSeek, cpuUNKNOWN, &FErrorInfo);
   if (!FContext) throw Exception(Format(SCabLibraryFailed, FdiErrorText(FErrorInfo.erfOper).c_str()));
 }
 
@@ -220,18 +256,31 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   std::string Failure;
   std::string Current = OnlyThisCabinet ? FCabinetFileName : FirstCabinetOfSet(FCabinetFileName);
   std::optional<TCabRecords> Previous;
+  TScopeExit EndChecks([this] {
+    FCabinetReads.clear();
+    FChecks.clear();
+  });
   while (!Current.empty()) {
     // Only a cabinet whose records hold together reaches the library.
     TCabRecords Records;
-    Failure = CabinetFault(Current, Previous ? &*Previous : nullptr, Records);
+    std::unique_ptr<TMsZipCheck> Check;
+    Failure = CabinetFault(Current, Previous ? &*Previous : nullptr, Records, Check);
     if (!Failure.empty()) break;
     ExpectFilesOf(Records.Files);
     FFolderLimit = Records.Header.Folders.size();
     FLibraryRecords = Records;
     Previous = std::move(Records);
     FVisited.insert(KeyOf(Current));
-    if (!CopyCabinet(Current)) {
-      if (FAborted) return;
+    FCabinetReads.clear();
+    FChecks.clear();
+    FChecks.push_back(std::move(Check));
+    const bool Copied = CopyCabinet(Current);
+    if (!Copied && FAborted) return;
+    // The library stops at a block that does not give its bytes; one that it did not reach fails
+    // the run all the same.
+    Failure = CheckFault();
+    if (!Failure.empty()) break;
+    if (!Copied) {
       Failure = !FRefusedReason.empty()  ? FRefusedReason
                 : FRefusedCabinet.empty() ? Format(SCabinetDamaged, Current.c_str(), FdiErrorText(FErrorInfo.erfOper).c_str())
                                           : Format(SCabinetSetIncomplete, FRefusedCabinet.c_str(), Current.c_str());
@@ -248,21 +297,55 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
   if (!Failure.empty()) throw Exception(Failure);
 }
 
-std::string TCabReader::CabinetFault(const std::string& Cabinet, const TCabRecords* Previous, TCabRecords& Records) {
+std::string TCabReader::CabinetFault(const std::string& Cabinet, const TCabRecords* Previous, TCabRecords& Records,
+                                     std::unique_ptr<TMsZipCheck>& Check) {
   std::string Fault;
   try {
     TFileStream Stream(Cabinet, fmOpenRead | fmShareDenyWrite);
     ReadCabinetHeader(Stream, Cabinet, Records.Header);
     Records.Files = ReadCabinetFiles(Stream, Records.Header, Cabinet);
-    Fault = CabinetRecordsFault(Stream, Records.Header, Records.Files, &Records.Parts);
+    std::vector<TMsZipBlock> MsZip;
+    Fault = CabinetRecordsFault(Stream, Records.Header, Records.Files, MsZip, &Records.Parts);
     Records.Path = Cabinet;
     if (Fault.empty() && Previous) Fault = CabinetSetFault(*Previous, Records);
     if (Fault.empty()) Fault = SplitBlockFault(Previous, Records);
+    if (Fault.empty()) Check = std::make_unique<TMsZipCheck>(Cabinet, std::move(MsZip));
   } catch (const Exception& E) {
     return E.what();
   }
   return Fault.empty() ? "" : Format(SCabinetRecordsFault, Cabinet.c_str(), Fault.c_str());
 }
+
+std::string TCabReader::CheckFault() {
+  for (const auto& Check : FChecks)
+    if (std::string Fault = Check->Fault(); !Fault.empty())
+      return Format(SCabinetRecordsFault, Check->Path().c_str(), Fault.c_str());
+  return "";
+}
+
+bool TCabReader::DoOpen(INT_PTR Handle, const char* Path) {
+  const std::string Key = KeyOf(ExpandFileName(Path));
+  auto Check = std::find_if(FChecks.rbegin(), FChecks.rend(),
+                            [&](const auto& C) { return KeyOf(ExpandFileName(C->Path())) == Key; });
+  if (Check == FChecks.rend()) return false;
+  FCabinetReads[Handle] = {Check->get()};
+  return true;
+}
+
+int64_t TCabReader::Readable(INT_PTR Handle, UINT Count) {
+  auto Read = FCabinetReads.find(Handle);
+  return Read == FCabinetReads.end() ? Count : Read->second.Check->Readable(Read->second.Position, Count);
+}
+
+void TCabReader::Advanced(INT_PTR Handle, uint32_t Bytes) {
+  if (auto Read = FCabinetReads.find(Handle); Read != FCabinetReads.end()) Read->second.Position += Bytes;
+}
+
+void TCabReader::Sought(INT_PTR Handle, uint32_t Position) {
+  if (auto Read = FCabinetReads.find(Handle); Read != FCabinetReads.end()) Read->second.Position = Position;
+}
+
+void TCabReader::Closed(INT_PTR Handle) { FCabinetReads.erase(Handle); }
 
 // The files of a cabinet's table Files that begin in that cabinet: each one must come out or be
 // named as left out. A table read twice (a set the library continued into) counts once.
@@ -537,10 +620,12 @@ INT_PTR TCabReader::NotifyNextCabinet(TFDINOTIFICATION& N) {
                       ++FNextCabinetRequests > MaxNextCabinetRequests))
     Result = -1;
   TCabRecords Records;
-  if (Result == 0) FRefusedReason = CabinetFault(Path, &FLibraryRecords, Records);
+  std::unique_ptr<TMsZipCheck> Check;
+  if (Result == 0) FRefusedReason = CabinetFault(Path, &FLibraryRecords, Records, Check);
   if (Result == 0 && !FRefusedReason.empty()) Result = -1;
   if (Result == -1 && !Abort) FRefusedCabinet = Name;
   if (Result == 0) {
+    FChecks.push_back(std::move(Check));
     FFolderLimit = std::max(FFolderLimit, Records.Header.Folders.size());
     FLibraryRecords = std::move(Records);
   }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CabBlockCheck.h"
 #include "CabComps.h"
 #include "CabHeader.h"
 #include "CabIntf.h"
@@ -79,6 +80,14 @@ class TCabReader {
   bool DoWrite(INT_PTR Handle, uint32_t Bytes);
   // A write to the output Handle failed with the system's Error: the file is named with it.
   void WriteFailed(INT_PTR Handle, DWORD Error);
+  // The library opened Path as Handle: false when it is no cabinet checked in this copy.
+  bool DoOpen(INT_PTR Handle, const char* Path);
+  // How many of Count bytes the library may read where Handle stands (TMsZipCheck::Readable).
+  int64_t Readable(INT_PTR Handle, UINT Count);
+  // Handle moved on by Bytes read, or to Position.
+  void Advanced(INT_PTR Handle, uint32_t Bytes);
+  void Sought(INT_PTR Handle, uint32_t Position);
+  void Closed(INT_PTR Handle);
 
  private:
   HFDI GetContext();
@@ -87,7 +96,11 @@ class TCabReader {
   bool CopyCabinet(const std::string& Cabinet);
   // What makes Cabinet unsafe to hand to the library, as a message; empty when nothing. Previous:
   // the cabinet that it must continue, when there is one.
-  static std::string CabinetFault(const std::string& Cabinet, const TCabRecords* Previous, TCabRecords& Records);
+  // Check: started on the cabinet's MSZIP blocks when nothing else is amiss.
+  static std::string CabinetFault(const std::string& Cabinet, const TCabRecords* Previous, TCabRecords& Records,
+                                  std::unique_ptr<TMsZipCheck>& Check);
+  // The first fault that the checks of this copy found, as a message; empty when none. Waits for them.
+  std::string CheckFault();
   void ExpectFilesOf(const std::vector<TCabFileEntry>& Files);
   static std::vector<TCabFileEntry> FilesBeginningIn(const std::string& Cabinet);
   void NameFilesNotExtracted();
@@ -151,6 +164,14 @@ class TCabReader {
   std::string FRefusedCabinet;  // a next cabinet that could not be given to the library
   std::string FRefusedReason;   // why, when it is there but damaged
   TCabRecords FLibraryRecords;  // of the cabinet the library reads
+  // The MSZIP checks of the cabinets handed to the library in this copy, and where the library's
+  // handles on them stand.
+  std::vector<std::unique_ptr<TMsZipCheck>> FChecks;
+  struct TCabinetRead {
+    TMsZipCheck* Check;
+    int64_t Position = 0;
+  };
+  std::unordered_map<INT_PTR, TCabinetRead> FCabinetReads;
   size_t FFolderLimit = 0;      // the most folders of the cabinets it has read in this copy
   int FNextCabinetRequests = 0;
   TLeftOutEntries FLeftOut;

@@ -288,6 +288,7 @@ TEST(CabPlugIn, RefusesMsZipBlocksThatDoNotGiveTheirBytes) {
       {"fewer than the block's bytes", {{TFixedBlock(true).Literals("abc").End(), 5}}},
       {"a stream cut in its middle", {{Text.substr(0, Text.size() / 2), 20}}},
       {"no last block", {{TFixedBlock(false).Literals("a").End(), 1}}},
+      {"nothing after its signature", {{"", 8}}},
       {"a match before the folder's first byte", {{TFixedBlock(true).Literals("a").Match(3, 4).End(), 4}}},
       {"a match before the folder's first byte, in its second block",
        {{TFixedBlock(true).Literals("ab").End(), 2}, {TFixedBlock(true).Match(3, 3).End(), 3}}},
@@ -301,6 +302,33 @@ TEST(CabPlugIn, RefusesMsZipBlocksThatDoNotGiveTheirBytes) {
     EXPECT_NE(Message.find(Damaged), std::string::npos) << C.Fault << ": " << Message;
     EXPECT_EQ(NamesBelow(Case / "out"), std::vector<std::string>{"f.txt"}) << C.Fault;
     EXPECT_EQ(ReadWholeFile(Case / "out\\f.txt"), "older") << C.Fault;
+  }
+}
+
+// The library extracts while the blocks are decoded and stops at the first one that does not give
+// its bytes: the files before it come out, the one in it keeps its older file, and the run fails
+// naming the block, also where the library needs no byte of it.
+TEST(CabPlugIn, AnUnpackStopsAtTheFirstMsZipBlockThatDoesNotGiveItsBytes) {
+  struct TCase {
+    const char* Where;
+    std::vector<TCabTestEntry> Files;
+  };
+  const TCabTestBlock Sound = {TFixedBlock(true).Literals("abcdefgh").End(), 8};
+  const TCabTestBlock Unsound = {Repeated(155), 32768};
+  const TCase Cases[] = {
+      {"in the second file", {{"a.txt", 8}, {"b.txt", 32768}}},
+      {"past every file's data", {{"a.txt", 8}}},
+  };
+  for (const TCase& C : Cases) {
+    TScratchDir Scratch;
+    std::string Cabinet = Scratch.WriteFile("damaged.cab", BuildMsZipCabinet(C.Files, {Sound, Unsound}));
+    Scratch.WriteFile("out\\b.txt", "older");
+    std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Cabinet, Scratch / "out"); });
+    EXPECT_NE(Message.find(Cabinet + " is damaged: data block 1 of folder 0 does not decode to its 32768 bytes"),
+              std::string::npos)
+        << C.Where << ": " << Message;
+    EXPECT_EQ(ReadWholeFile(Scratch / "out\\a.txt"), "abcdefgh") << C.Where;
+    EXPECT_EQ(ReadWholeFile(Scratch / "out\\b.txt"), "older") << C.Where;
   }
 }
 

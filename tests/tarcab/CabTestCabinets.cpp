@@ -109,6 +109,17 @@ std::string BuildMsZipCabinet(const std::string& Name, const std::vector<TCabTes
   return CabinetOf(Strings, Flags, Split.Set, 1, FileTable, Data, uint16_t(Blocks.size()), 1);
 }
 
+std::string BuildMsZipCabinet(const std::vector<TCabTestEntry>& Files, const std::vector<TCabTestBlock>& Blocks) {
+  std::string FileTable, Data;
+  uint32_t FolderOffset = 0;
+  for (const TCabTestEntry& F : Files) {
+    PutFileEntry(FileTable, {F.Name, ""}, F.Size, FolderOffset);
+    FolderOffset += F.Size;
+  }
+  for (const TCabTestBlock& B : Blocks) PutBlock(Data, "CK" + B.Deflated, B.Uncompressed);
+  return CabinetOf("", 0, {}, uint16_t(Files.size()), FileTable, Data, uint16_t(Blocks.size()), 1);
+}
+
 std::string Incompressible(size_t Bytes, uint32_t Seed) {
   std::string S(Bytes, '\0');
   for (char& C : S) C = char((Seed = Seed * 1103515245 + 12345) >> 23);

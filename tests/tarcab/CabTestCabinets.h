@@ -37,5 +37,12 @@ struct TCabTestSplit {
 std::string BuildMsZipCabinet(const std::string& Name, const std::vector<TCabTestBlock>& Blocks,
                               const TCabTestSplit& Split = {});
 
+// One folder of MSZIP Blocks holding Files one after the other, each of the given size.
+struct TCabTestEntry {
+  std::string Name;
+  uint32_t Size;
+};
+std::string BuildMsZipCabinet(const std::vector<TCabTestEntry>& Files, const std::vector<TCabTestBlock>& Blocks);
+
 // Bytes that no compressor shrinks, the same for the same seed.
 std::string Incompressible(size_t Bytes, uint32_t Seed = 1);
