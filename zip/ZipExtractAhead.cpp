@@ -10,15 +10,9 @@
 namespace {
 constexpr size_t MostEntriesAhead = 256;
 constexpr size_t MostBytesAhead = 16 << 20;
-
-// Bytes at Offset of File, whose own position it leaves alone; false unless all of them came.
-bool ReadAt(HANDLE File, int64_t Offset, void* Buffer, DWORD Bytes) {
-  OVERLAPPED At = {};
-  At.Offset = DWORD(Offset);
-  At.OffsetHigh = DWORD(Offset >> 32);
-  DWORD Read = 0;
-  return ReadFile(File, Buffer, Bytes, &Read, &At) && Read == Bytes;
-}
+// The least the worker reads of the archive at once: the entries of a folder mostly follow one
+// another, and a read costs a small entry more than its decoding.
+constexpr size_t ReadAheadBytes = 256 << 10;
 }  // namespace
 
 std::unique_ptr<TInflateAhead> TInflateAhead::Start(HANDLE Archive, std::vector<TInflateJob> Jobs) {
@@ -56,6 +50,8 @@ std::unique_ptr<TInflatedEntry> TInflateAhead::Take(int Index) {
     FHeldBytes -= FResults[FNextTaken]->Data.size();
     Dropped.push_back(std::move(FResults[FNextTaken]));
   }
+  // Before the run waits: a worker waiting for room may have to start on the job first.
+  WakeWorkerIfRoom();
   if (FNextTaken < FJobs.size() && FJobs[FNextTaken].Index == Index) {
     // Still the next to take while the worker may be about to start on it.
     const size_t Job = FNextTaken;
@@ -67,9 +63,13 @@ std::unique_ptr<TInflatedEntry> TInflateAhead::Take(int Index) {
     ++FNextTaken;
     Entry = std::move(FResults[Job]);
     FHeldBytes -= Entry->Data.size();
+    WakeWorkerIfRoom();
   }
-  if (FWorkerWaits && HalfEmpty()) FRoom.notify_one();
   return Entry;
+}
+
+void TInflateAhead::WakeWorkerIfRoom() {
+  if (FWorkerWaits && HalfEmpty()) FRoom.notify_one();
 }
 
 bool TInflateAhead::Full() const {
@@ -116,14 +116,28 @@ void TInflateAhead::Work() {
   }
 }
 
+const uint8_t* TInflateAhead::ArchiveBytes(int64_t Offset, size_t Bytes) {
+  if (Offset < FReadStart || Offset + int64_t(Bytes) > FReadStart + int64_t(FReadBytes)) {
+    // The file's own position is left alone: the read says where.
+    OVERLAPPED At = {};
+    At.Offset = DWORD(Offset);
+    At.OffsetHigh = DWORD(Offset >> 32);
+    FRead.resize(std::max({FRead.size(), Bytes, ReadAheadBytes}));
+    DWORD Got = 0;
+    FReadStart = Offset;
+    FReadBytes = ReadFile(FArchive.Get(), FRead.data(), DWORD(FRead.size()), &Got, &At) ? Got : 0;
+    if (FReadBytes < Bytes) return nullptr;
+  }
+  return FRead.data() + (Offset - FReadStart);
+}
+
 void TInflateAhead::Inflate(const TInflateJob& Job, TExtractState& State, TInflatedEntry& Entry) {
-  uint8_t Header[LocalHeaderBytes];
-  if (!ReadAt(FArchive.Get(), Job.LocalHeader, Header, LocalHeaderBytes) || GetLE32(Header) != LocalHeaderSignature)
-    return;
+  const uint8_t* Header = ArchiveBytes(Job.LocalHeader, LocalHeaderBytes);
+  if (!Header || GetLE32(Header) != LocalHeaderSignature) return;
   Entry.DataStart = LocalDataStart(Job.LocalHeader, Header);
-  FCompressed.resize(size_t(Job.CompressedSize));
-  if (!ReadAt(FArchive.Get(), Entry.DataStart, FCompressed.data(), DWORD(Job.CompressedSize))) return;
-  TDecodeInMemory Memory{FCompressed.data(), Job.CompressedSize, &Entry.Data};
+  const uint8_t* Compressed = ArchiveBytes(Entry.DataStart, size_t(Job.CompressedSize));
+  if (!Compressed) return;
+  TDecodeInMemory Memory{Compressed, Job.CompressedSize, &Entry.Data};
   State.InMemory = &Memory;
   StartEntryData(State, Job.CompressedSize, Job.UncompressedSize);
   Entry.Data.reserve(size_t(Job.UncompressedSize));

@@ -55,15 +55,23 @@ class TInflateAhead {
  private:
   void Work();
   void Inflate(const TInflateJob& Job, TExtractState& State, TInflatedEntry& Entry);
+  // The archive's bytes at Offset, valid until the next call; nothing when they cannot all be
+  // read.
+  const uint8_t* ArchiveBytes(int64_t Offset, size_t Bytes);
   // The worker waits once the entries ahead of the run reach MostEntriesAhead entries or
   // MostBytesAhead bytes of output, and goes on once the run has taken them down to half: a
   // wake-up is a call to the system's server under Wine, too dear for every entry.
   bool Full() const;
   bool HalfEmpty() const;
+  // Requires: the lock is held.
+  void WakeWorkerIfRoom();
 
   const TFileHandle FArchive;
   const std::vector<TInflateJob> FJobs;
-  std::vector<uint8_t> FCompressed;  // the worker's, for the entry it is on
+  // The worker's last read of the archive.
+  std::vector<uint8_t> FRead;
+  int64_t FReadStart = 0;
+  size_t FReadBytes = 0;
   std::mutex FLock;
   std::condition_variable FRoom;  // entries were taken or dropped, or the worker is to stop
   std::condition_variable FDone;  // an entry was inflated
