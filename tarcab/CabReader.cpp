@@ -289,6 +289,12 @@ void TCabReader::Extract(const std::string& CabFileName, const std::string& Targ
     if (OnlyThisCabinet) break;
     std::string Next = NeighbourOf(Current, true);
     Current = Next.empty() || FVisited.contains(KeyOf(Next)) ? "" : Next;
+    // Names that do not lead from the cabinet found first to the one opened (a neighbour naming
+    // another as its next) leave that one to a walk of its own: its files are not passed by.
+    if (Current.empty() && !FVisited.contains(KeyOf(FCabinetFileName))) {
+      Current = FCabinetFileName;
+      Previous.reset();
+    }
   }
   // Stopped in the last file, the library still answers success: the cut file is the cancel's.
   if (FAborted) return;

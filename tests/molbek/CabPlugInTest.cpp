@@ -204,6 +204,16 @@ TEST(CabPlugIn, ASetOfThreeCabinetsUnpacksFromAnyPart) {
   }
 }
 
+// A cabinet its header names before it that does not lead back to it does not take the walk past
+// the cabinet opened.
+TEST(CabPlugIn, ACabinetWhosePreviousDoesNotLeadBackToItIsUnpackedToo) {
+  TScratchDir Scratch;
+  Scratch.WriteFile("s1.cab", BuildStoredCabinet({{"one.txt", "1"}}, {"s2.cab", "", 9, 0}));
+  Scratch.WriteFile("s2.cab", BuildStoredCabinet({{"two.txt", "2"}}, {"s1.cab", "", 9, 1}));
+  std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Scratch / "s1.cab", Scratch / "out"); });
+  EXPECT_EQ(ReadWholeFile(Scratch / "out\\one.txt"), "1") << Message;
+}
+
 TEST(CabPlugIn, FailuresReachTheHostWithAClearMessage) {
   TScratchDir Scratch;
   struct TCase {
