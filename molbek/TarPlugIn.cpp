@@ -104,9 +104,7 @@ bool HasNoWindowsForm(const TTarDirRec& DirRec) {
 // "./" and the like: the target folder itself.
 bool IsTopFolder(const std::string& Name) { return Name.find_first_not_of("./\\") == std::string::npos; }
 
-// A path as the archive means it: "a//./b", "a\\b" and "a/c/../b" are "a/b"; a ".." above the
-// top stays, and so stays refused. Two entries of one path are the same file.
-// Whether Path is in that form already: no "\\", and no empty, "." or ".." part.
+// Whether Path is in the form ArchivePath gives: no "\\", and no empty, "." or ".." part.
 bool IsArchivePathForm(std::string_view Path) {
   if (Path.find('\\') != std::string_view::npos) return false;
   for (size_t Start = 0;;) {
@@ -118,6 +116,8 @@ bool IsArchivePathForm(std::string_view Path) {
   }
 }
 
+// A path as the archive means it: "a//./b", "a\\b" and "a/c/../b" are "a/b"; a ".." above the
+// top stays, and so stays refused. Two entries of one path are the same file.
 std::string ArchivePath(const std::string& Path) {
   // Most names are: they need no walk.
   if (IsArchivePathForm(Path)) return Path;

@@ -460,6 +460,20 @@ TEST(TarPlugIn, WritesEachFileBesideItsTargetAndLeavesNothingBehind) {
   EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"older.txt", "taken\\", "taken\\inside.txt"}));
 }
 
+// A path that could not be written takes no Windows name from the entries after it: "TAKEN" is
+// refused for the folder in its place, as "taken" was, not for a file written before it.
+TEST(TarPlugIn, AnEntryLeftOutLeavesItsWindowsNameFree) {
+  TScratchDir Scratch;
+  std::string Archive = Scratch.WriteFile(
+      "free.tar", RawEntry({.Name = "taken"}, "file") + RawEntry({.Name = "TAKEN"}, "case") + RawEnd());
+  Scratch.WriteFile("out\\taken\\inside.txt", "inside");
+  std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Archive, Scratch / "out"); });
+  EXPECT_EQ(Message.rfind("2 entries of \"" + Archive + "\" w", 0), 0u) << Message;
+  EXPECT_NE(Message.find("\"TAKEN\" ("), std::string::npos) << Message;
+  EXPECT_EQ(Message.find("written before it"), std::string::npos) << Message;
+  EXPECT_EQ(NamesBelow(Scratch / "out"), (std::vector<std::string>{"taken\\", "taken\\inside.txt"}));
+}
+
 // Names in the ANSI code page's reach or not, and paths over MAX_PATH, land under their real
 // names through the wide calls.
 TEST(TarPlugIn, WritesNamesBeyondTheAnsiCodePageAndMaxPath) {

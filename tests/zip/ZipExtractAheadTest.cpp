@@ -183,23 +183,35 @@ TEST(ZipExtractAhead, GivesEachJobInflatedAndDropsThoseThatWerePassedBy) {
       Jobs.push_back({I, uint32_t(E.RelativeOffset), E.CompressedSize, E.UncompressedSize});
   }
   ASSERT_GT(Jobs.size(), 256u);
-  const std::unique_ptr<TInflateAhead> Ahead = TInflateAhead::Start(Reader.ArchiveStream->GetHandle(), Jobs);
-  ASSERT_TRUE(Ahead);
-  // Those from the 10th to the 270th are passed by: more than the worker holds ahead at once.
-  for (size_t J = 0; J < Jobs.size(); ++J) {
-    if (J >= 10 && J < 270) continue;
-    const TZipHeaderInfo& E = *Reader.Entries->Entry(Jobs[J].Index);
-    SCOPED_TRACE(E.FileName());
-    const std::unique_ptr<TInflatedEntry> Entry = Ahead->Take(Jobs[J].Index);
-    ASSERT_TRUE(Entry);
-    EXPECT_EQ(Entry->DataStart, E.RelativeOffset + E.LocalSize());
-    const bool Intact = Entry->Decoded && ~Entry->Crc == E.Crc32;
-    EXPECT_EQ(Intact, E.FileName() != "small120.txt");
-    if (Intact) {
-      EXPECT_TRUE(std::string(Entry->Data.begin(), Entry->Data.end()) == Contents[E.FileName()]);
+  // Which jobs the run takes; it passes the others by, at times more in a row than the worker
+  // holds ahead at once.
+  const std::pair<const char*, std::function<bool(size_t)>> Patterns[] = {
+      {"every job", [](size_t) { return true; }},
+      {"all but the 10th to the 270th", [](size_t J) { return J < 10 || J >= 270; }},
+      {"every 50th", [](size_t J) { return J % 50 == 0; }},
+      {"the last only", [&Jobs](size_t J) { return J + 1 == Jobs.size(); }},
+  };
+  for (const auto& [Name, Taken] : Patterns) {
+    SCOPED_TRACE(Name);
+    const std::unique_ptr<TInflateAhead> Ahead = TInflateAhead::Start(Reader.ArchiveStream->GetHandle(), Jobs);
+    ASSERT_TRUE(Ahead);
+    size_t Last = 0;
+    for (size_t J = 0; J < Jobs.size(); ++J) {
+      if (!Taken(J)) continue;
+      const TZipHeaderInfo& E = *Reader.Entries->Entry(Jobs[J].Index);
+      SCOPED_TRACE(E.FileName());
+      const std::unique_ptr<TInflatedEntry> Entry = Ahead->Take(Jobs[J].Index);
+      ASSERT_TRUE(Entry);
+      EXPECT_EQ(Entry->DataStart, E.RelativeOffset + E.LocalSize());
+      const bool Intact = Entry->Decoded && ~Entry->Crc == E.Crc32;
+      EXPECT_EQ(Intact, E.FileName() != "small120.txt");
+      if (Intact) {
+        EXPECT_TRUE(std::string(Entry->Data.begin(), Entry->Data.end()) == Contents[E.FileName()]);
+      }
+      Last = J;
     }
+    // Once the run has gone past a job, the job gives nothing; nor does an entry that is none.
+    EXPECT_FALSE(Ahead->Take(Jobs[Last - 1].Index));
+    EXPECT_FALSE(Ahead->Take(Reader.GetEntryCount()));
   }
-  // Once the run has gone past a job, the job gives nothing; nor does an entry that is none.
-  EXPECT_FALSE(Ahead->Take(Jobs[20].Index));
-  EXPECT_FALSE(Ahead->Take(Reader.GetEntryCount()));
 }
