@@ -3,9 +3,11 @@
 // failures by message and dialogs by caption, and keeping each mutant that wrote outside the
 // target, changed a file that was there before, changed the archive, wrote oversized output,
 // grew the process's memory by far, or answered prOk with fewer files than its seed gave. A hang
-// or a crash ends the process (exit 98 or 99) with the mutant kept as "current.EXT";
-// bench/fuzz/archive-fuzz.sh starts it again.
-// Usage: archivefuzz.exe ZIP|TAR|CAB MOLBEK.PDL WORK-FOLDER RANDOM-SEED SECONDS SEED-ARCHIVE...
+// or a crash ends the process (exit 98 or 99) with the mutant kept as "current.EXT" and which
+// seed it came from in "current.txt"; bench/fuzz/archive-fuzz.sh starts it again. A seed that is
+// a folder is a set of archives (a cabinet and the rest of its set): they lie beside each other
+// under their own names, one of them mutated, and the first by name is unpacked.
+// Usage: archivefuzz.exe ZIP|TAR|CAB MOLBEK.PDL WORK-FOLDER RANDOM-SEED SECONDS SEED-ARCHIVE|SEED-FOLDER...
 #include <windows.h>
 #include <psapi.h>
 
@@ -64,13 +66,22 @@ void AppendLine(const std::string& Path, const std::string& Line) {
   }
 }
 
-// Keeps the mutant that made a finding under Kind, and says what it was.
-void KeepFinding(const std::string& Kind, const std::string& Mutant, const std::string& What) {
+// The archives of one run: a single one named "in.EXT", or the members of a set by their names.
+struct TArchives {
+  std::vector<std::string> Names, Bytes;
+  size_t Mutated = 0;  // the member that the mutations changed
+  std::string Seed;    // where it came from
+};
+
+// Keeps the mutated member of the archives that made a finding under Kind, and says what it was
+// and which seed's member.
+void KeepFinding(const std::string& Kind, const TArchives& Mutant, const std::string& What) {
   static int Kept = 0;
   const std::string Name = WorkFolder + "\\" + Kind + "-" + std::to_string(GetCurrentProcessId()) + "-" +
                            std::to_string(++Kept) + "." + Extension;
-  WriteFileBytes(Name, Mutant);
-  AppendLine(WorkFolder + "\\findings.txt", Kind + "\t" + Name + "\t" + What);
+  WriteFileBytes(Name, Mutant.Bytes[Mutant.Mutated]);
+  const std::string Member = Mutant.Names.size() > 1 ? " (" + Mutant.Names[Mutant.Mutated] + " of " + Mutant.Seed + ")" : "";
+  AppendLine(WorkFolder + "\\findings.txt", Kind + "\t" + Name + "\t" + What + Member);
 }
 
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* Pointers) {
@@ -402,6 +413,9 @@ class TMutator {
     for (uint32_t V : Format.OwnEdgeValues()) FEdgeValues.push_back(V);
   }
 
+  // Which of Count archives to mutate.
+  size_t Member(size_t Count) { return Below(Count); }
+
   std::string Mutate(std::string Bytes) {
     const int Steps = 1 + Below(4);
     for (int I = 0; I < Steps && !Bytes.empty(); ++I) Step(Bytes);
@@ -578,21 +592,27 @@ SIZE_T MemoryHeld() {
   return Counters.PagefileUsage;
 }
 
-std::string FirstLine(const std::string& Text) { return Text.substr(0, Text.find('\n')); }
-
 // A failure message with the archive's own name and its entries' quoted names taken out, so
-// that alike ones count together.
+// that alike ones count together; of its lines (one per entry left out) each kind once.
 std::string MessageKind(const std::string& Message, const std::string& Archive) {
-  std::string Line = FirstLine(Message);
-  for (size_t P; (P = Line.find(Archive)) != std::string::npos;) Line.replace(P, Archive.size(), "ARCHIVE");
-  for (size_t Open = Line.find('"'); Open != std::string::npos; Open = Line.find('"', Open + 6)) {
-    const size_t Close = Line.find('"', Open + 1);
-    if (Close == std::string::npos) break;
-    Line.replace(Open, Close - Open + 1, "\"NAME\"");
+  std::vector<std::string> Kinds;
+  for (size_t Start = 0; Start < Message.size();) {
+    const size_t End = std::min(Message.find('\n', Start), Message.size());
+    std::string Line = Message.substr(Start, End - Start);
+    Start = End + 1;
+    for (size_t P; (P = Line.find(Archive)) != std::string::npos;) Line.replace(P, Archive.size(), "ARCHIVE");
+    for (size_t Open = Line.find('"'); Open != std::string::npos; Open = Line.find('"', Open + 6)) {
+      const size_t Close = Line.find('"', Open + 1);
+      if (Close == std::string::npos) break;
+      Line.replace(Open, Close - Open + 1, "\"NAME\"");
+    }
+    for (char& C : Line)
+      if (C >= '0' && C <= '9') C = '#';
+    if (std::find(Kinds.begin(), Kinds.end(), Line) == Kinds.end()) Kinds.push_back(Line);
   }
-  for (char& C : Line)
-    if (C >= '0' && C <= '9') C = '#';
-  return Line.substr(0, 160);
+  std::string Kind;
+  for (const std::string& Line : Kinds) Kind += (Kind.empty() ? "" : " | ") + Line;
+  return Kind.substr(0, 300);
 }
 
 // The counts of this process, written out now and then so that a hang or a crash keeps them.
@@ -630,28 +650,41 @@ class TBox {
         FMid(FBox + "\\a"),
         FInner(FMid + "\\b"),
         FTarget(FInner + "\\out"),
-        FArchive(FInner + "\\in." + Extension),
         FRootBefore(NamesIn(L"C:")) {
     Make();
   }
 
   const std::string& Target() const { return FTarget; }
-  const std::string& Archive() const { return FArchive; }
+  // The one that is unpacked.
+  std::string Archive() const { return FInner + "\\" + FNames.front(); }
   std::string Older() const { return FTarget + "\\" + OlderName; }
 
-  // A fresh target holding the older file, beside the archive.
-  void Prepare(const std::string& Mutant) {
-    WriteFileBytes(FArchive, Mutant);
+  // A fresh target holding the older file, beside the archives.
+  void Prepare(const TArchives& Archives) {
+    for (const std::string& Name : FNames)
+      if (std::find(Archives.Names.begin(), Archives.Names.end(), Name) == Archives.Names.end())
+        DeleteFileA((FInner + "\\" + Name).c_str());
+    FNames = Archives.Names;
+    for (size_t I = 0; I < FNames.size(); ++I) WriteFileBytes(FInner + "\\" + FNames[I], Archives.Bytes[I]);
     RemoveTree(FTarget);
     CreateDirectoryA(FTarget.c_str(), nullptr);
     WriteFileBytes(Older(), OlderContent);
   }
 
+  // Whether the archives are as Prepare wrote them.
+  bool Unchanged(const TArchives& Archives) const {
+    for (size_t I = 0; I < FNames.size(); ++I)
+      if (ReadWholeFile(FInner + "\\" + FNames[I]) != Archives.Bytes[I]) return false;
+    return true;
+  }
+
   // What the run wrote where it must not, as paths.
   std::string Outside() const {
     std::string Found;
+    std::vector<std::wstring> InInner = {L"out"};
+    for (const std::string& Name : FNames) InInner.push_back(AnsiToWide(Name));
     const std::vector<std::pair<std::string, std::vector<std::wstring>>> Watched = {
-        {FBox, {L"a"}}, {FMid, {L"b"}}, {FInner, {AnsiToWide("in." + Extension), L"out"}}};
+        {FBox, {L"a"}}, {FMid, {L"b"}}, {FInner, InInner}};
     for (const auto& [Folder, Expected] : Watched)
       for (const std::wstring& Name : NamesIn(AnsiToWide(Folder)))
         if (std::find(Expected.begin(), Expected.end(), Name) == Expected.end())
@@ -669,8 +702,9 @@ class TBox {
   void Remove() { RemoveTree(FBox); }
 
  private:
-  const std::string FBox, FMid, FInner, FTarget, FArchive;
+  const std::string FBox, FMid, FInner, FTarget;
   const std::vector<std::wstring> FRootBefore;
+  std::vector<std::string> FNames;  // of the archives in place
 };
 
 // One unpack of Archive into Target through the plug-in: its result's name, and the failure's
@@ -699,12 +733,29 @@ class TUnpacker {
   TProcessArchive FProcess;
 };
 
+// A seed archive, or the archives of a folder in the order of their names.
+TArchives SeedAt(const std::string& Path) {
+  TArchives Seed;
+  Seed.Seed = Path;
+  if (!(GetFileAttributesA(Path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) {
+    Seed.Names = {"in." + Extension};
+    Seed.Bytes = {ReadWholeFile(Path)};
+    return Seed;
+  }
+  for (const std::wstring& Name : NamesIn(AnsiToWide(Path))) {
+    Seed.Names.push_back(WideToAnsi(Name));
+    Seed.Bytes.push_back(ReadWholeFile(Path + "\\" + Seed.Names.back()));
+  }
+  return Seed;
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
   std::unique_ptr<TFormat> Format = Argc >= 7 ? FormatNamed(Argv[1]) : nullptr;
   if (!Format) {
-    std::fprintf(stderr, "usage: archivefuzz ZIP|TAR|CAB MOLBEK.PDL WORK-FOLDER RANDOM-SEED SECONDS SEED-ARCHIVE...\n");
+    std::fprintf(stderr,
+                 "usage: archivefuzz ZIP|TAR|CAB MOLBEK.PDL WORK-FOLDER RANDOM-SEED SECONDS SEED-ARCHIVE|SEED-FOLDER...\n");
     return 64;
   }
   Extension = Argv[1];
@@ -712,8 +763,8 @@ int main(int Argc, char** Argv) {
   WorkFolder = Argv[3];
   const uint32_t RandomSeed = static_cast<uint32_t>(std::strtoul(Argv[4], nullptr, 10));
   const ULONGLONG Seconds = std::strtoull(Argv[5], nullptr, 10);
-  std::vector<std::string> Seeds;
-  for (int I = 6; I < Argc; ++I) Seeds.push_back(ReadWholeFile(Argv[I]));
+  std::vector<TArchives> Seeds;
+  for (int I = 6; I < Argc; ++I) Seeds.push_back(SeedAt(Argv[I]));
 
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   SetUnhandledExceptionFilter(ReportCrash);
@@ -725,7 +776,7 @@ int main(int Argc, char** Argv) {
 
   // What each seed gives unmutated: a mutant that passes with fewer files may have lost one.
   std::vector<int> SeedFiles;
-  for (const std::string& Seed : Seeds) {
+  for (const TArchives& Seed : Seeds) {
     Box.Prepare(Seed);
     Unpacker.Run(Box.Archive(), Box.Target());
     SeedFiles.push_back(OutputBelow(Box.Target()).Files);
@@ -737,8 +788,11 @@ int main(int Argc, char** Argv) {
   const ULONGLONG End = GetTickCount64() + Seconds * 1000;
   while (GetTickCount64() < End) {
     const size_t SeedNo = Tally.Runs % Seeds.size();
-    const std::string Mutant = Mutator.Mutate(Seeds[SeedNo]);
-    WriteFileBytes(WorkFolder + "\\current." + Extension, Mutant);
+    TArchives Mutant = Seeds[SeedNo];
+    Mutant.Mutated = Mutator.Member(Mutant.Names.size());
+    Mutant.Bytes[Mutant.Mutated] = Mutator.Mutate(Mutant.Bytes[Mutant.Mutated]);
+    WriteFileBytes(WorkFolder + "\\current." + Extension, Mutant.Bytes[Mutant.Mutated]);
+    WriteFileBytes(WorkFolder + "\\current.txt", Mutant.Names[Mutant.Mutated] + " of " + Mutant.Seed);
     Box.Prepare(Mutant);
     ++Tally.Runs;
     RunStarted = GetTickCount64();
@@ -756,7 +810,7 @@ int main(int Argc, char** Argv) {
       Box.Make();
     }
     if (ReadWholeFile(Box.Older()) != OlderContent) Found("older-file-changed", Result + " " + Failure);
-    if (ReadWholeFile(Box.Archive()) != Mutant) Found("archive-changed", Result);
+    if (!Box.Unchanged(Mutant)) Found("archive-changed", Result);
     const TOutput Output = OutputBelow(Box.Target());
     Tally.LargestOutput = std::max(Tally.LargestOutput, Output.Bytes);
     if (Output.Bytes > LargeOutputBytes) Found("large", std::to_string(Output.Bytes) + " bytes");

@@ -14,9 +14,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 megabytes=${1:-100}
 rounds=${2:-3}
 source "$root/scripts/bench-session.sh" cab-bench
-# pdlhost's runs after gcab and cabextract would start Wine's desktop again, its one-file runs
-# (whose start-up is left out) would not.
-hold_desktop
 
 # Windows form of a path below / for the Windows programs.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }

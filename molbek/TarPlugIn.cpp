@@ -2,6 +2,7 @@
 // a whole archive into a folder, reporting progress after each file.
 #include "TarPlugIn.h"
 
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 #include <windows.h>
@@ -105,7 +106,21 @@ bool IsTopFolder(const std::string& Name) { return Name.find_first_not_of("./\\"
 
 // A path as the archive means it: "a//./b", "a\\b" and "a/c/../b" are "a/b"; a ".." above the
 // top stays, and so stays refused. Two entries of one path are the same file.
+// Whether Path is in that form already: no "\\", and no empty, "." or ".." part.
+bool IsArchivePathForm(std::string_view Path) {
+  if (Path.find('\\') != std::string_view::npos) return false;
+  for (size_t Start = 0;;) {
+    const size_t End = std::min(Path.find('/', Start), Path.size());
+    const std::string_view Part = Path.substr(Start, End - Start);
+    if (Part.empty() || Part == "." || Part == "..") return false;
+    if (End == Path.size()) return true;
+    Start = End + 1;
+  }
+}
+
 std::string ArchivePath(const std::string& Path) {
+  // Most names are: they need no walk.
+  if (IsArchivePathForm(Path)) return Path;
   std::vector<std::string> Parts;
   size_t Start = 0;
   for (size_t End; Start <= Path.size(); Start = End + 1) {
@@ -140,7 +155,11 @@ void MarkSparse(HANDLE File) {
 // the targets a link may copy, and names another entry may not take), and what it left out.
 class TUnpackRun {
  public:
-  TUnpackRun(TTarArchive& Archive, const std::string& Target) : FArchive(Archive), FPaths(AnsiToWide(Target)) {}
+  // Count: the archive's entries, each of which may write a file.
+  TUnpackRun(TTarArchive& Archive, const std::string& Target, int Count)
+      : FArchive(Archive), FPaths(AnsiToWide(Target)) {
+    FWritten.reserve(static_cast<size_t>(Count));
+  }
 
   // Writes the entry that FindNext just decoded, unless it must not or cannot be written;
   // answers the path it stands for in the progress report.
@@ -199,18 +218,24 @@ class TUnpackRun {
   // one before: the later is left out.
   template <class TFill>
   void WriteBeside(const TTarDirRec& DirRec, const std::wstring& Path, TFill Fill) {
-    std::wstring Key = PathKey(Path);
-    std::string Entry = ArchivePath(DirRec.Name);
-    if (const auto Earlier = FWritten.find(Key); Earlier != FWritten.end() && Earlier->second != Entry) {
-      LeaveOut(DirRec, SameWindowsNameReason(Earlier->second));
+    // Taken now, and given back unless the file is written: one look-up per file.
+    const auto [Written, Fresh] = FWritten.try_emplace(PathKey(Path), ArchivePath(DirRec.Name));
+    if (!Fresh && Written->second != ArchivePath(DirRec.Name)) {
+      LeaveOut(DirRec, SameWindowsNameReason(Written->second));
       return;
     }
+    if (!WriteBesideOnce(DirRec, Path, Fill) && Fresh) FWritten.erase(Written);
+  }
+
+  // Whether the entry's file took its place.
+  template <class TFill>
+  bool WriteBesideOnce(const TTarDirRec& DirRec, const std::wstring& Path, TFill Fill) {
     DWORD Error = 0;
     std::optional<TFileBeside> Output;  // made before the handle, so deleted after it is closed
     TFileHandle Handle;
-    const std::optional<std::wstring> Made = CreateFileBeside(Path, L"~tar", Handle, Error);
+    std::optional<std::wstring> Made = CreateFileBeside(Path, L"~tar", Handle, Error);
     if (!Made) return LeaveOutFor(DirRec, Error);
-    Output.emplace(*Made);
+    Output.emplace(std::move(*Made));
     try {
       THandleStream File(Handle.Get(), WideToAnsi(Path));
       Fill(Handle.Get(), File);
@@ -220,10 +245,14 @@ class TUnpackRun {
     }
     if (FILETIME Time; DateTimeToFileTime(DirRec.DateTime, Time)) SetFileTime(Handle.Get(), nullptr, nullptr, &Time);
     if (const DWORD Failure = Output->PutInPlace(Handle.Get(), Path)) return LeaveOutFor(DirRec, Failure);
-    FWritten.insert_or_assign(std::move(Key), std::move(Entry));
+    return true;
   }
 
-  void LeaveOutFor(const TTarDirRec& DirRec, DWORD Error) { LeaveOut(DirRec, SysErrorMessage(Error)); }
+  // False: the entry is left out.
+  bool LeaveOutFor(const TTarDirRec& DirRec, DWORD Error) {
+    LeaveOut(DirRec, SysErrorMessage(Error));
+    return false;
+  }
 
   void WriteFile(const TTarDirRec& DirRec, const std::wstring& Path) {
     if (!CreateParentFolder(DirRec, Path) || !RoomFor(DirRec, Path)) return;
@@ -249,9 +278,9 @@ class TUnpackRun {
   }
 
   bool CreateParentFolder(const TTarDirRec& DirRec, const std::wstring& Path) {
-    std::wstring Folder = FileDirW(Path);
     // Entries come folder by folder: the folder of the entry before is there already.
-    if (Folder == FLastFolder) return true;
+    if (std::wstring_view(Path).substr(0, FileDirLength(Path)) == FLastFolder) return true;
+    const std::wstring Folder = FileDirW(Path);
     int Error = FolderExistsW(Folder) ? 0 : CreateFolderTree(Folder);
     if (Error != 0) LeaveOut(DirRec, SysErrorMessage(Error));
     if (Error == 0) FLastFolder = Folder;
@@ -301,7 +330,7 @@ int Unpack(const std::string& Source, const std::string& Target, TProgressProc P
   TTarArchive Archive(Source, fmOpenRead | fmShareDenyWrite);
   TArchiveIndex Index = IndexEntries(Archive);
   int Count = static_cast<int>(Index.Positions.size());
-  TUnpackRun Run(Archive, Target);
+  TUnpackRun Run(Archive, Target, Count);
   TTarDirRec DirRec;
   TMessagePump Pump;
   Pump.Pump();

@@ -7,14 +7,24 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Classes.h"
 
 namespace {
+// The ANSI code pages and UTF-8 keep the ASCII characters as they are: most names need no call.
+bool KeepsAscii(UINT CodePage) { return CodePage == CP_ACP || CodePage == CP_UTF8; }
+
+template <typename TChar>
+bool AllAscii(const std::basic_string<TChar>& S) {
+  return std::all_of(S.begin(), S.end(), [](TChar C) { return static_cast<std::make_unsigned_t<TChar>>(C) < 0x80; });
+}
+
 // Each conversion is one call where it can be: a run converts a few names for every file.
 std::wstring ToWide(UINT CodePage, const std::string& S) {
   if (S.empty()) return {};
+  if (KeepsAscii(CodePage) && AllAscii(S)) return std::wstring(S.begin(), S.end());
   // No code page makes more UTF-16 units of a text than it has bytes.
   std::wstring Result(S.size(), L'\0');
   const int Length = MultiByteToWideChar(CodePage, 0, S.data(), static_cast<int>(S.size()), Result.data(),
@@ -27,6 +37,10 @@ std::wstring ToWide(UINT CodePage, const std::string& S) {
 // for UTF-8.
 std::string FromWide(UINT CodePage, const std::wstring& S, BOOL* UsedDefault, DWORD Flags = 0) {
   if (S.empty()) return {};
+  if (KeepsAscii(CodePage) && AllAscii(S)) {
+    if (UsedDefault) *UsedDefault = FALSE;
+    return std::string(S.begin(), S.end());
+  }
   const int Units = static_cast<int>(S.size());
   // Room for what the ANSI code pages and UTF-8 make of a character at most; a code page that
   // makes more is asked for the size first.
@@ -110,18 +124,22 @@ bool IsValidUtf8(const std::string& S) {
                                           nullptr, 0) > 0;
 }
 
-bool IsPlainAscii(const std::string& S) {
-  for (char C : S)
-    if (static_cast<unsigned char>(C) >= 0x80) return false;
-  return true;
-}
+bool IsPlainAscii(const std::string& S) { return AllAscii(S); }
 
 std::wstring PathKey(std::wstring Path) {
   MakePathKey(Path);
   return Path;
 }
 
-void MakePathKey(std::wstring& Path) { CharUpperBuffW(Path.data(), static_cast<DWORD>(Path.size())); }
+void MakePathKey(std::wstring& Path) {
+  // The system's upper case of an ASCII letter is its ASCII one: most paths need no call.
+  if (!AllAscii(Path)) {
+    CharUpperBuffW(Path.data(), static_cast<DWORD>(Path.size()));
+    return;
+  }
+  for (wchar_t& C : Path)
+    if (C >= L'a' && C <= L'z') C = static_cast<wchar_t>(C - L'a' + L'A');
+}
 
 std::wstring FileDirW(const std::wstring& Path) { return Path.substr(0, FileDirLength(Path)); }
 

@@ -58,7 +58,9 @@ int AnsiCompareText(const std::string& A, const std::string& B) { return Compare
 int AnsiCompareStr(const std::string& A, const std::string& B) { return CompareAnsi(0, A, B); }
 bool SameText(const std::string& A, const std::string& B) { return AnsiCompareText(A, B) == 0; }
 
-std::string Trim(const std::string& S) {
+std::string Trim(const std::string& S) { return std::string(TrimmedView(S)); }
+
+std::string_view TrimmedView(std::string_view S) {
   size_t First = 0, Last = S.size();
   while (First < Last && static_cast<unsigned char>(S[First]) <= ' ') ++First;
   while (Last > First && static_cast<unsigned char>(S[Last - 1]) <= ' ') --Last;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <windows.h>
 
 // Base of every failure raised inside a library; the message is what the user or host sees.
@@ -58,6 +59,8 @@ int AnsiCompareText(const std::string& A, const std::string& B);
 int AnsiCompareStr(const std::string& A, const std::string& B);
 bool SameText(const std::string& A, const std::string& B);
 std::string Trim(const std::string& S);
+// The same without a copy.
+std::string_view TrimmedView(std::string_view S);
 std::string IntToStr(int64_t Value);
 int StrToInt(const std::string& S);
 int StrToIntDef(const std::string& S, int Default);

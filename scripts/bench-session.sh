@@ -16,6 +16,9 @@ hold_desktop() {
   echo "bench-session: the desktop could not be held open" >&2
   return 1
 }
+# pdlhost's runs after a native tool's would otherwise start the desktop again, its one-file runs
+# (whose start-up is left out) would not.
+hold_desktop
 
 # Figures of alternating rounds: times[TOOL-OP-SET] holds each round's seconds, space-separated.
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -228,10 +228,13 @@ std::string FolderDataFault(TStream& Stream, const TCabHeader& Header, size_t In
     At = Data + Compressed;
     Bytes += Uncompressed;
     if (At > Limit) return Outside(Block);
-    const bool Begun = Last && ContinuesIntoNext, Ended = Block == 0 && ContinuesFromPrev;
+    // A last block of no bytes goes on in the next cabinet; the first one of a folder that goes
+    // on from the cabinet before may be the rest of such a block or a whole one, which only the
+    // cabinet before tells.
+    const bool Begun = Last && ContinuesIntoNext && Uncompressed == 0, Ended = Block == 0 && ContinuesFromPrev;
     if (IsMsZip && !Begun && !Ended) MsZip.push_back({Index, Block, Data, Compressed, Uncompressed, ContinuesFromPrev});
-    // A block in three cabinets or more is left to the library.
-    if (IsMsZip && Begun != Ended) (Begun ? Parts.Begun : Parts.Ended) = {Data, Compressed, Uncompressed};
+    if (IsMsZip && Begun) Parts.Begun = {Data, Compressed, Uncompressed};
+    if (IsMsZip && Ended) Parts.Ended = {Data, Compressed, Uncompressed};
   }
   return "";
 }
@@ -302,28 +305,39 @@ std::string CabinetSetFault(const TCabRecords& ThisRecords, const TCabRecords& N
 }
 
 namespace {
-// Appends Part of the cabinet at Path to Data.
-void AppendPart(const std::string& Path, const TCabBlockPart& Part, std::vector<uint8_t>& Data) {
+// Appends Part of the cabinet at Path to Data; false when the cabinet does not hold it.
+bool AppendPart(const std::string& Path, const TCabBlockPart& Part, std::vector<uint8_t>& Data) {
   TFileStream Stream(Path, fmOpenRead | fmShareDenyWrite);
   const size_t Start = Data.size();
   Data.resize(Start + Part.Compressed);
   Stream.SetPosition(Part.Data);
-  if (Stream.Read(Data.data() + Start, Part.Compressed) != Part.Compressed) Data.resize(Start);
+  return Stream.Read(Data.data() + Start, Part.Compressed) == Part.Compressed;
 }
 }  // namespace
 
-std::string SplitBlockFault(const TCabRecords& This, const TCabRecords& Next) {
-  const TCabBlockPart &Begun = This.Parts.Begun, &Ended = Next.Parts.Ended;
-  if (Begun.Data < 0 || Ended.Data < 0) return "";
-  std::vector<uint8_t> Data;
-  AppendPart(This.Path, Begun, Data);
-  AppendPart(Next.Path, Ended, Data);
-  // Its history lies in the blocks before, which are checked with the cabinet before.
-  TInflateCheck Check(true);
-  Check.Reset(true);
-  if (Data.size() == size_t(Begun.Compressed) + Ended.Compressed && Data.size() >= 2 && Data[0] == 'C' &&
-      Data[1] == 'K' && Check.NextBlock(Data.data() + 2, Data.size() - 2, Ended.Uncompressed))
+std::string SplitBlockFault(const TCabRecords* Before, TCabRecords& Records) {
+  const TCabBlockPart &Begun = Records.Parts.Begun, &Ended = Records.Parts.Ended;
+  // The library goes on with the block here, whatever this cabinet's records say.
+  if (Before && !Before->SplitData.empty() && Ended.Data < 0)
+    return "the data block begun in the cabinet before does not go on in it";
+  std::vector<uint8_t> Data = Before && Ended.Data >= 0 ? Before->SplitData : std::vector<uint8_t>();
+  const char* const Fault = "its first data block, with the part in the cabinet before, does not decode to its %u bytes";
+  if (Ended.Data >= 0 && !AppendPart(Records.Path, Ended, Data)) return Format(Fault, unsigned(Ended.Uncompressed));
+  // A block that ends in a later cabinet is checked there.
+  if (Ended.Data >= 0 && Ended.Data == Begun.Data) {
+    Records.SplitData = std::move(Data);
     return "";
-  return Format("the data block it shares with the cabinet before does not decode to its %u bytes",
-                unsigned(Ended.Uncompressed));
+  }
+  if (Ended.Data >= 0) {
+    // Its history lies in the blocks before, which are checked with the cabinet before.
+    TInflateCheck Check(true);
+    Check.Reset(true);
+    if (Data.size() < 2 || Data[0] != 'C' || Data[1] != 'K' ||
+        !Check.NextBlock(Data.data() + 2, Data.size() - 2, Ended.Uncompressed))
+      return Format(Fault, unsigned(Ended.Uncompressed));
+  }
+  Records.SplitData.clear();
+  if (Begun.Data >= 0 && !AppendPart(Records.Path, Begun, Records.SplitData))
+    return "its last data block lies outside the cabinet";
+  return "";
 }

@@ -63,7 +63,7 @@ struct TCabBlockPart {
 };
 struct TCabSplitParts {
   TCabBlockPart Begun;  // the last block, which goes on in the next cabinet
-  TCabBlockPart Ended;  // the first block, which ends one begun in the cabinet before
+  TCabBlockPart Ended;  // the first block of a folder that goes on from the cabinet before
 };
 // Parts: where given, receives the parts of the blocks split with the neighbours.
 std::string CabinetRecordsFault(TStream& Stream, const TCabHeader& Header, const std::vector<TCabFileEntry>& Files,
@@ -74,9 +74,13 @@ struct TCabRecords {
   std::vector<TCabFileEntry> Files;
   std::string Path;
   TCabSplitParts Parts;
+  // The data, so far, of the block that its last block begins or goes on with.
+  std::vector<uint8_t> SplitData;
 };
 // What makes Next no continuation of This's set, empty when nothing.
 std::string CabinetSetFault(const TCabRecords& This, const TCabRecords& Next);
-// The MSZIP block split between This and Next, its two parts joined, must give exactly the
-// bytes that Next gives for it; a fault otherwise, empty when it does or there is none.
-std::string SplitBlockFault(const TCabRecords& This, const TCabRecords& Next);
+// The first MSZIP block of a cabinet whose folder goes on from the cabinet Before (nullptr: not
+// at hand), joined with the part of it there, must give exactly its bytes; a fault otherwise,
+// empty when it does or there is none. Keeps the part of a block that goes on in the next
+// cabinet in Records.SplitData.
+std::string SplitBlockFault(const TCabRecords* Before, TCabRecords& Records);

@@ -257,7 +257,7 @@ std::string TCabReader::CabinetFault(const std::string& Cabinet, const TCabRecor
     Fault = CabinetRecordsFault(Stream, Records.Header, Records.Files, &Records.Parts);
     Records.Path = Cabinet;
     if (Fault.empty() && Previous) Fault = CabinetSetFault(*Previous, Records);
-    if (Fault.empty() && Previous) Fault = SplitBlockFault(*Previous, Records);
+    if (Fault.empty()) Fault = SplitBlockFault(Previous, Records);
   } catch (const Exception& E) {
     return E.what();
   }

@@ -39,7 +39,11 @@ using TRecord = TTarRecord;
 char* FieldOf(TRecord& Record, TField Field) { return Record + Field.Offset; }
 const char* FieldOf(const TRecord& Record, TField Field) { return Record + Field.Offset; }
 
-std::string TextOf(const TRecord& Record, TField Field) { return StrFromField(FieldOf(Record, Field), Field.Width); }
+// A field's text: up to its first NUL, at most its width.
+std::string_view ViewOf(const char* Field, int Width) { return std::string_view(Field, strnlen(Field, Width)); }
+std::string_view ViewOf(const TRecord& Record, TField Field) { return ViewOf(FieldOf(Record, Field), Field.Width); }
+// Into the text's own buffer: a walk over many headers decodes into one record.
+void AssignText(std::string& Text, const TRecord& Record, TField Field) { Text.assign(ViewOf(Record, Field)); }
 
 // Blanks, then the value's octal digits right-aligned; the last digit is always written, and
 // digits that do not fit are lost.
@@ -127,14 +131,22 @@ struct TChecksums {
   int64_t Unsigned = 0, Signed = 0;
 };
 TChecksums SumRecord(const TRecord& Record) {
-  TChecksums Sums;
-  for (int I = 0; I < TarRecordBytes; ++I) {
-    bool InField = I >= fChecksum.Offset && I < fChecksum.Offset + fChecksum.Width;
-    char C = InField ? ' ' : Record[I];
-    Sums.Unsigned += static_cast<unsigned char>(C);
-    Sums.Signed += static_cast<signed char>(C);
+  // Four bytes a turn: their values in two 16-bit lanes each of Low and High, their top bits in
+  // the four 8-bit lanes of Top; the 128 turns of a record overflow none of them.
+  static_assert(fChecksum.Offset % 4 == 0 && fChecksum.Width % 4 == 0 && TarRecordBytes / 4 * 0xFF <= 0xFFFF);
+  uint32_t Low = 0, High = 0, Top = 0;
+  for (int I = 0; I < TarRecordBytes; I += 4) {
+    uint32_t Word;
+    std::memcpy(&Word, Record + I, sizeof(Word));
+    if (I >= fChecksum.Offset && I < fChecksum.Offset + fChecksum.Width) Word = 0x20202020;
+    Low += Word & 0x00FF00FF;
+    High += (Word >> 8) & 0x00FF00FF;
+    Top += (Word >> 7) & 0x01010101;
   }
-  return Sums;
+  const int64_t Unsigned = (Low & 0xFFFF) + (Low >> 16) + (High & 0xFFFF) + (High >> 16);
+  const int64_t TopBits = (Top & 0xFF) + ((Top >> 8) & 0xFF) + ((Top >> 16) & 0xFF) + (Top >> 24);
+  // A byte from 0x80 up counts 256 less in the signed sum.
+  return {Unsigned, Unsigned - 256 * TopBits};
 }
 
 bool UsesPosixPrefix(const TRecord& Record) {
@@ -143,9 +155,14 @@ bool UsesPosixPrefix(const TRecord& Record) {
 }  // namespace
 
 void DecodeTarHeader(const TTarRecord& Record, TTarDirRec& DirRec) {
-  DirRec.Name = TextOf(Record, fName);
-  std::string Prefix = TextOf(Record, fPrefix);
-  if (UsesPosixPrefix(Record) && !Prefix.empty()) DirRec.Name = Prefix + "/" + DirRec.Name;
+  const std::string_view Prefix = ViewOf(Record, fPrefix);
+  if (UsesPosixPrefix(Record) && !Prefix.empty()) {
+    DirRec.Name.assign(Prefix);
+    DirRec.Name += '/';
+    DirRec.Name += ViewOf(Record, fName);
+  } else {
+    AssignText(DirRec.Name, Record, fName);
+  }
   // -1 stands for a field that is no number: the caller marks the header damaged.
   DirRec.Size = ParseTarNumber(FieldOf(Record, fSize), fSize.Width).value_or(-1);
   int64_t MTime = ParseTarNumber(FieldOf(Record, fMTime), fMTime.Width)
@@ -153,15 +170,15 @@ void DecodeTarHeader(const TTarRecord& Record, TTarDirRec& DirRec) {
   DirRec.DateTime = double(MTime) / SecsPerDay + UnixDateDelta;
   DecodeMode(static_cast<uint32_t>(ParseOctal(FieldOf(Record, fMode), fMode.Width)), DirRec);
   DirRec.FileType = FileTypeOf(Record[TarTypeFlagOffset]);
-  DirRec.LinkName = TextOf(Record, fLinkName);
+  AssignText(DirRec.LinkName, Record, fLinkName);
   DirRec.UID = ParseOctal(FieldOf(Record, fUID), fUID.Width);
   DirRec.GID = ParseOctal(FieldOf(Record, fGID), fGID.Width);
-  DirRec.UserName = TextOf(Record, fUserName);
-  DirRec.GroupName = TextOf(Record, fGroupName);
+  AssignText(DirRec.UserName, Record, fUserName);
+  AssignText(DirRec.GroupName, Record, fGroupName);
   TChecksums Sums = SumRecord(Record);
   int64_t Stored = ParseOctal64(FieldOf(Record, fChecksum), fChecksum.Width);
   DirRec.ChecksumValid = Stored == Sums.Unsigned || Stored == Sums.Signed;
-  DirRec.Magic = Trim(TextOf(Record, fMagic));
+  DirRec.Magic.assign(TrimmedView(ViewOf(Record, fMagic)));
   DirRec.DevMajor = ParseOctal(FieldOf(Record, fDevMajor), fDevMajor.Width);
   DirRec.DevMinor = ParseOctal(FieldOf(Record, fDevMinor), fDevMinor.Width);
 }
@@ -189,17 +206,20 @@ TDateTime FileDateUtc(const std::string& FileName) {
   return SearchRecDateUtc(Rec);
 }
 
-void ClearDirRec(TTarDirRec& DirRec) { DirRec = TTarDirRec(); }
-
-std::string StrFromField(const char* Field, int Width) {
-  return std::string(Field, std::find(Field, Field + Width, '\0'));
+void ClearDirRec(TTarDirRec& DirRec) {
+  // The name keeps its buffer: a walk over many headers decodes into one record.
+  std::string Name = std::move(DirRec.Name);
+  Name.clear();
+  DirRec = TTarDirRec();
+  DirRec.Name = std::move(Name);
 }
 
+std::string StrFromField(const char* Field, int Width) { return std::string(ViewOf(Field, Width)); }
+
 // Characters are not checked to be digits: each adds (code - 48) to the value shifted by 3.
-int64_t ParseOctalN(const std::string& Text) {
-  std::string Digits = Trim(Text);
+int64_t ParseOctalN(std::string_view Text) {
   uint64_t Value = 0;
-  for (char C : Digits) {
+  for (char C : TrimmedView(Text)) {
     if (C == ' ') break;
     Value = (Value << 3) | static_cast<uint64_t>(static_cast<int64_t>(C - '0'));
   }
@@ -229,10 +249,11 @@ std::optional<int64_t> ParseTarNumber(const char* Field, int Width) {
 }
 
 std::wstring TarNameToWide(const std::string& Name) {
-  return IsValidUtf8(Name) && !IsPlainAscii(Name) ? Utf8ToWide(Name) : AnsiToWide(Name);
+  // Plain ASCII first: it needs no call to the system to tell.
+  return !IsPlainAscii(Name) && IsValidUtf8(Name) ? Utf8ToWide(Name) : AnsiToWide(Name);
 }
 
-int64_t ParseOctal64(const char* Field, int Width) { return ParseOctalN(StrFromField(Field, Width)); }
+int64_t ParseOctal64(const char* Field, int Width) { return ParseOctalN(ViewOf(Field, Width)); }
 
 int32_t ParseOctal(const char* Field, int Width) { return static_cast<int32_t>(ParseOctal64(Field, Width)); }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Classes.h"
@@ -89,7 +90,7 @@ void ClearDirRec(TTarDirRec& DirRec);
 
 // Header fields.
 std::string StrFromField(const char* Field, int Width);  // up to the first NUL, at most Width
-int64_t ParseOctalN(const std::string& Text);
+int64_t ParseOctalN(std::string_view Text);
 int32_t ParseOctal(const char* Field, int Width);
 int64_t ParseOctal64(const char* Field, int Width);
 // A numeric field read strictly: octal digits with only blanks and NULs around them, or a

@@ -33,7 +33,9 @@ constexpr int GnuSparseOffset = 386, GnuSparsePieces = 4, GnuIsExtendedOffset = 
 constexpr int GnuExtensionPieces = 21, GnuExtensionFlagOffset = 504, SparseNumberWidth = 12;
 // Their data is read into memory, so it is held to a size no real name list needs.
 constexpr int64_t MaxHeaderDataBytes = 1 << 20;
-constexpr int32_t CopyChunkBytes = 256 * 1024;
+// An entry's data goes out in reads and writes of a megabyte, as the writer's output does: a
+// large file costs a quarter of the calls of smaller pieces.
+constexpr int32_t CopyChunkBytes = 1 << 20;
 constexpr size_t InputBufferBytes = 64 * 1024;
 
 bool HasDataRecords(TTarFileType Type) {

@@ -68,24 +68,39 @@ TTarWriter::~TTarWriter() noexcept(false) {
   if (!FFinished && std::uncaught_exceptions() == FFailuresAtCreate) Finish();
 }
 
+namespace {
+// The size of a file just opened, from its handle: a stream's size takes four seeks, each a call
+// to the system.
+int64_t BytesOfOpenFile(THandleStream& File) {
+  LARGE_INTEGER Size;
+  return GetFileSizeEx(File.Handle(), &Size) ? Size.QuadPart : File.Size();
+}
+}  // namespace
+
 void TTarWriter::AddFile(const std::string& FileName, const std::string& TarName) {
   std::string Name = TarName.empty() ? ToTarName(FileName) : TarName;
   TFileStream Source(FileName, fmOpenRead | fmShareDenyWrite);
   // From the open file rather than a directory search: the same time, at a fraction of the cost.
-  AddStream(Source, Name, StreamDateUtc(Source));
+  AddEntry(Source, BytesOfOpenFile(Source), Name, StreamDateUtc(Source), "");
 }
 
 void TTarWriter::AddFile(const std::wstring& FileName) {
   const std::string AnsiName = WideToAnsi(FileName);
   TFileStream Source(FileName, fmOpenRead | fmShareDenyWrite);
-  AddStream(Source, ToTarName(AnsiName), StreamDateUtc(Source), ToTarName(WideToUtf8(FileName)));
+  AddEntry(Source, BytesOfOpenFile(Source), ToTarName(AnsiName), StreamDateUtc(Source),
+           ToTarName(WideToUtf8(FileName)));
 }
 
 void TTarWriter::AddStream(TStream& Stream, const std::string& TarName, TDateTime FileDateUtc,
                            const std::string& Utf8Name) {
+  AddEntry(Stream, Stream.Size() - Stream.Position(), TarName, FileDateUtc, Utf8Name);
+}
+
+void TTarWriter::AddEntry(TStream& Stream, int64_t Bytes, const std::string& TarName, TDateTime FileDateUtc,
+                          const std::string& Utf8Name) {
   TTarDirRec DirRec;
   DirRec.Name = TarName;
-  DirRec.Size = Stream.Size() - Stream.Position();
+  DirRec.Size = Bytes;
   DirRec.DateTime = FileDateUtc;
   DirRec.FileType = tftRegular;
   DirRec.ChecksumValid = true;

@@ -62,6 +62,10 @@ class TTarWriter {
   std::string Magic = "ustar";
 
  private:
+  // Appends Bytes of Stream from its position as a regular entry.
+  void AddEntry(TStream& Stream, int64_t Bytes, const std::string& TarName, TDateTime FileDateUtc,
+                const std::string& Utf8Name);
+
   std::unique_ptr<TStream> FOwnedStream;
   TArchiveOutput FOutput;
   bool FFinished = false;

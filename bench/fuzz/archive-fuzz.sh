@@ -6,8 +6,8 @@
 #   TAR: GNU tar (gnu, oldgnu, pax, ustar, v7; sparse files in the old form and pax 0.0, 0.1
 #        and 1.0), bsdtar (pax, ustar, gnutar) and python's tarfile (pax, gnu, ustar), with long
 #        and non-ASCII names, links, an empty file and folders;
-#   CAB: gcab with and without compression, one of the plug-in's own, and the fixture cabinets
-#        (but the parts of sets and the one that expands to 6 GB).
+#   CAB: gcab with and without compression, one of the plug-in's own, the fixture cabinets (but
+#        the one that expands to 6 GB), and sets: the fixtures' and two cabinets sharing a block.
 # It restarts the harness after a hang or a crash and sums the counts of every start into
 # WORK/summary.txt; what each finding was is in WORK/findings.txt and WORK/events.txt, with the
 # mutants beside them.
@@ -15,6 +15,8 @@
 # the same worktree meanwhile neither stop it nor change what it runs.
 # Usage: bash bench/fuzz/archive-fuzz.sh ZIP|TAR|CAB MINUTES [WORK]   (WORK: build/fuzz-FORMAT)
 set -uo pipefail
+# Read whole before it runs: an edit of this file meanwhile does not reach a running campaign.
+{
 root=$(cd "$(dirname "$0")/../.." && pwd)
 format=${1:?format: ZIP, TAR or CAB}
 minutes=${2:?minutes}
@@ -118,10 +120,30 @@ cab_seeds() {
   for f in "$fixtures"/cab/*.cab; do
     case $(basename "$f") in cabd_multi_* | split-* | large-files-cab.cab) ;; *) cp "$f" "$s/" ;; esac
   done
+  # Sets, each a folder: the fixtures' two, and two cabinets sharing an MSZIP block.
+  mkdir -p "$s/set-multi" "$s/set-split" "$s/set-mszip"
+  cp "$fixtures"/cab/cabd_multi_basic_pt*.cab "$s/set-multi/"
+  cp "$fixtures"/cab/split-*.cab "$s/set-split/"
+  python3 - "$s/set-mszip" <<'PY'
+import os, struct, sys, zlib
+def cabinet(flags, neighbour, block, uncompressed, folder_no, cabinet_no):
+    names = neighbour.encode() + b"\0disk\0"
+    files = struct.pack("<IIHHHH", 32768, 0, folder_no, 0x5A21, 0x6000, 0x20) + b"f.txt\0"
+    files_at = 36 + len(names) + 8
+    data_at = files_at + len(files)
+    data = struct.pack("<IHH", 0, len(block), uncompressed) + block
+    header = b"MSCF" + struct.pack("<IIIIIBBHHHHH", 0, data_at + len(data), 0, files_at, 0, 3, 1, 1, 1, flags, 7, cabinet_no)
+    return header + names + struct.pack("<IHH", data_at, 1, 1) + files + data
+packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+stream = b"CK" + packer.compress(bytes(range(256)) * 128) + packer.flush()
+half = len(stream) // 2
+open(os.path.join(sys.argv[1], "a.cab"), "wb").write(cabinet(2, "b.cab", stream[:half], 0, 0xFFFE, 0))
+open(os.path.join(sys.argv[1], "b.cab"), "wb").write(cabinet(1, "a.cab", stream[half:], 32768, 0xFFFD, 1))
+PY
 }
 
 "${ext}_seeds"
-mapfile -t seeds < <(find "$work/seeds" -name "*.$ext" | sort)
+mapfile -t seeds < <(find "$work/seeds" -mindepth 1 -maxdepth 1 \( -name "*.$ext" -o -type d \) | sort)
 echo "archive-fuzz: $format, ${#seeds[@]} seeds, $minutes minutes, in $work"
 
 end=$(($(date +%s) + minutes * 60))
@@ -134,8 +156,10 @@ while [ "$(date +%s)" -lt "$end" ]; do
   rc=$?
   case $rc in
     0) ;;
-    98) cp "$work/current.$ext" "$work/hang-$starts.$ext"; echo "hang	$work/hang-$starts.$ext" >>"$work/findings.txt" ;;
-    *) cp "$work/current.$ext" "$work/crash-$starts.$ext"; echo "crash($rc)	$work/crash-$starts.$ext" >>"$work/findings.txt" ;;
+    98) cp "$work/current.$ext" "$work/hang-$starts.$ext"
+      echo "hang	$work/hang-$starts.$ext	$(cat "$work/current.txt")" >>"$work/findings.txt" ;;
+    *) cp "$work/current.$ext" "$work/crash-$starts.$ext"
+      echo "crash($rc)	$work/crash-$starts.$ext	$(cat "$work/current.txt")" >>"$work/findings.txt" ;;
   esac
 done
 
@@ -152,3 +176,5 @@ cat "$work"/summary-*.txt 2>/dev/null | awk -F'\t' '
 cat "$work/summary.txt"
 # The mutants that passed with fewer files than their seed, each set against a peer's listing.
 python3 "$root/bench/fuzz/fewer-files-peers.py" "$work" "$format" | tee "$work/fewer-files.txt" | tail -2
+exit
+}

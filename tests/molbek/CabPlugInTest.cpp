@@ -304,31 +304,50 @@ TEST(CabPlugIn, RefusesMsZipBlocksThatDoNotGiveTheirBytes) {
   }
 }
 
-// A block split between two cabinets of a set is checked with its two parts joined.
-TEST(CabPlugIn, RefusesAnMsZipBlockSplitBetweenTwoCabinetsThatGivesMoreThanItsBytes) {
+// A block split between cabinets of a set is checked with its parts joined; a last block that
+// gives bytes of its own is a whole one, and is checked alone.
+TEST(CabPlugIn, RefusesAnMsZipBlockSplitBetweenCabinetsThatDoesNotGiveItsBytes) {
   struct TCase {
     const char* Fault;
     std::string Stream;
-    uint16_t Bytes;
-    bool Refused;
+    size_t Parts;                // cabinets, each holding a part of the block
+    uint16_t FirstBytes, Bytes;  // of the block in the first cabinet and in the last
+    const char* Refused;         // nullptr: unpacked
+    bool LastHasNoBlock = false;
   };
+  const std::string Text = TFixedBlock(true).Literals("split between two cabinets").End();
   const TCase Cases[] = {
-      {"a whole stream", TFixedBlock(true).Literals("split between two cabinets").End(), 26, false},
-      {"a stream that gives more", Repeated(155), 32768, true},
+      {"a whole stream", Text, 2, 0, 26, nullptr},
+      {"a whole stream in three cabinets", Text, 3, 0, 26, nullptr},
+      {"a stream that gives more", Repeated(155), 2, 0, 32768,
+       "c1.cab is damaged: its first data block, with the part in the cabinet before, does not decode to its 32768 bytes"},
+      {"a stream in three cabinets that gives more", Repeated(155), 3, 0, 32768,
+       "c2.cab is damaged: its first data block, with the part in the cabinet before, does not decode to its 32768 bytes"},
+      {"its first part taken for a whole block", Repeated(155), 2, 44, 32768,
+       "c0.cab is damaged: data block 0 of folder 0 does not decode to its 44 bytes"},
+      {"no block of it in the second cabinet", Repeated(155), 2, 0, 32768,
+       "c1.cab is damaged: the data block begun in the cabinet before does not go on in it", true},
   };
   for (const TCase& C : Cases) {
     TScratchDir Scratch;
-    const size_t Half = C.Stream.size() / 2;
-    Scratch.WriteFile("a.cab", BuildMsZipCabinet("f.txt", {{C.Stream.substr(0, Half), 0}},
-                                                 {.Set = {"", "b.cab", 5, 0}, .FolderNo = 0xFFFE, .FileSize = C.Bytes}));
-    const std::string Second = Scratch.WriteFile(
-        "b.cab", BuildMsZipCabinet("f.txt", {{C.Stream.substr(Half), C.Bytes}},
-                                   {.Set = {"a.cab", "", 5, 1}, .FolderNo = 0xFFFD, .Continues = true}));
-    std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Scratch / "a.cab", Scratch / "out"); });
+    const size_t Piece = C.Stream.size() / C.Parts;
+    for (size_t K = 0; K < C.Parts; ++K) {
+      const bool First = K == 0, Last = K + 1 == C.Parts;
+      const std::string Part = C.Stream.substr(K * Piece, Last ? std::string::npos : Piece);
+      const TCabTestSet Set = {First ? "" : "c" + std::to_string(K - 1) + ".cab",
+                               Last ? "" : "c" + std::to_string(K + 1) + ".cab", 5, uint16_t(K)};
+      const uint16_t FolderNo = First ? 0xFFFE : Last ? 0xFFFD : 0xFFFF;
+      std::string Cabinet = BuildMsZipCabinet("f.txt", {{Part, Last ? C.Bytes : First ? C.FirstBytes : uint16_t(0)}},
+                                              {Set, FolderNo, C.Bytes, !First});
+      // Without a block of its own the cabinet still holds the rest of the stream where one would be.
+      // The header, a name and a disk for each neighbour ("cN.cab", "disk"), coffCabStart.
+      const size_t BlockCountAt = 36 + 12 * (size_t(!First) + size_t(!Last)) + 4;
+      if (Last && C.LastHasNoBlock) Cabinet[BlockCountAt] = '\0';
+      Scratch.WriteFile("c" + std::to_string(K) + ".cab", Cabinet);
+    }
+    std::string Message = FailureMessage<EPlugInFailure>([&] { Unpack(Scratch / "c0.cab", Scratch / "out"); });
     if (C.Refused) {
-      EXPECT_NE(Message.find(Second + " is damaged: the data block it shares with the cabinet before does not decode"),
-                std::string::npos)
-          << C.Fault << ": " << Message;
+      EXPECT_NE(Message.find(C.Refused), std::string::npos) << C.Fault << ": " << Message;
       EXPECT_EQ(NamesBelow(Scratch / "out"), std::vector<std::string>{}) << C.Fault;
     } else {
       EXPECT_EQ(Message, "(no failure)") << C.Fault;

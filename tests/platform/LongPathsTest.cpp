@@ -24,6 +24,38 @@ TEST(CodePages, ConvertBetweenWideUtf8AndAnsi) {
   EXPECT_EQ(WideToCodePage(CP_UTF7, L"\u00A3"), "+AKM-");
 }
 
+// Plain ASCII is converted without the system: it must come out as the system gives it.
+TEST(CodePages, PlainAsciiComesOutAsTheSystemConvertsIt) {
+  std::string Every;
+  for (int C = 0; C < 0x80; ++C) Every += static_cast<char>(C);
+  const std::string Cases[] = {"d01/f00150.dat", "C:\\Data\\A.TXT", std::string("nul\0inside", 10), Every};
+  for (const std::string& Ansi : Cases) {
+    const std::wstring Wide(Ansi.begin(), Ansi.end());
+    std::wstring System(Ansi.size(), L'\0');
+    System.resize(size_t(MultiByteToWideChar(CP_ACP, 0, Ansi.data(), int(Ansi.size()), System.data(), int(System.size()))));
+    EXPECT_EQ(System, Wide) << Ansi;
+    EXPECT_EQ(AnsiToWide(Ansi), Wide) << Ansi;
+    EXPECT_EQ(Utf8ToWide(Ansi), Wide) << Ansi;
+    EXPECT_EQ(WideToAnsi(Wide), Ansi) << Ansi;
+    EXPECT_EQ(WideToUtf8(Wide), Ansi) << Ansi;
+    EXPECT_EQ(WideToAnsiExact(Wide), Ansi) << Ansi;
+  }
+}
+
+// Paths are compared as Windows compares names: in the system's upper case.
+TEST(PathKeys, AreThePathsInTheSystemsUpperCase) {
+  std::wstring Every;
+  for (wchar_t C = 1; C < 0x80; ++C) Every += C;
+  const std::wstring Cases[] = {L"c:\\out\\d01\\f00150.dat", L"Gr\u00FC\u00DFe.txt", L"a\u00E9b\\\u0434\u0430", Every};
+  for (const std::wstring& Path : Cases) {
+    std::wstring System = Path;
+    CharUpperBuffW(System.data(), DWORD(System.size()));
+    EXPECT_EQ(PathKey(Path), System) << WideToUtf8(Path);
+  }
+  EXPECT_EQ(PathKey(L"c:\\out\\d01\\f00150.dat"), L"C:\\OUT\\D01\\F00150.DAT");
+  EXPECT_EQ(PathKey(L"gr\u00FC\u00DFe"), L"GR\u00DC\u00DFE");
+}
+
 TEST(CodePages, AnsiFormsOfCharactersTheCodePageLacks) {
   struct TAnsiCase {
     const wchar_t* Wide;

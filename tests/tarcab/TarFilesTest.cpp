@@ -402,6 +402,34 @@ TEST(TarWriter, FullDiskFailsAndLeavesNoEndRecord) {
   EXPECT_THROW(Writer.Finish(), EWriteError);
 }
 
+// The checksum is the sum of the record's bytes with its own field as blanks; some old writers
+// summed the bytes as signed, which differs by 256 for each byte from 0x80 up.
+TEST(TarReader, TakesTheChecksumSummedUnsignedOrSigned) {
+  struct TChecksumCase {
+    const char* Case;
+    std::string Name;
+    int ChecksumError;
+    bool Valid;
+  };
+  const TChecksumCase Cases[] = {
+      {"plain name, unsigned sum", "a.txt", 0, true},
+      {"plain name, one off", "a.txt", 1, false},
+      {"two high bytes, unsigned sum", "caf\xe9\xff", 0, true},
+      {"two high bytes, signed sum", "caf\xe9\xff", -512, true},
+      {"two high bytes, half way", "caf\xe9\xff", -256, false},
+      {"a high byte last in the record's name field", std::string(99, 'n') + "\x80", -256, true},
+  };
+  for (const TChecksumCase& C : Cases) {
+    const std::string Record = RawHeader({.Name = C.Name, .ChecksumError = C.ChecksumError});
+    TTarRecord Header;
+    std::memcpy(Header, Record.data(), sizeof(Header));
+    TTarDirRec DirRec;
+    DecodeTarHeader(Header, DirRec);
+    EXPECT_EQ(DirRec.ChecksumValid, C.Valid) << C.Case;
+    EXPECT_EQ(DirRec.Name, C.Name) << C.Case;
+  }
+}
+
 TEST(TarReader, WalkEndsAtZeroRecordOrShortTail) {
   std::string Entry = RawEntry({.Name = "a"}, "data");
   std::string Later = RawEntry({.Name = "after-end"}, "x");
