@@ -6,21 +6,19 @@
 #include "SysUtils.h"
 #include "ZipInflateCheck.h"
 
-namespace {
-// An MSZIP block is "CK" and one deflate stream: reads the block into Data, and answers whether
-// it starts so.
-bool ReadMsZipBlock(TStream& Stream, const TMsZipBlock& Block, std::vector<uint8_t>& Data) {
-  Data.resize(Block.Compressed);
-  Stream.SetPosition(Block.Data);
-  return Block.Compressed >= 2 && Stream.Read(Data.data(), Block.Compressed) == Block.Compressed && Data[0] == 'C' &&
-         Data[1] == 'K';
+bool MsZipDataHolds(const std::vector<uint8_t>& Data, uint16_t Uncompressed, TInflateCheck& Check) {
+  return Data.size() >= 2 && Data[0] == 'C' && Data[1] == 'K' &&
+         Check.NextBlock(Data.data() + 2, Data.size() - 2, Uncompressed);
 }
 
-// The stream must give exactly the block's bytes: the library decodes one that gives more past
-// the end of its buffer. What cannot be read does not give them either.
+namespace {
+// What cannot be read does not give the block's bytes either.
 bool MsZipBlockHolds(TStream& Stream, const TMsZipBlock& Block, std::vector<uint8_t>& Data, TInflateCheck& Check) {
   try {
-    return ReadMsZipBlock(Stream, Block, Data) && Check.NextBlock(Data.data() + 2, Data.size() - 2, Block.Uncompressed);
+    Data.resize(Block.Compressed);
+    Stream.SetPosition(Block.Data);
+    return Stream.Read(Data.data(), Block.Compressed) == Block.Compressed &&
+           MsZipDataHolds(Data, Block.Uncompressed, Check);
   } catch (...) {
     return false;
   }

@@ -23,6 +23,12 @@ struct TMsZipBlock {
   bool Continued;
 };
 
+class TInflateCheck;
+
+// An MSZIP block's Data is "CK" and one deflate stream that gives exactly its Uncompressed bytes:
+// the library decodes one that gives more past the end of its buffer.
+bool MsZipDataHolds(const std::vector<uint8_t>& Data, uint16_t Uncompressed, TInflateCheck& Check);
+
 class TMsZipCheck {
  public:
   // Blocks: those of the cabinet at Path, folder by folder. Opens it once for each thread

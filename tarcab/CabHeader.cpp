@@ -261,9 +261,7 @@ std::string SplitBlockFault(const TCabRecords* Before, TCabRecords& Records) {
     // Its history lies in the blocks before, which are checked with the cabinet before.
     TInflateCheck Check(true);
     Check.Reset(true);
-    if (Data.size() < 2 || Data[0] != 'C' || Data[1] != 'K' ||
-        !Check.NextBlock(Data.data() + 2, Data.size() - 2, Ended.Uncompressed))
-      return Format(Fault, unsigned(Ended.Uncompressed));
+    if (!MsZipDataHolds(Data, Ended.Uncompressed, Check)) return Format(Fault, unsigned(Ended.Uncompressed));
   }
   Records.SplitData.clear();
   if (Begun.Data >= 0 && !AppendPart(Records.Path, Begun, Records.SplitData))
